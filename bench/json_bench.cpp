@@ -5,7 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+
+#include "storage/board.h"
 #include "storage/item_json.h"
+#include "storage/signature.h"
 
 namespace {
 
@@ -50,51 +54,102 @@ std::vector<qv::Item> make_items(std::size_t count) {
   return items;
 }
 
-const std::string& document() {
+qv::Board make_board(std::size_t count) {
+  qv::Board board;
+  board.items = make_items(count);
+  board.next_id = count + 1;
+  board.view = {{120.0f, -40.5f}, 0.35f};
+  board.saved_views[1] = {{0.0f, 0.0f}, 1.0f};
+  return board;
+}
+
+qv::Signatures make_signatures(std::size_t count) {
+  qv::Signatures map;
+  for (std::size_t i = 0; i < count; ++i) {
+    qv::Signature s;
+    for (std::size_t v = 0; v < 64; ++v) s.values.push_back(static_cast<std::uint8_t>((i * 7 + v * 13) % 101));
+    for (std::size_t p = 0; p < 6; ++p)
+      s.palette.push_back({{static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(p * 40), 200},
+                           1.0f / static_cast<float>(p + 2)});
+    char name[32];
+    std::snprintf(name, sizeof name, "%016zx.png", i * 2654435761u);
+    map[name] = std::move(s);
+  }
+  return map;
+}
+
+const std::string& items_document() {
   static const std::string text = *qv::to_json(make_items(5000));
   return text;
 }
 
+const std::string& board_document() {
+  static const std::string text = *qv::board_to_json(make_board(5000));
+  return text;
+}
+
+const std::string& signatures_document() {
+  static const std::string text = *qv::write_signatures_json(make_signatures(5000));
+  return text;
+}
+
+template <class Read>
+void read_bench(benchmark::State& state, const std::string& text, Read read) {
+  for (auto _ : state) {
+    auto value = read(text);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+template <class Write>
+void write_bench(benchmark::State& state, std::size_t bytes, Write write) {
+  for (auto _ : state) {
+    auto text = write();
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+auto nlohmann_read = [](const std::string& text) { return nlohmann::json::parse(text); };
+
 void BM_ReadItems(benchmark::State& state) {
-  const std::string& text = document();
-  for (auto _ : state) {
-    auto items = qv::from_json<std::vector<qv::Item>>(text);
-    benchmark::DoNotOptimize(items);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  read_bench(state, items_document(), [](const std::string& t) { return qv::from_json<std::vector<qv::Item>>(t); });
 }
-
+void BM_ReadItemsNlohmann(benchmark::State& state) { read_bench(state, items_document(), nlohmann_read); }
 void BM_WriteItems(benchmark::State& state) {
-  const auto items = *qv::from_json<std::vector<qv::Item>>(document());
-  for (auto _ : state) {
-    auto text = qv::to_json(items, qv::JsonLayout::Pretty, 128);
-    benchmark::DoNotOptimize(text);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document().size()));
+  const auto items = *qv::from_json<std::vector<qv::Item>>(items_document());
+  write_bench(state, items_document().size(), [&] { return qv::to_json(items); });
 }
-
-void BM_ReadItemsNlohmann(benchmark::State& state) {
-  const std::string& text = document();
-  for (auto _ : state) {
-    auto dom = nlohmann::json::parse(text);
-    benchmark::DoNotOptimize(dom);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-
 void BM_WriteItemsNlohmann(benchmark::State& state) {
-  const auto dom = nlohmann::json::parse(document());
-  for (auto _ : state) {
-    auto text = dom.dump(2);
-    benchmark::DoNotOptimize(text);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document().size()));
+  const auto dom = nlohmann::json::parse(items_document());
+  write_bench(state, items_document().size(), [&] { return dom.dump(2); });
 }
+
+void BM_ReadBoard(benchmark::State& state) { read_bench(state, board_document(), qv::parse_board); }
+void BM_ReadBoardNlohmann(benchmark::State& state) { read_bench(state, board_document(), nlohmann_read); }
+void BM_WriteBoard(benchmark::State& state) {
+  const auto board = *qv::parse_board(board_document());
+  write_bench(state, board_document().size(), [&] { return qv::board_to_json(board); });
+}
+void BM_WriteBoardNlohmann(benchmark::State& state) {
+  const auto dom = nlohmann::json::parse(board_document());
+  write_bench(state, board_document().size(), [&] { return dom.dump(2); });
+}
+
+void BM_ReadSignatures(benchmark::State& state) { read_bench(state, signatures_document(), qv::parse_signatures); }
+void BM_ReadSignaturesNlohmann(benchmark::State& state) { read_bench(state, signatures_document(), nlohmann_read); }
 
 BENCHMARK(BM_ReadItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadItemsNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteItemsNlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBoardNlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBoardNlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSignatures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSignaturesNlohmann)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "storage/board_json.h"
 #include "storage/item_json.h"
+#include "storage/signature.h"
 
 namespace {
 
@@ -36,5 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   round_trip<qv::Item>(bytes);
   round_trip<qv::Kind>(bytes);
   round_trip<std::vector<qv::Item>>(bytes);
+  round_trip<qv::Board>(bytes);
+  if (auto map = qv::parse_signatures(bytes); map.ok()) {
+    auto written = qv::write_signatures_json(*map);
+    if (!written.ok() || !qv::parse_signatures(*written).ok()) std::abort();
+  }
+  (void)qv::Latest::deserialize(bytes);
   return 0;
 }

@@ -767,17 +767,26 @@ void JsonWriter::newline_indent(std::size_t depth) {
   len_ += 1 + 2 * depth;
 }
 
+// The separator, line break and indent before a member or element, in one step.
+char* JsonWriter::separate(Level& level, std::size_t extra) {
+  const std::size_t indent = pretty_ ? 1 + 2 * levels_.size() : 0;
+  char* o = room(1 + indent + extra);
+  if (level.count++ > 0) *o++ = ',';
+  if (pretty_) {
+    *o++ = '\n';
+    std::memset(o, ' ', indent - 1);
+    o += indent - 1;
+  }
+  return o;
+}
+
 void JsonWriter::before_value() {
   if (levels_.empty() || !levels_.back().array) return;
-  if (levels_.back().count++ > 0) put(",");
-  if (pretty_) newline_indent(levels_.size());
+  len_ = static_cast<std::size_t>(separate(levels_.back(), 0) - buf_);
 }
 
 void JsonWriter::key(std::string_view name) {
-  if (levels_.back().count++ > 0) put(",");
-  if (pretty_) newline_indent(levels_.size());
-  // Keys are field names and numbers: nothing in them needs escaping.
-  char* o = room(name.size() + 4);
+  char* o = separate(levels_.back(), name.size() + 4);
   *o++ = '"';
   std::memcpy(o, name.data(), name.size());
   o += name.size();
@@ -785,6 +794,12 @@ void JsonWriter::key(std::string_view name) {
   *o++ = ':';
   if (pretty_) *o++ = ' ';
   len_ = static_cast<std::size_t>(o - buf_);
+}
+
+void JsonWriter::text_key(std::string_view name) {
+  len_ = static_cast<std::size_t>(separate(levels_.back(), 0) - buf_);
+  escaped(name);
+  put(pretty_ ? ": " : ":");
 }
 
 void JsonWriter::begin_object() {
@@ -842,6 +857,10 @@ void JsonWriter::f32(float v) {
 
 void JsonWriter::string(std::string_view v) {
   before_value();
+  escaped(v);
+}
+
+void JsonWriter::escaped(std::string_view v) {
   char* o = room(2 + 6 * v.size());  // every byte may become \u00XX
   *o++ = '"';
   for (char c : v) {

@@ -4,6 +4,7 @@
 // once (a `JsonSchema` specialisation); the generic reader and writer below do the rest.
 // Reading is one pass straight into the fields, without a tree of values.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -141,6 +143,8 @@ class JsonWriter {
   void begin_object();
   // Written as it stands: keys are field names and numbers, which need no escaping.
   void key(std::string_view name);
+  // A key that may need escaping.
+  void text_key(std::string_view name);
   void end_object();
   void begin_array();
   void end_array();
@@ -159,6 +163,8 @@ class JsonWriter {
  private:
   void before_value();
   void newline_indent(std::size_t depth);
+  struct Level;
+  char* separate(Level& level, std::size_t extra);
   // Space for n more bytes at the end of the document.
   char* room(std::size_t n) {
     if (cap_ - len_ < n) grow(n);
@@ -166,6 +172,7 @@ class JsonWriter {
   }
   void grow(std::size_t n);
   void put(std::string_view s);
+  void escaped(std::string_view s);  // a string in quotes
 
   struct Level {
     bool array;
@@ -455,6 +462,46 @@ struct JsonCodec<std::map<K, V>, std::enable_if_t<std::is_unsigned_v<K>>> {
     for (const auto& [key, value] : v) {
       w.key(std::to_string(key));
       JsonCodec<V>::write(w, value);
+    }
+    w.end_object();
+  }
+};
+
+// Maps from a text to a value; a key given twice keeps the later value. Written in key
+// order, so the same map always gives the same bytes.
+template <class V>
+struct JsonCodec<std::unordered_map<std::string, V>> {
+  static bool read(JsonReader& r, std::unordered_map<std::string, V>& out) {
+    char c;
+    if (!r.peek(c)) return r.fail_at_next("EOF while parsing a value");
+    if (c != '{') return r.invalid_type("a map");
+    if (!r.enter()) return false;
+    r.advance();
+    out.clear();
+    JsonReader::Members m;
+    std::string_view key;
+    for (;;) {
+      int k = r.next_key(m, key);
+      if (k < 0) return false;
+      if (k == 0) break;
+      std::string name(key);
+      V value{};
+      if (!r.colon() || !JsonCodec<V>::read(r, value)) return false;
+      out.insert_or_assign(std::move(name), std::move(value));
+    }
+    r.advance();
+    r.leave();
+    return true;
+  }
+  static void write(JsonWriter& w, const std::unordered_map<std::string, V>& v) {
+    std::vector<const typename std::unordered_map<std::string, V>::value_type*> entries;
+    entries.reserve(v.size());
+    for (const auto& entry : v) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    w.begin_object();
+    for (const auto* entry : entries) {
+      w.text_key(entry->first);
+      JsonCodec<V>::write(w, entry->second);
     }
     w.end_object();
   }

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "base/vec2.h"
+#include "storage/item.h"
+
+namespace qv {
+
+inline constexpr float kMinZoom = 0.02f;
+inline constexpr float kMaxZoom = 50.0f;
+
+// The camera: a board point p is shown at the canvas origin + offset + p * zoom.
+struct View {
+  Vec2 offset;
+  float zoom = 1.0f;
+
+  // The file may hold any zoom; everything that uses it goes through here.
+  float clamped_zoom() const;
+};
+
+struct WindowSettings {
+  float opacity = 1.0f;
+  bool always_on_top = false;
+};
+
+enum class WatermarkPosition : std::uint8_t { TopLeft, TopRight, BottomLeft, BottomRight, Center, Tiled };
+
+struct Watermark {
+  std::string text;  // empty or blank: no watermark
+  WatermarkPosition position = WatermarkPosition::BottomRight;
+  float opacity = 0.6f;
+  bool perspective_lines = false;
+};
+
+struct WatchFolder {
+  std::filesystem::path path;
+  std::vector<std::string> seen;     // handled file names
+  std::vector<std::string> skipped;  // there before watching began, not added
+  std::optional<std::uint64_t> frame;
+  std::array<float, 3> cursor{};  // next x, y of the current row, height of the row
+};
+
+enum class Paper : std::uint8_t { Auto, Letter, A4 };
+
+// Contact-sheet options.
+struct Options {
+  std::uint32_t columns = 3;
+  Paper paper = Paper::Auto;
+};
+
+struct Board {
+  std::vector<Item> items;
+  View view;
+  std::uint64_t next_id = 0;
+  WindowSettings window;
+  Watermark watermark;
+  std::optional<std::filesystem::path> export_dir;  // none: exports/ in the board folder
+  std::optional<WatchFolder> watch;
+  Options contact;
+  std::map<std::uint8_t, View> saved_views;  // digit key -> view
+};
+
+Result<std::string> board_to_json(const Board& board);
+Result<Board> parse_board(std::string_view bytes);
+inline Board empty_board() { return Board{}; }
+
+}  // namespace qv

@@ -1,0 +1,145 @@
+#include "storage/board.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace qv {
+namespace {
+
+std::string fixture(const char* name) {
+  std::ifstream in(std::string(QUIVERLEN_FIXTURES) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+constexpr const char* kRequired = R"("items": [], "view": {"offset": [0, 0], "zoom": 1}, "next_id": 0)";
+
+Board read(const std::string& members) {
+  auto board = parse_board("{" + std::string(kRequired) + members + "}");
+  EXPECT_TRUE(board.ok()) << members << ": " << board.error().text;
+  return board.ok() ? *board : Board{};
+}
+
+std::string message_of(std::string_view json) {
+  auto board = parse_board(json);
+  if (board.ok()) return "ok";
+  auto at = board.error().text.rfind(" at line ");
+  return board.error().text.substr(0, at);
+}
+
+TEST(BoardJson, EmptyBoardIsWrittenExactly) {
+  const std::string expected = fixture("empty-board.json");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(*board_to_json(empty_board()), expected);
+  EXPECT_EQ(*board_to_json(read("")), expected);
+  EXPECT_EQ(*board_to_json(*parse_board(expected)), expected);
+}
+
+TEST(BoardJson, DefaultsAndOptionalFields) {
+  Board b = read(R"(, "watermark": {"text": "© me"}, "saved_views": {}, "export_dir": null)");
+  EXPECT_EQ(b.watermark.text, "© me");
+  EXPECT_EQ(b.watermark.position, WatermarkPosition::BottomRight);
+  EXPECT_EQ(b.watermark.opacity, 0.6f);
+  EXPECT_FALSE(b.export_dir.has_value());
+  EXPECT_TRUE(b.saved_views.empty());
+  const std::string written = *board_to_json(b);
+  EXPECT_EQ(written.find("saved_views"), std::string::npos);
+  EXPECT_NE(written.find(R"("export_dir": null)"), std::string::npos);
+
+  Board watched = read(R"(, "watch": {})");
+  ASSERT_TRUE(watched.watch.has_value());
+  EXPECT_TRUE(watched.watch->path.empty());
+  EXPECT_NE(board_to_json(watched)->find(R"("watch": {
+    "path": "",
+    "seen": [],
+    "skipped": [],
+    "frame": null,
+    "cursor": [
+      0.0,
+      0.0,
+      0.0
+    ]
+  },)"),
+            std::string::npos);
+
+  EXPECT_EQ(read(R"(, "contact": {"paper": {"Letter": null}})").contact.paper, Paper::Letter);
+  Board odd = read(R"(, "contact": {"columns": 0}, "window": [7])");
+  EXPECT_EQ(odd.contact.columns, 0u);
+  EXPECT_EQ(odd.window.opacity, 7.0f);
+}
+
+TEST(BoardJson, SavedViewsInKeyOrder) {
+  Board b;
+  b.saved_views[5] = View{{1, 2}, 2};
+  b.saved_views[2] = View{{3, 4}, 0.5f};
+  auto text = *board_to_json(b);
+  EXPECT_LT(text.find("\"2\": {"), text.find("\"5\": {"));
+  auto back = parse_board(text);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back->saved_views.size(), 2u);
+  EXPECT_EQ(back->saved_views.at(2).zoom, 0.5f);
+  EXPECT_EQ(read(R"(, "saved_views": {"0": {"offset": [0, 0], "zoom": 1}, "10": [[0, 0], 2]})").saved_views.size(),
+            2u);
+}
+
+TEST(BoardJson, ReadErrors) {
+  const std::string v = R"("view": {"offset": [0, 0], "zoom": 1})";
+  const std::pair<std::string, const char*> cases[] = {
+      {R"({"next_id": 0})", "missing field `items`"},
+      {R"({"items": [], "next_id": 0})", "missing field `view`"},
+      {R"({"items": [], )" + v + "}", "missing field `next_id`"},
+      {R"({"items": [], "view": {"zoom": 1}, "next_id": 0})", "missing field `offset`"},
+      {R"({"items": [], "view": [[0, 0]], "next_id": 0})", "invalid length 1, expected struct View with 2 elements"},
+      {R"([[], {"offset": [0, 0], "zoom": 1}])", "invalid length 2, expected struct Board with 9 elements"},
+      {R"([])", "invalid length 0, expected struct Board with 9 elements"},
+      {R"([[], [[0, 0], 1], 0, {}, {}, null, null, {}, {}, 5])", "trailing characters"},
+      {"{" + std::string(kRequired) + R"(, "window": null})", "invalid type: null, expected struct WindowSettings"},
+      {"{" + std::string(kRequired) + R"(, "watermark": {"position": "Top"}})",
+       "unknown variant `Top`, expected one of `TopLeft`, `TopRight`, `BottomLeft`, `BottomRight`, `Center`, `Tiled`"},
+      {"{" + std::string(kRequired) + R"(, "contact": {"paper": "letter"}})",
+       "unknown variant `letter`, expected one of `Auto`, `Letter`, `A4`"},
+      {"{" + std::string(kRequired) + R"(, "saved_views": {"256": [[0, 0], 1]}})",
+       "invalid value: integer `256`, expected u8"},
+      {"{" + std::string(kRequired) + R"(, "saved_views": {"a": [[0, 0], 1]}})",
+       "invalid value: expected key to be a number in quotes"},
+      {"{" + std::string(kRequired) + R"(, "watch": 3})", "invalid type: integer `3`, expected struct WatchFolder"},
+      {"{" + std::string(kRequired) + R"(, "contact": []]})", "expected `,` or `}`"},
+      {"{" + std::string(kRequired) + R"(, "contact": {}, "contact": {}})", "duplicate field `contact`"},
+      {"{" + std::string(kRequired) + R"(, "watch": {"cursor": [0, 0]}})",
+       "invalid length 2, expected an array of length 3"},
+      {"{" + std::string(kRequired) + R"(, "view": {"offset": [0, 0], "zoom": 1}})", "duplicate field `view`"},
+  };
+  for (const auto& [json, message] : cases) EXPECT_EQ(message_of(json), message) << json;
+
+  EXPECT_EQ(message_of(R"([[], [[0, 0], 1], 0])"), "ok");
+  EXPECT_EQ(parse_board(R"({"items": [], "view": {"offset": [0, 0], "zoom": 1000}, "next_id": 0})")->view.zoom,
+            1000.0f);
+}
+
+TEST(BoardJson, MissingNextIdIsReportedAtTheClosingBrace) {
+  auto board = parse_board("{\n  \"items\": [],\n  \"view\": {\"offset\": [0, 0], \"zoom\": 1}\n}");
+  ASSERT_FALSE(board.ok());
+  EXPECT_EQ(board.error().text, "missing field `next_id` at line 4 column 1");
+}
+
+TEST(BoardJson, WritingRefusesPathsThatAreNotUtf8) {
+  Board b;
+  b.export_dir = std::filesystem::path(std::string("/tmp/\xff"));
+  EXPECT_EQ(board_to_json(b).error().text, "path contains invalid UTF-8 characters");
+  Board w;
+  w.watch = WatchFolder{};
+  w.watch->path = std::string("\xc3");
+  EXPECT_FALSE(board_to_json(w).ok());
+}
+
+TEST(View, ClampedZoom) {
+  const std::pair<float, float> cases[] = {{1.0f, 1.0f},     {0.0f, kMinZoom},         {-3.0f, kMinZoom},
+                                           {1000.0f, kMaxZoom}, {0.02f, 0.02f},           {50.0f, 50.0f},
+                                           {std::nanf(""), 1.0f}, {INFINITY, kMaxZoom}};
+  for (auto [zoom, clamped] : cases) EXPECT_EQ((View{{}, zoom}.clamped_zoom()), clamped) << zoom;
+}
+
+}  // namespace
+}  // namespace qv
