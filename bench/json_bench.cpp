@@ -67,7 +67,8 @@ qv::Signatures make_signatures(std::size_t count) {
   qv::Signatures map;
   for (std::size_t i = 0; i < count; ++i) {
     qv::Signature s;
-    for (std::size_t v = 0; v < 64; ++v) s.values.push_back(static_cast<std::uint8_t>((i * 7 + v * 13) % 101));
+    for (std::size_t v = 0; v < 64; ++v)
+      s.values.push_back(static_cast<std::uint8_t>((i * 7 + v * 13) % 101));
     for (std::size_t p = 0; p < 6; ++p)
       s.palette.push_back({{static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(p * 40), 200},
                            1.0f / static_cast<float>(p + 2)});
@@ -114,9 +115,12 @@ void write_bench(benchmark::State& state, std::size_t bytes, Write write) {
 auto nlohmann_read = [](const std::string& text) { return nlohmann::json::parse(text); };
 
 void BM_ReadItems(benchmark::State& state) {
-  read_bench(state, items_document(), [](const std::string& t) { return qv::from_json<std::vector<qv::Item>>(t); });
+  read_bench(state, items_document(),
+             [](const std::string& t) { return qv::from_json<std::vector<qv::Item>>(t); });
 }
-void BM_ReadItemsNlohmann(benchmark::State& state) { read_bench(state, items_document(), nlohmann_read); }
+void BM_ReadItemsNlohmann(benchmark::State& state) {
+  read_bench(state, items_document(), nlohmann_read);
+}
 void BM_WriteItems(benchmark::State& state) {
   const auto items = *qv::from_json<std::vector<qv::Item>>(items_document());
   write_bench(state, items_document().size(), [&] { return qv::to_json(items); });
@@ -126,8 +130,12 @@ void BM_WriteItemsNlohmann(benchmark::State& state) {
   write_bench(state, items_document().size(), [&] { return dom.dump(2); });
 }
 
-void BM_ReadBoard(benchmark::State& state) { read_bench(state, board_document(), qv::parse_board); }
-void BM_ReadBoardNlohmann(benchmark::State& state) { read_bench(state, board_document(), nlohmann_read); }
+void BM_ReadBoard(benchmark::State& state) {
+  read_bench(state, board_document(), qv::parse_board);
+}
+void BM_ReadBoardNlohmann(benchmark::State& state) {
+  read_bench(state, board_document(), nlohmann_read);
+}
 void BM_WriteBoard(benchmark::State& state) {
   const auto board = *qv::parse_board(board_document());
   write_bench(state, board_document().size(), [&] { return qv::board_to_json(board); });
@@ -137,8 +145,12 @@ void BM_WriteBoardNlohmann(benchmark::State& state) {
   write_bench(state, board_document().size(), [&] { return dom.dump(2); });
 }
 
-void BM_ReadSignatures(benchmark::State& state) { read_bench(state, signatures_document(), qv::parse_signatures); }
-void BM_ReadSignaturesNlohmann(benchmark::State& state) { read_bench(state, signatures_document(), nlohmann_read); }
+void BM_ReadSignatures(benchmark::State& state) {
+  read_bench(state, signatures_document(), qv::parse_signatures);
+}
+void BM_ReadSignaturesNlohmann(benchmark::State& state) {
+  read_bench(state, signatures_document(), nlohmann_read);
+}
 
 BENCHMARK(BM_ReadItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadItemsNlohmann)->Unit(benchmark::kMillisecond);

@@ -12,8 +12,12 @@ float View::clamped_zoom() const {
   return std::clamp(zoom, kMinZoom, kMaxZoom);
 }
 
-Result<std::string> board_to_json(const Board& board) { return to_json(board, JsonLayout::Pretty, 128); }
+Result<std::string> board_to_json(const Board& board) {
+  return to_json(board, JsonLayout::Pretty, 128);
+}
 
-Result<Board> parse_board(std::string_view bytes) { return from_json<Board>(bytes); }
+Result<Board> parse_board(std::string_view bytes) {
+  return from_json<Board>(bytes);
+}
 
 }  // namespace qv

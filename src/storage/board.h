@@ -71,6 +71,8 @@ struct Board {
 
 Result<std::string> board_to_json(const Board& board);
 Result<Board> parse_board(std::string_view bytes);
-inline Board empty_board() { return Board{}; }
+inline Board empty_board() {
+  return Board{};
+}
 
 }  // namespace qv

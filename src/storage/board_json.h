@@ -10,7 +10,8 @@ namespace qv {
 template <>
 struct JsonSchema<View> {
   static constexpr std::string_view name = "View";
-  static constexpr auto fields = std::make_tuple(required("offset", &View::offset), required("zoom", &View::zoom));
+  static constexpr auto fields =
+      std::make_tuple(required("offset", &View::offset), required("zoom", &View::zoom));
 };
 
 template <>
@@ -38,10 +39,10 @@ struct JsonSchema<Watermark> {
 template <>
 struct JsonSchema<WatchFolder> {
   static constexpr std::string_view name = "WatchFolder";
-  static constexpr auto fields = std::make_tuple(
-      defaulted("path", &WatchFolder::path), defaulted("seen", &WatchFolder::seen),
-      defaulted("skipped", &WatchFolder::skipped), defaulted("frame", &WatchFolder::frame),
-      defaulted("cursor", &WatchFolder::cursor));
+  static constexpr auto fields =
+      std::make_tuple(defaulted("path", &WatchFolder::path), defaulted("seen", &WatchFolder::seen),
+                      defaulted("skipped", &WatchFolder::skipped), defaulted("frame", &WatchFolder::frame),
+                      defaulted("cursor", &WatchFolder::cursor));
 };
 
 template <>
@@ -59,12 +60,12 @@ struct JsonSchema<Options> {
 template <>
 struct JsonSchema<Board> {
   static constexpr std::string_view name = "Board";
-  static constexpr auto fields = std::make_tuple(
-      required("items", &Board::items), required("view", &Board::view), required("next_id", &Board::next_id),
-      defaulted("window", &Board::window), defaulted("watermark", &Board::watermark),
-      defaulted("export_dir", &Board::export_dir), defaulted("watch", &Board::watch),
-      defaulted("contact", &Board::contact),
-      defaulted("saved_views", &Board::saved_views, not_empty<std::map<std::uint8_t, View>>));
+  static constexpr auto fields =
+      std::make_tuple(required("items", &Board::items), required("view", &Board::view),
+                      required("next_id", &Board::next_id), defaulted("window", &Board::window),
+                      defaulted("watermark", &Board::watermark), defaulted("export_dir", &Board::export_dir),
+                      defaulted("watch", &Board::watch), defaulted("contact", &Board::contact),
+                      defaulted("saved_views", &Board::saved_views, not_empty<std::map<std::uint8_t, View>>));
 };
 
 }  // namespace qv

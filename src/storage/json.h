@@ -496,7 +496,8 @@ struct JsonCodec<std::unordered_map<std::string, V>> {
   static void write(JsonWriter& w, const std::unordered_map<std::string, V>& v) {
     std::vector<const typename std::unordered_map<std::string, V>::value_type*> entries;
     entries.reserve(v.size());
-    for (const auto& entry : v) entries.push_back(&entry);
+    for (const auto& entry : v)
+      entries.push_back(&entry);
     std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first < b->first; });
     w.begin_object();
     for (const auto* entry : entries) {

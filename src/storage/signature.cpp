@@ -24,8 +24,12 @@ Result<std::string> write_signatures_json(const Signatures& signatures) {
   return to_json(signatures, JsonLayout::Compact, 64 + signatures.size() * 320);
 }
 
-Result<Signatures> parse_signatures(std::string_view bytes) { return from_json<Signatures>(bytes); }
+Result<Signatures> parse_signatures(std::string_view bytes) {
+  return from_json<Signatures>(bytes);
+}
 
-Result<Latest> Latest::deserialize(std::string_view bytes) { return from_json<Latest>(bytes); }
+Result<Latest> Latest::deserialize(std::string_view bytes) {
+  return from_json<Latest>(bytes);
+}
 
 }  // namespace qv

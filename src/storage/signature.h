@@ -15,8 +15,8 @@ namespace qv {
 
 // What the library compares to find pictures like a given one.
 struct Signature {
-  std::vector<std::uint8_t> values;                 // mean lightness of 8 x 8 cells, row by row
-  std::vector<std::pair<Color, float>> palette;     // colour and its share, most common first
+  std::vector<std::uint8_t> values;              // mean lightness of 8 x 8 cells, row by row
+  std::vector<std::pair<Color, float>> palette;  // colour and its share, most common first
 };
 
 // signatures.json: picture file name -> signature.

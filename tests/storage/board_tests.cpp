@@ -80,8 +80,9 @@ TEST(BoardJson, SavedViewsInKeyOrder) {
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(back->saved_views.size(), 2u);
   EXPECT_EQ(back->saved_views.at(2).zoom, 0.5f);
-  EXPECT_EQ(read(R"(, "saved_views": {"0": {"offset": [0, 0], "zoom": 1}, "10": [[0, 0], 2]})").saved_views.size(),
-            2u);
+  EXPECT_EQ(
+      read(R"(, "saved_views": {"0": {"offset": [0, 0], "zoom": 1}, "10": [[0, 0], 2]})").saved_views.size(),
+      2u);
 }
 
 TEST(BoardJson, ReadErrors) {
@@ -91,31 +92,38 @@ TEST(BoardJson, ReadErrors) {
       {R"({"items": [], "next_id": 0})", "missing field `view`"},
       {R"({"items": [], )" + v + "}", "missing field `next_id`"},
       {R"({"items": [], "view": {"zoom": 1}, "next_id": 0})", "missing field `offset`"},
-      {R"({"items": [], "view": [[0, 0]], "next_id": 0})", "invalid length 1, expected struct View with 2 elements"},
+      {R"({"items": [], "view": [[0, 0]], "next_id": 0})",
+       "invalid length 1, expected struct View with 2 elements"},
       {R"([[], {"offset": [0, 0], "zoom": 1}])", "invalid length 2, expected struct Board with 9 elements"},
       {R"([])", "invalid length 0, expected struct Board with 9 elements"},
       {R"([[], [[0, 0], 1], 0, {}, {}, null, null, {}, {}, 5])", "trailing characters"},
-      {"{" + std::string(kRequired) + R"(, "window": null})", "invalid type: null, expected struct WindowSettings"},
+      {"{" + std::string(kRequired) + R"(, "window": null})",
+       "invalid type: null, expected struct WindowSettings"},
       {"{" + std::string(kRequired) + R"(, "watermark": {"position": "Top"}})",
-       "unknown variant `Top`, expected one of `TopLeft`, `TopRight`, `BottomLeft`, `BottomRight`, `Center`, `Tiled`"},
+       "unknown variant `Top`, expected one of `TopLeft`, `TopRight`, `BottomLeft`, `BottomRight`, `Center`, "
+       "`Tiled`"},
       {"{" + std::string(kRequired) + R"(, "contact": {"paper": "letter"}})",
        "unknown variant `letter`, expected one of `Auto`, `Letter`, `A4`"},
       {"{" + std::string(kRequired) + R"(, "saved_views": {"256": [[0, 0], 1]}})",
        "invalid value: integer `256`, expected u8"},
       {"{" + std::string(kRequired) + R"(, "saved_views": {"a": [[0, 0], 1]}})",
        "invalid value: expected key to be a number in quotes"},
-      {"{" + std::string(kRequired) + R"(, "watch": 3})", "invalid type: integer `3`, expected struct WatchFolder"},
+      {"{" + std::string(kRequired) + R"(, "watch": 3})",
+       "invalid type: integer `3`, expected struct WatchFolder"},
       {"{" + std::string(kRequired) + R"(, "contact": []]})", "expected `,` or `}`"},
       {"{" + std::string(kRequired) + R"(, "contact": {}, "contact": {}})", "duplicate field `contact`"},
       {"{" + std::string(kRequired) + R"(, "watch": {"cursor": [0, 0]}})",
        "invalid length 2, expected an array of length 3"},
-      {"{" + std::string(kRequired) + R"(, "view": {"offset": [0, 0], "zoom": 1}})", "duplicate field `view`"},
+      {"{" + std::string(kRequired) + R"(, "view": {"offset": [0, 0], "zoom": 1}})",
+       "duplicate field `view`"},
   };
-  for (const auto& [json, message] : cases) EXPECT_EQ(message_of(json), message) << json;
+  for (const auto& [json, message] : cases)
+    EXPECT_EQ(message_of(json), message) << json;
 
   EXPECT_EQ(message_of(R"([[], [[0, 0], 1], 0])"), "ok");
-  EXPECT_EQ(parse_board(R"({"items": [], "view": {"offset": [0, 0], "zoom": 1000}, "next_id": 0})")->view.zoom,
-            1000.0f);
+  EXPECT_EQ(
+      parse_board(R"({"items": [], "view": {"offset": [0, 0], "zoom": 1000}, "next_id": 0})")->view.zoom,
+      1000.0f);
 }
 
 TEST(BoardJson, MissingNextIdIsReportedAtTheClosingBrace) {
@@ -135,10 +143,11 @@ TEST(BoardJson, WritingRefusesPathsThatAreNotUtf8) {
 }
 
 TEST(View, ClampedZoom) {
-  const std::pair<float, float> cases[] = {{1.0f, 1.0f},     {0.0f, kMinZoom},         {-3.0f, kMinZoom},
-                                           {1000.0f, kMaxZoom}, {0.02f, 0.02f},           {50.0f, 50.0f},
+  const std::pair<float, float> cases[] = {{1.0f, 1.0f},          {0.0f, kMinZoom},    {-3.0f, kMinZoom},
+                                           {1000.0f, kMaxZoom},   {0.02f, 0.02f},      {50.0f, 50.0f},
                                            {std::nanf(""), 1.0f}, {INFINITY, kMaxZoom}};
-  for (auto [zoom, clamped] : cases) EXPECT_EQ((View{{}, zoom}.clamped_zoom()), clamped) << zoom;
+  for (auto [zoom, clamped] : cases)
+    EXPECT_EQ((View{{}, zoom}.clamped_zoom()), clamped) << zoom;
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ TEST(Signatures, ReadingRules) {
 
   const std::pair<const char*, const char*> cases[] = {
       {R"({"a": {"values": [256], "palette": []}})", "invalid value: integer `256`, expected u8"},
-      {R"({"a": {"values": [], "palette": [[[0, 0], 1]]}})", "invalid length 2, expected an array of length 3"},
+      {R"({"a": {"values": [], "palette": [[[0, 0], 1]]}})",
+       "invalid length 2, expected an array of length 3"},
       {R"({"a": {"values": [], "palette": [[[0, 0, 0]]]}})", "invalid length 1, expected a tuple of size 2"},
       {R"({"a": {"palette": []}})", "missing field `values`"},
       {R"({"a": {"values": []}})", "missing field `palette`"},
@@ -70,7 +71,8 @@ TEST(Latest, ManifestForms) {
 
   EXPECT_EQ(Latest::deserialize("[]").error().text,
             "invalid length 0, expected struct Latest with 6 elements at line 1 column 2");
-  EXPECT_EQ(Latest::deserialize(R"({"notes": []})").error().text, "missing field `version` at line 1 column 13");
+  EXPECT_EQ(Latest::deserialize(R"({"notes": []})").error().text,
+            "missing field `version` at line 1 column 13");
   EXPECT_EQ(Latest::deserialize(R"({"version": "1", "notes": "x"})").error().text,
             "invalid type: string \"x\", expected a sequence at line 1 column 29");
   EXPECT_EQ(Latest::deserialize(R"(<html>)").error().text, "expected value at line 1 column 1");
