@@ -1,0 +1,23 @@
+#pragma once
+
+// Whole-file reads and crash-safe writes of the files the program saves.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace qv {
+
+// The file's bytes, or the system's reason ("No such file or directory", ...).
+Result<std::string> read_whole_file(const std::filesystem::path& path);
+
+// Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over
+// `path`, so a reader sees either the old file or the new one, never a part. The temporary is
+// `temporary` when given (it must be in the same folder; an old one is overwritten), else a
+// fresh hidden name. On failure the temporary is removed and the old file stays as it was.
+Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                   const std::filesystem::path& temporary = {});
+
+}  // namespace qv

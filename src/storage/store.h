@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "storage/board.h"
+
+namespace qv {
+
+// Where the open board lives. While `load_error` is set the board.json on disk is not a board
+// this version can read: nothing is saved over it and no picture is pruned.
+struct BoardStore {
+  std::filesystem::path path;
+  std::optional<std::string> load_error;
+};
+
+// A local calendar day as "YYYY-MM-DD".
+std::string local_day(std::int64_t unix_seconds);
+std::string today();
+
+Result<BoardStore> open_board_folder(std::filesystem::path folder);
+Board load_board(BoardStore& store);
+Result<void> save_board(const BoardStore& store, const Board& board);
+// The same with the day taken as today, for backups.
+Result<void> save_board(const BoardStore& store, const Board& board, std::string_view today);
+
+// An item's picture name is trusted only when it is a bare file name, so a board from
+// elsewhere cannot make the program read or delete files outside images/.
+bool is_bare_picture_name(std::string_view name);
+
+std::uint64_t fnv1a64(std::string_view bytes);
+Result<std::string> store_picture(const std::filesystem::path& folder, std::string_view bytes,
+                                  std::string_view extension);
+std::optional<std::string> picture_extension(
+    std::string_view bytes, const std::optional<std::filesystem::path>& source = std::nullopt);
+// None for a name that is not a bare picture name: such a picture counts as missing.
+std::optional<std::filesystem::path> picture_path(const std::filesystem::path& folder, std::string_view file);
+
+std::vector<std::string> list_backups(const BoardStore& store);
+std::optional<Board> load_backup(const BoardStore& store, std::string_view day);
+void prune_images(const BoardStore& store, const Board& board);
+
+}  // namespace qv

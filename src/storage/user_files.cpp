@@ -1,0 +1,223 @@
+#include "storage/user_files.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <system_error>
+
+#include "storage/files.h"
+
+namespace qv {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int32_t kIllFormed = -1;
+
+// Decodes the code point at s[i] and moves i past it. An ill-formed sequence gives kIllFormed
+// and covers only its longest valid-looking start (at least one byte), so one replacement
+// character stands for each broken sequence, as Unicode recommends.
+std::int32_t next_code_point(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i++]);
+  if (b0 < 0x80) return b0;
+  int length = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    if (b0 == 0xE0) lo = 0xA0;  // overlong
+    if (b0 == 0xED) hi = 0x9F;  // surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    if (b0 == 0xF0) lo = 0x90;  // overlong
+    if (b0 == 0xF4) hi = 0x8F;  // beyond U+10FFFF
+  } else {
+    return kIllFormed;
+  }
+  std::int32_t cp = b0 & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    if (i >= s.size()) return kIllFormed;
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < lo || b > hi) return kIllFormed;
+    cp = (cp << 6) | (b & 0x3F);
+    ++i;
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return cp;
+}
+
+std::string lossy_utf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t start = i;
+    if (next_code_point(s, i) == kIllFormed)
+      out += "\xEF\xBF\xBD";  // U+FFFD
+    else
+      out.append(s.substr(start, i - start));
+  }
+  return out;
+}
+
+bool keeps(std::int32_t c) {
+  if (c == ' ' || c == '-' || c == '_') return true;
+  if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+  const int type = u_charType(c);
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+// Trims Unicode White_Space from both ends; broken bytes count as content.
+std::string_view trim_white_space(std::string_view s) {
+  std::size_t begin = std::string_view::npos, end = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t start = i;
+    const std::int32_t c = next_code_point(s, i);
+    if (c == kIllFormed || !u_isUWhiteSpace(c)) {
+      if (begin == std::string_view::npos) begin = start;
+      end = i;
+    }
+  }
+  if (begin == std::string_view::npos) return {};
+  return s.substr(begin, end - begin);
+}
+
+// The components that make a path what it is: the iteration's empty element for a trailing
+// separator and "." after the first component say nothing.
+std::vector<std::string> significant_components(const fs::path& p) {
+  std::vector<std::string> out;
+  for (const fs::path& c : p) {
+    if (c.empty()) continue;
+    if (c.native() == "." && !out.empty()) continue;
+    out.push_back(c.native());
+  }
+  return out;
+}
+
+std::optional<fs::path> xdg_folder(std::string_view xdg, std::string_view home, const char* fallback) {
+  // Relative XDG values are to be ignored, and a relative HOME would put the files wherever
+  // the process happens to run.
+  if (!xdg.empty() && xdg.front() == '/') return fs::path(xdg) / "quiverlen";
+  if (!home.empty() && home.front() == '/') return fs::path(home) / fallback / "quiverlen";
+  return std::nullopt;
+}
+
+std::string_view env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string_view(value) : std::string_view();
+}
+
+std::optional<std::string> read_config(const char* name) {
+  auto folders = user_folders();
+  if (!folders) return std::nullopt;
+  auto bytes = read_whole_file(folders->config / name);
+  if (!bytes) return std::nullopt;
+  return std::move(bytes).value();
+}
+
+template <class T>
+void write_config(const char* name, const T& record) {
+  auto folders = user_folders();
+  if (!folders) return;
+  std::error_code ec;
+  fs::create_directories(folders->config, ec);  // a failure shows in the write
+  auto bytes = to_json(record, JsonLayout::Pretty);
+  if (!bytes) return;
+  (void)write_file_atomically(folders->config / name, *bytes);
+}
+
+}  // namespace
+
+std::optional<UserFolders> user_folders(const UserEnvironment& e) {
+  auto config = xdg_folder(e.xdg_config_home, e.home, ".config");
+  auto data = xdg_folder(e.xdg_data_home, e.home, ".local/share");
+  if (!config || !data) return std::nullopt;
+  return UserFolders{std::move(*config), std::move(*data)};
+}
+
+std::optional<UserFolders> user_folders() {
+  return user_folders(UserEnvironment{env("HOME"), env("XDG_CONFIG_HOME"), env("XDG_DATA_HOME")});
+}
+
+fs::path default_board_folder() {
+  auto folders = user_folders();
+  return folders ? folders->data / "default" : fs::path("quiverlen-board");
+}
+
+fs::path boards_root() {
+  auto folders = user_folders();
+  return folders ? folders->data : fs::path();
+}
+
+std::string keep_name_chars(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const std::int32_t c = next_code_point(text, i);
+    if (c != kIllFormed && keeps(c)) out.append(text.substr(start, i - start));
+  }
+  return out;
+}
+
+std::optional<std::string> sanitize_board_name(std::string_view text) {
+  std::string kept = keep_name_chars(trim_white_space(text));
+  std::string_view name = trim_white_space(kept);
+  if (name.empty()) return std::nullopt;
+  return std::string(name);
+}
+
+std::string display_name(const fs::path& path) {
+  auto components = significant_components(path);
+  if (!components.empty()) {
+    const std::string& last = components.back();
+    if (last != "." && last != ".." && last.front() != '/') return lossy_utf8(last);
+  }
+  return lossy_utf8(path.native());
+}
+
+bool same_path(const fs::path& a, const fs::path& b) {
+  return significant_components(a) == significant_components(b);
+}
+
+Settings load_settings() {
+  auto bytes = read_config("settings.json");
+  if (!bytes) return {};
+  auto settings = from_json<Settings>(*bytes);
+  if (!settings) return {};
+  return std::move(settings).value();
+}
+
+void save_settings(const Settings& settings) {
+  write_config("settings.json", settings);
+}
+
+std::vector<fs::path> load_recent() {
+  auto bytes = read_config("recent.json");
+  if (!bytes) return {};
+  auto recent = from_json<Recent>(*bytes);
+  if (!recent) return {};
+  std::vector<fs::path> boards = std::move(recent).value().boards;
+  std::erase_if(boards, [](const fs::path& p) {
+    std::error_code ec;
+    return !fs::is_directory(p, ec);
+  });
+  return boards;
+}
+
+void add_recent(const fs::path& folder) {
+  if (!user_folders()) return;
+  std::error_code ec;
+  fs::path canonical = fs::canonical(folder, ec);
+  if (ec) canonical = folder;
+  Recent recent{load_recent()};
+  std::erase_if(recent.boards, [&](const fs::path& p) { return same_path(p, canonical); });
+  recent.boards.insert(recent.boards.begin(), std::move(canonical));
+  if (recent.boards.size() > kMaxRecent) recent.boards.resize(kMaxRecent);
+  write_config("recent.json", recent);
+}
+
+}  // namespace qv

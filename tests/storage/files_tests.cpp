@@ -1,0 +1,81 @@
+#include "storage/files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace qv {
+namespace {
+namespace fs = std::filesystem;
+
+class AtomicFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quiverlen-files-XXXXXX").native();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_))
+      out.push_back(e.path().filename().native());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(AtomicFilesTest, WritesReplacesAndReadsBack) {
+  const fs::path target = dir_ / "board.json";
+  ASSERT_TRUE(write_file_atomically(target, "first, longer content").ok());
+  ASSERT_TRUE(write_file_atomically(target, "second").ok());
+  EXPECT_EQ(*read_whole_file(target), "second");
+  EXPECT_EQ(names(), std::vector<std::string>{"board.json"});  // no temporary left behind
+
+  ASSERT_TRUE(write_file_atomically(target, "").ok());
+  EXPECT_EQ(*read_whole_file(target), "");
+
+  // Larger than one read chunk, with bytes a text reader would stumble over.
+  std::string big(200'000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i)
+    big[i] = static_cast<char>(i * 7 % 251);
+  ASSERT_TRUE(write_file_atomically(target, big).ok());
+  EXPECT_EQ(*read_whole_file(target), big);
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), big);
+}
+
+TEST_F(AtomicFilesTest, NamedTemporaryIsOverwrittenAndMovedAway) {
+  const fs::path target = dir_ / "board.json";
+  const fs::path temp = dir_ / "board.json.tmp";
+  std::ofstream(temp) << "a leftover of a crashed save, longer than the new bytes";
+  ASSERT_TRUE(write_file_atomically(target, "{}", temp).ok());
+  EXPECT_EQ(*read_whole_file(target), "{}");
+  EXPECT_EQ(names(), std::vector<std::string>{"board.json"});
+}
+
+TEST_F(AtomicFilesTest, FailuresGiveTheSystemsReasonAndLeaveNoTrace) {
+  EXPECT_EQ(read_whole_file(dir_ / "missing").error().text, "No such file or directory");
+  EXPECT_EQ(read_whole_file(dir_).error().text, "Is a directory");
+  EXPECT_EQ(write_file_atomically(dir_ / "no/such/folder.json", "x").error().text,
+            "No such file or directory");
+
+  // The rename fails over a folder: the folder stays and the temporary goes.
+  fs::create_directories(dir_ / "taken" / "inside");
+  EXPECT_FALSE(write_file_atomically(dir_ / "taken", "x").ok());
+  EXPECT_TRUE(fs::is_directory(dir_ / "taken" / "inside"));
+  EXPECT_FALSE(write_file_atomically(dir_ / "taken", "x", dir_ / "taken.tmp").ok());
+  EXPECT_TRUE(fs::is_directory(dir_ / "taken" / "inside"));
+  EXPECT_EQ(names(), std::vector<std::string>{"taken"});
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,257 @@
+#include "storage/store.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <ctime>
+
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+// Sets a file's modification time to noon (local time) of a day.
+void set_modified(const fs::path& path, int year, int month, int day) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  struct timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+Board board_with(std::initializer_list<const char*> files) {
+  Board b;
+  for (const char* f : files) {
+    Item item;
+    item.id = b.next_id++;
+    item.file = f;
+    b.items.push_back(item);
+  }
+  return b;
+}
+
+TEST(BoardStore, NewFolderOpensEmptyAndFirstSaveMakesNoBackup) {
+  TempDir dir;
+  auto store = open_board_folder(dir / "b");
+  ASSERT_TRUE(store.ok());
+  EXPECT_TRUE(fs::is_directory(dir / "b" / "images"));
+  Board board = load_board(*store);
+  EXPECT_TRUE(board.items.empty());
+  EXPECT_FALSE(store->load_error);
+  ASSERT_TRUE(save_board(*store, board_with({"a.png"}), "2026-03-10").ok());
+  EXPECT_EQ(load_board(*store).items.size(), 1u);
+  EXPECT_FALSE(fs::exists(dir / "b" / "backups"));
+  EXPECT_FALSE(fs::exists(dir / "b" / "board.json.tmp"));
+}
+
+TEST(BoardStore, FolderThatCannotBeMade) {
+  auto store = open_board_folder("/proc/none/x");
+  ASSERT_FALSE(store.ok());
+  EXPECT_FALSE(store.error().text.empty());
+}
+
+TEST(BoardStore, DailyBackupIsNamedAfterTheLastDayOfChange) {
+  TempDir dir;
+  auto store = *open_board_folder(dir.path());
+  ASSERT_TRUE(save_board(store, board_with({"old.png"}), "2026-03-03").ok());
+  set_modified(dir / "board.json", 2026, 3, 3);
+  // Same day: no backup.
+  ASSERT_TRUE(save_board(store, board_with({"old.png"}), "2026-03-03").ok());
+  EXPECT_TRUE(list_backups(store).empty());
+  set_modified(dir / "board.json", 2026, 3, 3);
+  ASSERT_TRUE(save_board(store, board_with({"new.png"}), "2026-03-10").ok());
+  EXPECT_EQ(list_backups(store), std::vector<std::string>{"2026-03-03"});
+  auto backup = load_backup(store, "2026-03-03");
+  ASSERT_TRUE(backup);
+  EXPECT_EQ(backup->items.at(0).file, "old.png");
+  // A board.json written "after" today (a clock set back) gets no backup.
+  set_modified(dir / "board.json", 2026, 4, 1);
+  ASSERT_TRUE(save_board(store, board_with({}), "2026-03-11").ok());
+  EXPECT_EQ(list_backups(store).size(), 1u);
+}
+
+TEST(BoardStore, KeepsSevenBackupsAndIgnoresOtherFiles) {
+  TempDir dir;
+  auto store = *open_board_folder(dir.path());
+  for (int day = 1; day <= 7; ++day)
+    write_file(dir / "backups" / ("2026-01-0" + std::to_string(day) + ".json"), "{}");
+  write_file(dir / "backups" / "notes.txt", "x");
+  write_file(dir / "backups" / "2026-01-01.json.old", "x");
+  ASSERT_TRUE(save_board(store, Board{}, "2026-02-01").ok());
+  set_modified(dir / "board.json", 2026, 1, 20);
+  ASSERT_TRUE(save_board(store, Board{}, "2026-02-01").ok());
+  auto days = list_backups(store);
+  ASSERT_EQ(days.size(), 7u);
+  EXPECT_EQ(days.front(), "2026-01-20");
+  EXPECT_EQ(days.back(), "2026-01-02");
+  EXPECT_TRUE(fs::exists(dir / "backups" / "notes.txt"));
+  EXPECT_TRUE(fs::exists(dir / "backups" / "2026-01-01.json.old"));
+  EXPECT_FALSE(load_backup(store, "../board").has_value());
+}
+
+TEST(BoardStore, UnreadableBoardIsGuarded) {
+  TempDir dir;
+  write_file(dir / "board.json", "{}");
+  auto store = *open_board_folder(dir.path());
+  ::testing::internal::CaptureStderr();
+  Board board = load_board(store);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(board.items.empty());
+  ASSERT_TRUE(store.load_error);
+  EXPECT_EQ(*store.load_error, "missing field `items` at line 1 column 2");
+  EXPECT_EQ(err, "quiverlen: could not parse " + (dir / "board.json").string() +
+                     ": missing field `items` at line 1 column 2\n");
+  EXPECT_EQ(read_file(dir / "board.json.unreadable-backup"), "{}");
+
+  // Saving does nothing; a later broken board.json keeps the first copy.
+  write_file(dir / "images" / "a.png", "x");
+  EXPECT_TRUE(save_board(store, board_with({"b.png"})).ok());
+  prune_images(store, Board{});
+  EXPECT_EQ(read_file(dir / "board.json"), "{}");
+  EXPECT_TRUE(fs::exists(dir / "images" / "a.png"));
+  write_file(dir / "board.json", "[");
+  ::testing::internal::CaptureStderr();
+  load_board(store);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read_file(dir / "board.json.unreadable-backup"), "{}");
+}
+
+TEST(BoardStore, OnlyAMissingBoardJsonMeansANewBoard) {
+  TempDir dir;
+  fs::create_directories(dir / "board.json");  // a folder in the way
+  auto store = *open_board_folder(dir.path());
+  ::testing::internal::CaptureStderr();
+  load_board(store);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(store.load_error);
+  EXPECT_TRUE(save_board(store, board_with({"a.png"})).ok());
+  EXPECT_TRUE(fs::is_directory(dir / "board.json"));
+
+  if (::geteuid() != 0) {  // root reads anything
+    TempDir locked;
+    write_file(locked / "board.json", "{}");
+    ::chmod((locked / "board.json").c_str(), 0);
+    auto s = *open_board_folder(locked.path());
+    ::testing::internal::CaptureStderr();
+    load_board(s);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(s.load_error);
+  }
+}
+
+TEST(BoardStore, FailedWriteKeepsTheOldBoard) {
+  TempDir dir;
+  auto store = *open_board_folder(dir.path());
+  ASSERT_TRUE(save_board(store, board_with({"a.png"})).ok());
+  const std::string before = read_file(dir / "board.json");
+  Board bad = board_with({"b.png"});
+  bad.view.zoom = NAN;
+  EXPECT_FALSE(save_board(store, bad).ok());
+  fs::create_directories(dir / "board.json.tmp" / "x");  // the temporary name is taken by a folder
+  EXPECT_FALSE(save_board(store, board_with({"c.png"})).ok());
+  EXPECT_EQ(read_file(dir / "board.json"), before);
+}
+
+TEST(Pictures, StoredByContentHash) {
+  TempDir dir;
+  ASSERT_TRUE(open_board_folder(dir.path()).ok());
+  EXPECT_EQ(*store_picture(dir.path(), "abc", "png"), "e71fa2190541574b.png");
+  EXPECT_EQ(read_file(dir / "images" / "e71fa2190541574b.png"), "abc");
+  EXPECT_EQ(*store_picture(dir.path(), "", "jpg"), "cbf29ce484222325.jpg");
+  // Equal bytes: the same name, written once.
+  set_modified(dir / "images" / "e71fa2190541574b.png", 2020, 1, 1);
+  EXPECT_EQ(*store_picture(dir.path(), "abc", "png"), "e71fa2190541574b.png");
+  struct stat st {};
+  ::stat((dir / "images" / "e71fa2190541574b.png").c_str(), &st);
+  EXPECT_LT(st.st_mtim.tv_sec, std::time(nullptr) - 86400);
+  EXPECT_EQ(*store_picture(dir.path(), "abc", "gif"), "e71fa2190541574b.gif");
+  // No temporary files are left behind.
+  std::size_t files = 0;
+  for (auto& e : fs::directory_iterator(dir / "images"))
+    files += e.is_regular_file();
+  EXPECT_EQ(files, 3u);
+}
+
+TEST(Pictures, ExtensionFromContentThenName) {
+  using namespace std::string_view_literals;
+  const std::tuple<std::string_view, std::optional<fs::path>, std::optional<std::string>> cases[] = {
+      {"\x89PNG\r\n\x1a\nrest"sv, fs::path("photo.JPG"), "png"},
+      {"\xff\xd8\xff\xe0"sv, std::nullopt, "jpg"},
+      {"GIF87a.."sv, std::nullopt, "gif"},
+      {"RIFF\1\2\3\4WEBPVP8"sv, std::nullopt, "webp"},
+      {"II*\0"sv, std::nullopt, "tiff"},
+      {"\0\0\0\x1c"
+       "ftypavif"sv,
+       std::nullopt, "avif"},
+      {"P6\n1 1\n255\n"sv, std::nullopt, "pbm"},
+      {"BM"sv, std::nullopt, "bmp"},
+      {"RIFF\1\2\3\4WEB"sv, std::nullopt, std::nullopt},
+      {"unknown"sv, fs::path("/x/scan.TGA"), "tga"},
+      {"unknown"sv, fs::path(".hidden"), std::nullopt},
+      {"unknown"sv, fs::path("noext"), std::nullopt},
+      {"unknown"sv, fs::path(".."), std::nullopt},
+      {"unknown"sv, std::nullopt, std::nullopt},
+  };
+  for (const auto& [bytes, source, extension] : cases)
+    EXPECT_EQ(picture_extension(bytes, source), extension);
+}
+
+TEST(Pictures, OnlyBareNamesArePictures) {
+  const std::string longest(200, 'a');
+  const std::string too_long(201, 'a');
+  const std::pair<std::string_view, bool> cases[] = {
+      {"e71fa2190541574b.png", true},
+      {"", false},
+      {".hidden", false},
+      {"../board.json", false},
+      {"sub/x.png", false},
+      {"a\\b.png", false},
+      {"c:x.png", false},
+      {std::string_view("a\0b", 3), false},
+      {longest, true},
+      {too_long, false},
+  };
+  for (auto [name, bare] : cases) {
+    EXPECT_EQ(is_bare_picture_name(name), bare) << name;
+    EXPECT_EQ(picture_path("/b", name).has_value(), bare) << name;
+  }
+  EXPECT_EQ(*picture_path("/b", "x.png"), fs::path("/b/images/x.png"));
+}
+
+TEST(Pictures, PruneKeepsWhatBoardOrBackupsReferTo) {
+  TempDir dir;
+  auto store = *open_board_folder(dir.path());
+  for (const char* name : {"board.png", "backup.png", "orphan.png", "Board.png"})
+    write_file(dir / "images" / name, "x");
+  fs::create_directories(dir / "images" / "sub");
+  ASSERT_TRUE(save_board(store, board_with({"backup.png"}), "2026-01-01").ok());
+  set_modified(dir / "board.json", 2026, 1, 1);
+  ASSERT_TRUE(save_board(store, board_with({"board.png"}), "2026-01-02").ok());
+
+  write_file(dir / "backups" / "2025-12-31.json", "not json");
+  prune_images(store, board_with({"board.png"}));
+  EXPECT_TRUE(fs::exists(dir / "images" / "orphan.png"));  // one backup unreadable: nothing deleted
+
+  fs::remove(dir / "backups" / "2025-12-31.json");
+  prune_images(store, board_with({"board.png"}));
+  EXPECT_TRUE(fs::exists(dir / "images" / "board.png"));
+  EXPECT_TRUE(fs::exists(dir / "images" / "backup.png"));
+  EXPECT_FALSE(fs::exists(dir / "images" / "orphan.png"));
+  EXPECT_FALSE(fs::exists(dir / "images" / "Board.png"));
+  EXPECT_TRUE(fs::is_directory(dir / "images" / "sub"));
+}
+
+}  // namespace
+}  // namespace qv
