@@ -8,8 +8,8 @@
 
 namespace qv {
 
-// Many senders, one receiver that never blocks. Shared between threads through shared_ptr,
-// so a worker that outlives its receiver still sends safely.
+// Many senders, one receiver that never blocks. The queue is shared, so a worker that
+// outlives its receiver still sends safely; the message is simply never taken.
 template <class T>
 class Channel {
  public:
@@ -34,6 +34,38 @@ class Channel {
 template <class T>
 std::shared_ptr<Channel<T>> make_channel() {
   return std::make_shared<Channel<T>>();
+}
+
+// The sending end: copied into every job.
+template <class T>
+class Sender {
+ public:
+  explicit Sender(std::shared_ptr<Channel<T>> channel) : channel_(std::move(channel)) {}
+  void send(T value) const { channel_->send(std::move(value)); }
+
+ private:
+  std::shared_ptr<Channel<T>> channel_;
+};
+
+// The receiving end, kept by the frame loop alone.
+template <class T>
+class Receiver {
+ public:
+  explicit Receiver(std::shared_ptr<Channel<T>> channel) : channel_(std::move(channel)) {}
+  Receiver(Receiver&&) noexcept = default;
+  Receiver& operator=(Receiver&&) noexcept = default;
+  Receiver(const Receiver&) = delete;
+  Receiver& operator=(const Receiver&) = delete;
+  std::optional<T> try_recv() { return channel_->try_recv(); }
+
+ private:
+  std::shared_ptr<Channel<T>> channel_;
+};
+
+template <class T>
+std::pair<Sender<T>, Receiver<T>> channel() {
+  auto shared = make_channel<T>();
+  return {Sender<T>(shared), Receiver<T>(shared)};
 }
 
 }  // namespace qv

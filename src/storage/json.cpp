@@ -739,25 +739,12 @@ bool JsonReader::end_elements(Elements& e, std::size_t taken) {
 // Writer
 
 JsonWriter::JsonWriter(JsonLayout layout, std::size_t reserve) : pretty_(layout == JsonLayout::Pretty) {
-  grow(std::max<std::size_t>(reserve, 16));
+  out_.resize(std::max<std::size_t>(reserve, 16));
   levels_.reserve(16);
 }
 
-JsonWriter::~JsonWriter() {
-  std::free(buf_);
-}
-
 void JsonWriter::grow(std::size_t n) {
-  std::size_t cap = std::max(cap_ * 2, len_ + n);
-  auto* grown = static_cast<char*>(std::realloc(buf_, cap));
-  VERIFY(grown != nullptr);
-  buf_ = grown;
-  cap_ = cap;
-}
-
-void JsonWriter::put(std::string_view s) {
-  std::memcpy(room(s.size()), s.data(), s.size());
-  len_ += s.size();
+  out_.resize(std::max(out_.size() * 2, len_ + n));
 }
 
 void JsonWriter::newline_indent(std::size_t depth) {
@@ -767,37 +754,8 @@ void JsonWriter::newline_indent(std::size_t depth) {
   len_ += 1 + 2 * depth;
 }
 
-// The separator, line break and indent before a member or element, in one step.
-char* JsonWriter::separate(Level& level, std::size_t extra) {
-  const std::size_t indent = pretty_ ? 1 + 2 * levels_.size() : 0;
-  char* o = room(1 + indent + extra);
-  if (level.count++ > 0) *o++ = ',';
-  if (pretty_) {
-    *o++ = '\n';
-    std::memset(o, ' ', indent - 1);
-    o += indent - 1;
-  }
-  return o;
-}
-
-void JsonWriter::before_value() {
-  if (levels_.empty() || !levels_.back().array) return;
-  len_ = static_cast<std::size_t>(separate(levels_.back(), 0) - buf_);
-}
-
-void JsonWriter::key(std::string_view name) {
-  char* o = separate(levels_.back(), name.size() + 4);
-  *o++ = '"';
-  std::memcpy(o, name.data(), name.size());
-  o += name.size();
-  *o++ = '"';
-  *o++ = ':';
-  if (pretty_) *o++ = ' ';
-  len_ = static_cast<std::size_t>(o - buf_);
-}
-
 void JsonWriter::text_key(std::string_view name) {
-  len_ = static_cast<std::size_t>(separate(levels_.back(), 0) - buf_);
+  end_at(separate(levels_.back(), 0));
   escaped(name);
   put(pretty_ ? ": " : ":");
 }
@@ -841,18 +799,18 @@ void JsonWriter::boolean(bool v) {
 void JsonWriter::u64(std::uint64_t v) {
   before_value();
   char* o = room(24);
-  len_ = static_cast<std::size_t>(std::to_chars(o, o + 24, v).ptr - buf_);
+  end_at(std::to_chars(o, o + 24, v).ptr);
 }
 
 void JsonWriter::i64(std::int64_t v) {
   before_value();
   char* o = room(24);
-  len_ = static_cast<std::size_t>(std::to_chars(o, o + 24, v).ptr - buf_);
+  end_at(std::to_chars(o, o + 24, v).ptr);
 }
 
 void JsonWriter::f32(float v) {
   before_value();
-  len_ = static_cast<std::size_t>(write_json_f32(room(kMaxF32Chars), v) - buf_);
+  end_at(write_json_f32(room(kMaxF32Chars), v));
 }
 
 void JsonWriter::string(std::string_view v) {
@@ -902,7 +860,7 @@ void JsonWriter::escaped(std::string_view v) {
     }
   }
   *o++ = '"';
-  len_ = static_cast<std::size_t>(o - buf_);
+  end_at(o);
 }
 
 void JsonWriter::fail(std::string message) {
@@ -911,7 +869,8 @@ void JsonWriter::fail(std::string message) {
 
 Result<std::string> JsonWriter::finish() && {
   if (error_) return Error{std::move(*error_)};
-  return std::string(buf_, len_);
+  out_.resize(len_);
+  return std::move(out_);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -136,9 +136,6 @@ enum class JsonLayout { Pretty, Compact };
 class JsonWriter {
  public:
   explicit JsonWriter(JsonLayout layout, std::size_t reserve = 128);
-  ~JsonWriter();
-  JsonWriter(const JsonWriter&) = delete;
-  JsonWriter& operator=(const JsonWriter&) = delete;
 
   void begin_object();
   // Written as it stands: keys are field names and numbers, which need no escaping.
@@ -167,25 +164,61 @@ class JsonWriter {
   char* separate(Level& level, std::size_t extra);
   // Space for n more bytes at the end of the document.
   char* room(std::size_t n) {
-    if (cap_ - len_ < n) grow(n);
-    return buf_ + len_;
+    if (out_.size() - len_ < n) grow(n);
+    return out_.data() + len_;
   }
+  void end_at(char* end) { len_ = static_cast<std::size_t>(end - out_.data()); }
   void grow(std::size_t n);
-  void put(std::string_view s);
+  // Mostly one to five bytes of punctuation or a literal: a loop beats a library call.
+  void put(std::string_view s) {
+    char* o = room(s.size());
+    for (char c : s)
+      *o++ = c;
+    len_ += s.size();
+  }
   void escaped(std::string_view s);  // a string in quotes
 
   struct Level {
     bool array;
     std::size_t count;
   };
-  // One growing buffer; realloc can often extend a large block in place.
-  char* buf_ = nullptr;
+  // One growing buffer, sized ahead of the document; the first len_ bytes are written.
+  std::string out_;
   std::size_t len_ = 0;
-  std::size_t cap_ = 0;
   std::vector<Level> levels_;
   bool pretty_;
   std::optional<std::string> error_;
 };
+
+// Hot paths of the writer, inline: a board writes a few hundred thousand tokens.
+// The separator, line break and indent before a member or element, in one step.
+inline char* JsonWriter::separate(Level& level, std::size_t extra) {
+  const std::size_t indent = pretty_ ? 1 + 2 * levels_.size() : 0;
+  char* o = room(1 + indent + extra);
+  if (level.count++ > 0) *o++ = ',';
+  if (pretty_) {
+    *o++ = '\n';
+    for (std::size_t i = 1; i < indent; ++i)
+      *o++ = ' ';
+  }
+  return o;
+}
+
+inline void JsonWriter::before_value() {
+  if (levels_.empty() || !levels_.back().array) return;
+  end_at(separate(levels_.back(), 0));
+}
+
+inline void JsonWriter::key(std::string_view name) {
+  char* o = separate(levels_.back(), name.size() + 4);
+  *o++ = '"';
+  for (char c : name)
+    *o++ = c;  // names are short: a loop beats a library call
+  *o++ = '"';
+  *o++ = ':';
+  if (pretty_) *o++ = ' ';
+  end_at(o);
+}
 
 // Shortest round-trip form of a 32-bit float, as saved files write it.
 void append_json_f32(std::string& out, float v);

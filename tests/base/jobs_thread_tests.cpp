@@ -1,0 +1,115 @@
+#include "base/jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+namespace qv {
+namespace {
+
+struct Message {
+  int value = 0;
+  std::string error;
+};
+
+template <class T>
+T wait_for(Receiver<T>& channel) {
+  for (int i = 0; i < 5000; ++i) {
+    if (auto m = channel.try_recv()) return *m;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ADD_FAILURE() << "no message";
+  return {};
+}
+
+TEST(Jobs, EveryJobSendsExactlyOneMessage) {
+  WorkerPool pool(3);
+  auto [tx, rx] = channel<Message>();
+  std::atomic<int> repaints{0};
+  constexpr int kJobs = 200;
+  for (int i = 0; i < kJobs; ++i) {
+    start_job(
+        pool, tx,
+        [i] {
+          if (i % 10 == 0) throw std::runtime_error("broken picture");
+          if (i % 10 == 1) throw 42;
+          return Message{i, {}};
+        },
+        [i](std::string error) {
+          return Message{i, std::move(error)};
+        },
+        [&repaints] { ++repaints; });
+  }
+  std::multiset<int> seen;
+  int errors = 0;
+  for (int i = 0; i < kJobs; ++i) {
+    Message m = wait_for(rx);
+    seen.insert(m.value);
+    if (!m.error.empty()) {
+      ++errors;
+      EXPECT_TRUE(m.error == "broken picture" || m.error == "unexpected failure") << m.error;
+    }
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kJobs));
+  for (int i = 0; i < kJobs; ++i)
+    EXPECT_EQ(seen.count(i), 1u);
+  EXPECT_EQ(errors, kJobs / 5);
+  for (int i = 0; i < 1000 && repaints < kJobs; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(repaints.load(), kJobs);
+  EXPECT_FALSE(rx.try_recv().has_value());
+}
+
+TEST(Jobs, PoolRunsAtMostItsThreadsAtOnce) {
+  WorkerPool pool(2);
+  auto [tx, rx] = channel<Message>();
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+  for (int i = 0; i < 12; ++i)
+    start_job(
+        pool, tx,
+        [&] {
+          int now = ++running;
+          int seen = most.load();
+          while (now > seen && !most.compare_exchange_weak(seen, now)) {
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          --running;
+          return Message{};
+        },
+        [](std::string e) {
+          return Message{0, e};
+        });
+  for (int i = 0; i < 12; ++i)
+    wait_for(rx);
+  EXPECT_LE(most.load(), 2);
+}
+
+TEST(Jobs, ResultAfterTheReceiverIsGoneIsDiscarded) {
+  WorkerPool pool(1);
+  std::atomic<bool> done{false};
+  {
+    auto [tx, rx] = channel<Message>();
+    (void)rx;
+    start_job(
+        pool, tx,
+        [] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          return Message{1, {}};
+        },
+        [](std::string e) {
+          return Message{0, e};
+        },
+        [&done] { done = true; });
+  }
+  for (int i = 0; i < 2000 && !done; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(done);
+}
+
+}  // namespace
+}  // namespace qv
