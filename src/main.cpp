@@ -1,6 +1,66 @@
-#include <cstdio>
+// Start-up: the helper-process switches, the language, the board folder, then the window.
 
-int main() {
-  std::fputs("quiverlen: the board window is not built yet; only the board storage exists so far\n", stderr);
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/startup.h"
+#include "codec/codec.h"
+#include "embedded/quiverlen_icon_png.h"
+#include "i18n/i18n.h"
+#include "platform/window.h"
+#include "storage/archive.h"
+#include "storage/store.h"
+#include "storage/user_files.h"
+
+namespace {
+
+int run_helper(qv::ProcessMode mode) {
+  const char* what = mode == qv::ProcessMode::PlayVideo ? "the video player" : "the frame grabber";
+  std::fprintf(stderr, "quiverlen: %s is not part of this build yet\n", what);
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> args(argv, argv + argc);
+  const qv::ProcessArgs process = qv::parse_process_args(args);
+  if (process.mode != qv::ProcessMode::Board) return run_helper(process.mode);
+
+  qv::apply_language_code(qv::load_settings().language);
+
+  const qv::BoardChoiceServices services{
+      [](const fs::path& p) { return qv::is_board_file_path(p); },
+      [](const fs::path& p) { return qv::unpack_board_file(p, qv::boards_root()); },
+      [] { return qv::load_recent(); },
+      [] { return qv::default_board_folder(); },
+      [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); },
+  };
+  const fs::path folder = qv::choose_board_folder(process.board_argument, services);
+  auto store = qv::open_board_folder(folder);
+  if (!store) {
+    std::fprintf(stderr, "quiverlen: cannot open board at %s: %s\n", folder.c_str(),
+                 store.error().text.c_str());
+    return 1;
+  }
+  qv::add_recent(folder);
+
+  qv::WindowOptions options;
+  options.title = qv::window_title(folder);
+  const std::string_view icon_png(reinterpret_cast<const char*>(qv::embedded::quiverlen_icon_png),
+                                  qv::embedded::quiverlen_icon_png_size);
+  if (auto icon = qv::decode_picture(icon_png)) {
+    options.icon_width = static_cast<int>(icon->width);
+    options.icon_height = static_cast<int>(icon->height);
+    options.icon_rgba = std::move(icon->rgba);
+  }
+  if (auto folders = qv::user_folders()) options.imgui_ini = folders->config / "imgui.ini";
+
+  qv::SteadyClock clock;
+  return qv::run_window(options, [&](qv::WindowHost& host) -> std::unique_ptr<qv::HostedApp> {
+    return std::make_unique<qv::App>(std::move(*store), host, clock);
+  });
 }

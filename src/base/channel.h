@@ -36,12 +36,15 @@ std::shared_ptr<Channel<T>> make_channel() {
   return std::make_shared<Channel<T>>();
 }
 
-// The sending end: copied into every job.
+// The sending end: copied into every job. A default-made one is connected to nothing.
 template <class T>
 class Sender {
  public:
+  Sender() = default;
   explicit Sender(std::shared_ptr<Channel<T>> channel) : channel_(std::move(channel)) {}
-  void send(T value) const { channel_->send(std::move(value)); }
+  void send(T value) const {
+    if (channel_) channel_->send(std::move(value));
+  }
 
  private:
   std::shared_ptr<Channel<T>> channel_;
@@ -51,12 +54,13 @@ class Sender {
 template <class T>
 class Receiver {
  public:
+  Receiver() = default;
   explicit Receiver(std::shared_ptr<Channel<T>> channel) : channel_(std::move(channel)) {}
   Receiver(Receiver&&) noexcept = default;
   Receiver& operator=(Receiver&&) noexcept = default;
   Receiver(const Receiver&) = delete;
   Receiver& operator=(const Receiver&) = delete;
-  std::optional<T> try_recv() { return channel_->try_recv(); }
+  std::optional<T> try_recv() { return channel_ ? channel_->try_recv() : std::nullopt; }
 
  private:
   std::shared_ptr<Channel<T>> channel_;

@@ -197,6 +197,12 @@ static char* write_json_f32(char* o, float v) {
     std::memcpy(o, "0.0", 3);
     return o + 3;
   }
+  // Whole numbers are common (sizes, positions) and need no digit search.
+  if (std::fabs(v) < 1e7f && v == std::trunc(v)) {
+    o = std::to_chars(o, o + 12, static_cast<std::int32_t>(v)).ptr;
+    std::memcpy(o, ".0", 2);
+    return o + 2;
+  }
   // Saving writes many floats: work in stack buffers rather than strings.
   char sci[32];
   const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;

@@ -1,0 +1,101 @@
+#include "app/app.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "i18n/i18n.h"
+
+namespace qv {
+
+AnimState AnimState::make(Instant now) {
+  AnimState state;
+  std::tie(state.tx, state.rx) = channel<AnimResult>();
+  state.epoch = now;
+  return state;
+}
+
+bool help_open_for(const BoardStore& store, const Board& board) {
+  return !store.load_error && board.items.empty();
+}
+
+App::App(BoardStore opened, WindowHost& window, const Clock& time)
+    : host(window), clock(time), repainter(window.repainter()), store(std::move(opened)) {
+  std::tie(texture_tx, texture_rx) = channel<TextureResult>();
+  std::tie(export_tx, export_rx) = channel<ExportResult>();
+  std::tie(palette_tx, palette_rx) = channel<PaletteResult>();
+  std::tie(similar_tx, similar_rx) = channel<SimilarMessage>();
+  std::tie(thumb_tx, thumb_rx) = channel<ThumbnailResult>();
+  std::tie(download_tx, download_rx) = channel<DownloadMessage>();
+  std::tie(pdf_tx, pdf_rx) = channel<PdfImport>();
+  std::tie(preview_tx, preview_rx) = channel<PreviewMessage>();
+  board = load_board(store);
+  const Settings settings = load_settings();
+  animations = settings.animations;
+  minimap = settings.minimap;
+  check_updates = settings.check_updates;
+  language = settings.language;
+  const Instant now = clock.now();
+  last_watch_scan = now;
+  last_frames_scan = now;
+  std::tie(updates.tx, updates.rx) = channel<UpdateMsg>();
+  anim = AnimState::make(now);
+  std::tie(snip_tx, snip_rx) = channel<SnipResult>();
+  help_open = help_open_for(store, board);
+}
+
+void App::show_hint(std::string text) {
+  hint = Hint{std::move(text), clock.now()};
+}
+
+bool App::save_now() {
+  if (store.load_error) {
+    show_hint(std::string(tr("This board couldn't be read, so nothing was saved")));
+    return false;
+  }
+  auto saved = save_board(store, board);
+  if (!saved) {
+    show_hint(trf("Save failed: {}", saved.error().text));
+    return false;
+  }
+  dirty_since.reset();
+  return true;
+}
+
+namespace {
+
+// The canvas background: the board's colour times its window opacity, premultiplied; the
+// toolkit blends straight alpha, so the colour goes back to straight form here.
+ImU32 background_color(float opacity) {
+  const float a = std::clamp(std::isnan(opacity) ? 1.0f : opacity, 0.0f, 1.0f);
+  const auto channel = [&](float v) {
+    return static_cast<int>(std::lround(std::clamp(v * a, 0.0f, 255.0f)));
+  };
+  const int alpha = channel(255.0f);
+  if (alpha == 0) return IM_COL32(0, 0, 0, 0);
+  const auto straight = [&](int premultiplied) { return std::min(255, premultiplied * 255 / alpha); };
+  return IM_COL32(straight(channel(30.0f)), straight(channel(31.0f)), straight(channel(34.0f)), alpha);
+}
+
+}  // namespace
+
+void App::update(const FrameInput& input) {
+  ImGui::GetBackgroundDrawList()->AddRectFilled(
+      ImVec2(0, 0), ImVec2(input.window_size.x, input.window_size.y), background_color(board.window.opacity));
+  if (dirty_since && input.now - *dirty_since >= 0.8) save_now();
+  if (dirty_since) repainter->request_repaint_after(std::max(0.0, 0.8 - (input.now - *dirty_since)));
+  if (input.close_requested) {
+    // A guarded board has nothing to save; any other board closes only once it is saved.
+    if (store.load_error || save_now() || close_refused) {
+      if (!store.load_error) prune_images(store, board);
+      host.close();
+    } else {
+      close_refused = true;  // the next close request closes anyway
+      std::fprintf(stderr, "quiverlen: %s\n", hint ? hint->text.c_str() : "could not save the board");
+    }
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,387 @@
+#pragma once
+
+// The board window's one application record: everything kept between frames.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/frame_input.h"
+#include "app/host.h"
+#include "base/channel.h"
+#include "base/clock.h"
+#include "base/vec2.h"
+#include "storage/board.h"
+#include "storage/signature.h"
+#include "storage/store.h"
+#include "storage/user_files.h"
+
+namespace qv {
+
+using Instant = double;  // seconds on the App's clock
+
+struct BoardRect {
+  Vec2 min;
+  Vec2 max;
+};
+
+// A decoded RGBA picture handed from a worker to the main thread.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// ---------------------------------------------------------------------------------------
+// Job messages
+
+struct TextureResult {
+  std::string key;
+  std::string file;
+  struct Decoded {
+    Pixels picture;
+    std::optional<Pixels> picking;
+  };
+  std::variant<Decoded, std::string> result;  // the picture, or an error text
+};
+
+struct ThumbnailResult {
+  std::filesystem::path path;
+  std::variant<Pixels, std::string> result;
+};
+
+struct AnimFrame {
+  Pixels picture;
+  float delay = 0.1f;  // seconds
+};
+
+struct AnimResult {
+  std::string file;
+  std::optional<std::vector<AnimFrame>> frames;  // none: not animated, or unreadable
+};
+
+struct ExportResult {
+  std::variant<std::filesystem::path, std::string> result;  // the written file, or an error text
+};
+
+struct PaletteResult {
+  std::uint64_t generation = 0;
+  std::uint64_t item = 0;
+  std::variant<std::vector<Color>, std::string> result;
+};
+
+struct SimilarImage {
+  std::filesystem::path board;
+  std::string file;
+  float score = 0.0f;
+};
+
+struct SimilarScan {
+  std::variant<std::vector<SimilarImage>, std::string> result;
+  std::string color_name;
+};
+
+struct PictureDownload {
+  enum class Outcome { Picture, NoPicture, Failed } outcome = Outcome::Failed;
+  std::string bytes;  // the picture
+  std::string title;  // the page title when no picture was found
+  std::string error;
+};
+
+struct PdfImport {
+  std::uint64_t generation = 0;
+  std::filesystem::path pdf;
+  Vec2 board_point;
+  std::vector<std::string> pages;  // JPEG bytes of each page
+  std::size_t page_count = 0;
+  std::optional<std::string> reason;  // why no page could be shown
+};
+
+struct LinkPreview {
+  std::string title;
+  std::optional<std::string> thumbnail;  // picture bytes
+};
+
+struct SnipResult {
+  std::variant<std::monostate, std::string, Error>
+      result;  // nothing (cancelled), the picture bytes, or an error
+};
+
+struct UpdateMsg {
+  struct Checked {
+    std::variant<Latest, std::string> result;
+    bool manual = false;
+  };
+  struct Installed {
+    std::variant<std::filesystem::path, std::string> result;
+  };
+  std::variant<Checked, Installed> message;
+};
+
+// ---------------------------------------------------------------------------------------
+// Caches and per-area state
+
+struct Texture {
+  std::uint64_t id = 0;  // the uploader's handle
+  int width = 0;
+  int height = 0;
+};
+
+struct TextureLoading {};
+using TextureState = std::variant<TextureLoading, Texture, std::string>;  // Loading, Ready, Failed(text)
+
+struct AnimEntry {
+  bool loading = true;
+  std::optional<std::vector<AnimFrame>> frames;
+  std::vector<Texture> textures;
+};
+
+struct AnimState {
+  Sender<AnimResult> tx;
+  Receiver<AnimResult> rx;
+  Instant epoch = 0.0;  // every animated picture runs on this one clock
+  std::unordered_map<std::string, AnimEntry> entries;
+
+  static AnimState make(Instant now);
+};
+
+struct UpdateState {
+  Sender<UpdateMsg> tx;
+  Receiver<UpdateMsg> rx;
+  std::optional<Latest> latest;
+  std::optional<std::string> status;
+  bool checking = false;
+  bool installing = false;
+  bool dismissed = false;
+  bool auto_checked = false;
+};
+
+struct Flick {
+  std::vector<std::uint64_t> items;  // empty: the camera itself
+  Vec2 velocity;                     // points per second
+};
+
+struct Glide {
+  View from;
+  View to;
+  Instant start = 0.0;
+};
+
+struct MotionState {
+  std::optional<Flick> flick;
+  std::optional<Instant> last_frame;
+  std::optional<Glide> glide;
+  std::unordered_map<std::uint64_t, BoardRect> last_rects;
+  std::unordered_map<std::uint64_t, BoardRect> shown_rects;
+  std::unordered_map<std::uint64_t, std::pair<BoardRect, Instant>> moves;
+  std::unordered_map<std::uint64_t, Instant> pops;
+  std::unordered_map<std::uint64_t, std::pair<float, float>> swings;  // angle, lift
+  bool rects_recorded = false;
+};
+
+struct Hint {
+  std::string text;
+  Instant at = 0.0;
+};
+
+struct DragNone {};
+struct DragMove {
+  std::vector<std::uint64_t> items;
+  bool moved = false;
+};
+struct DragResize {
+  std::uint64_t item = 0;
+};
+using DragState = std::variant<DragNone, DragMove, DragResize>;
+
+struct LinkPrompt {
+  std::string address;
+  Vec2 board_point;
+};
+
+struct AdjustWindow {
+  std::vector<std::uint64_t> items;
+  bool undo_pushed = false;
+  Adjust working;
+};
+
+struct SnapGuide {
+  bool vertical = false;
+  float at = 0.0f;
+  float from = 0.0f;
+  float to = 0.0f;
+};
+
+enum class FocusMode { Off, Single, Compare };
+struct FocusState {
+  FocusMode mode = FocusMode::Off;
+  bool closing = false;
+  std::optional<Instant> gesture_timer;
+  std::optional<Instant> gesture_paused;
+};
+
+struct ToolNone {};
+struct ToolMeasure {
+  std::vector<Vec2> points;
+  std::string unit;
+};
+struct ToolPerspective {
+  std::uint64_t item = 0;
+};
+using Tool = std::variant<ToolNone, ToolMeasure, ToolPerspective>;
+
+enum class ColorBlindKind : std::uint8_t { Deuteranopia, Protanopia, Tritanopia };
+
+struct SimilarState {
+  std::uint64_t request = 0;
+  std::optional<SimilarScan> scan;
+};
+
+struct WatchCandidate {
+  std::uint64_t size = 0;
+  Instant since = 0.0;
+};
+
+// ---------------------------------------------------------------------------------------
+
+struct App : HostedApp {
+  App(BoardStore store, WindowHost& host, const Clock& clock);
+
+  void update(const FrameInput& input) override;
+  std::array<float, 4> clear_color() const override { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+  static constexpr double auto_save_interval() { return 30.0; }
+
+  WindowHost& host;
+  const Clock& clock;
+  std::shared_ptr<Repainter> repainter;
+
+  // Result channels of the background jobs; workers get a copy of the sender.
+  using SimilarMessage = std::tuple<std::uint64_t, std::uint64_t, SimilarScan>;  // generation, request
+  using DownloadMessage =
+      std::tuple<std::string, std::uint64_t, Vec2, PictureDownload>;             // address, generation
+  using PreviewMessage = std::tuple<std::uint64_t, std::uint64_t, LinkPreview>;  // generation, item id
+  Sender<TextureResult> texture_tx;
+  Receiver<TextureResult> texture_rx;
+  Sender<ExportResult> export_tx;
+  Receiver<ExportResult> export_rx;
+  Sender<PaletteResult> palette_tx;
+  Receiver<PaletteResult> palette_rx;
+  Sender<SimilarMessage> similar_tx;
+  Receiver<SimilarMessage> similar_rx;
+  Sender<ThumbnailResult> thumb_tx;
+  Receiver<ThumbnailResult> thumb_rx;
+  Sender<DownloadMessage> download_tx;
+  Receiver<DownloadMessage> download_rx;
+  Sender<PdfImport> pdf_tx;
+  Receiver<PdfImport> pdf_rx;
+  Sender<PreviewMessage> preview_tx;
+  Receiver<PreviewMessage> preview_rx;
+  Sender<SnipResult> snip_tx;
+  Receiver<SnipResult> snip_rx;
+  UpdateState updates;
+  AnimState anim;
+  std::unordered_map<std::string, TextureState> textures;
+  std::map<std::filesystem::path, TextureState> thumbnails;
+  std::unordered_map<std::string, Pixels> pixels;
+  std::unordered_map<std::uint64_t, std::string> last_shown_keys;
+  bool animations = true;
+  bool minimap = true;
+  bool check_updates = true;
+  std::string language = "auto";
+  std::uint64_t generation = 0;
+  std::optional<Instant> dirty_since;
+  bool level_sent = false;
+  bool boards_open = false;
+  std::string new_board_name;
+  std::string watch_path_input;
+  std::vector<std::filesystem::path> recent_boards;
+  std::vector<std::string> backup_days;
+  std::optional<std::string> restore_day;
+
+  // The open board
+  Board board;
+  BoardStore store;
+
+  // Canvas
+  MotionState motion;
+  std::optional<Hint> hint;
+  bool help_open = false;
+  bool draw_mode = false;
+  bool show_drawings = true;
+  MarkShape draw_shape = MarkShape::Arrow;
+  std::uint8_t draw_color = 0;
+  std::optional<Vec2> minimap_drag;
+  std::optional<BoardRect> help_rect;
+
+  // Input and editing
+  std::unordered_set<std::uint64_t> selection;
+  std::vector<std::vector<Item>> undo;
+  std::vector<std::vector<Item>> redo;
+  DragState drag;
+  std::optional<std::uint64_t> text_edit;
+  std::optional<Item> edit_before;
+  std::optional<std::pair<std::optional<std::uint64_t>, Vec2>> context_menu;
+  std::optional<LinkPrompt> link_prompt;
+  std::optional<std::string> search;
+  std::string tags_input;
+  std::optional<AdjustWindow> adjust_window;
+  std::vector<SnapGuide> snap_guides;
+  std::optional<BoardRect> editor_rect;
+  std::optional<Instant> last_nudge;
+  std::optional<Vec2> radial_center;
+  std::array<std::uint8_t, 8> radial_ring{8, 9, 10, 11, 12, 13, 14, 15};
+  bool editor_focus_request = false;
+  bool batch_add = false;
+  bool tags_open = false;
+  bool tags_focus = false;
+  bool search_focus = false;
+  bool clipboard = true;  // the system clipboard is reached through the platform layer
+
+  // Study tools
+  std::optional<std::uint64_t> crop_session;
+  FocusState focus;
+  Tool tool;
+  float loupe_zoom = 3.0f;
+  bool picker_on = false;
+  std::optional<ColorBlindKind> color_blind;
+  std::uint8_t board_values = 0;  // 0 colour, 1 gray, 2 three tones
+
+  // Material sources
+  std::optional<SimilarState> similar;
+  bool snip_running = false;
+  std::uint64_t pdfs_running = 0;
+  std::uint64_t downloads_running = 0;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> previews_requested;
+  std::unordered_map<std::string, WatchCandidate> watch_candidates;
+  std::optional<std::string> watch_error;
+  Instant last_watch_scan = 0.0;
+  Instant last_frames_scan = 0.0;
+  bool grabber_open = false;
+
+  // Export
+  bool export_open = false;
+  bool exporting = false;
+  std::optional<std::filesystem::path> export_notice;
+
+  // --- shell (app.cpp)
+  void show_hint(std::string text);
+  // Saves now; false (with the reason in the hint) when nothing could be written.
+  bool save_now();
+  bool close_refused = false;
+};
+
+// A fresh board opens with the help shown; a board that failed to load does not.
+bool help_open_for(const BoardStore& store, const Board& board);
+
+}  // namespace qv

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/vec2.h"
+
+namespace qv {
+
+struct KeyMods {
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  bool super = false;
+};
+
+// One key press or release, in arrival order. `key` is the logical key (SDL keycode values),
+// `scancode` the physical one (SDL scancode values), so shortcuts can match either.
+struct KeyEvent {
+  std::int32_t key = 0;
+  std::int32_t scancode = 0;
+  bool down = true;
+  bool repeat = false;
+  KeyMods mods;
+};
+
+struct ButtonEvent {
+  int button = 0;  // 0 primary, 1 secondary, 2 middle
+  bool down = true;
+  int clicks = 1;  // on release: 2 for a double click
+  Vec2 pos;
+};
+
+// Everything the host saw since the previous frame. Made from window events by the host;
+// tests script it.
+struct FrameInput {
+  double now = 0.0;  // seconds on the App's clock
+  Vec2 window_size;  // in points
+  Vec2 pointer;
+  bool pointer_inside = false;
+  Vec2 pointer_velocity;  // points per second, over the last ~80 ms
+  std::array<bool, 3> buttons_down{};
+  std::vector<ButtonEvent> buttons;
+  Vec2 scroll;  // points; one wheel notch counts as 40
+  std::vector<KeyEvent> keys;
+  KeyMods mods;
+  std::string text;  // typed text, UTF-8
+  std::vector<std::filesystem::path> dropped_files;
+  bool copy = false;             // Ctrl+C / Ctrl+Insert
+  bool paste = false;            // Ctrl+V / Shift+Insert
+  bool cut = false;              // Ctrl+X
+  bool close_requested = false;  // window close, SIGTERM or SIGINT
+  bool focused = true;
+};
+
+}  // namespace qv

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace qv {
+
+enum class ProcessMode { Board, PlayVideo, GrabFrames };
+
+struct ProcessArgs {
+  ProcessMode mode = ProcessMode::Board;
+  std::string first;   // helper modes: the address or video path
+  std::string second;  // helper modes: the title or folder
+  std::optional<std::filesystem::path> board_argument;
+};
+
+// Only the exact switches count; anything else is a board folder or one-file board.
+ProcessArgs parse_process_args(const std::vector<std::string>& args);
+
+// What start-up needs from the outside world when it chooses the board folder.
+struct BoardChoiceServices {
+  std::function<bool(const std::filesystem::path&)> is_board_file;
+  std::function<Result<std::filesystem::path>(const std::filesystem::path&)> unpack;
+  std::function<std::vector<std::filesystem::path>()> recent;
+  std::function<std::filesystem::path()> default_folder;
+  std::function<void(const std::string&)> report;  // one line for standard error
+};
+
+std::filesystem::path choose_board_folder(const std::optional<std::filesystem::path>& argument,
+                                          const BoardChoiceServices& services);
+
+inline constexpr const char* kVersion = "0.5.0";
+std::string window_title(const std::filesystem::path& folder);
+
+}  // namespace qv

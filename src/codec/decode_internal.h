@@ -1,0 +1,23 @@
+#pragma once
+
+// Shared by the decoders of this folder only.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "codec/codec.h"
+
+namespace qv::codec_detail {
+
+// The budget check every decoder makes on the header's size before allocating.
+Result<void> within_budget(std::uint32_t width, std::uint32_t height, const DecodeBudget& budget);
+
+// "damaged GIF: unexpected end of file" and the like.
+Error damaged(std::string_view format, std::string_view detail);
+
+Result<PictureInfo> gif_info(std::string_view bytes);
+
+}  // namespace qv::codec_detail

@@ -1,0 +1,322 @@
+#include "codec/transform.h"
+
+#include <stb_image_resize.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+#include "base/result.h"
+#include "codec/numeric.h"
+
+namespace qv {
+
+PictureSize fit_size(PictureSize size, PictureSize box) {
+  if (size.width == 0 || size.height == 0 || box.width == 0 || box.height == 0) return size;
+  const double ratio =
+      std::min(static_cast<double>(box.width) / size.width, static_cast<double>(box.height) / size.height);
+  auto side = [ratio](std::uint32_t v) {
+    return std::max<std::uint32_t>(1, round_to<std::uint32_t>(static_cast<double>(v) * ratio));
+  };
+  return {side(size.width), side(size.height)};
+}
+
+void gray_in_place(Picture& picture) {
+  std::uint8_t* p = picture.rgba.data();
+  const std::size_t n = picture.rgba.size();
+  for (std::size_t i = 0; i < n; i += 4) {
+    const std::uint32_t l = (2126u * p[i] + 7152u * p[i + 1] + 722u * p[i + 2]) / 10000u;
+    p[i] = p[i + 1] = p[i + 2] = static_cast<std::uint8_t>(l);
+  }
+}
+
+Picture gray(Picture picture) {
+  gray_in_place(picture);
+  return picture;
+}
+
+namespace {
+
+// Source positions of bilinear interpolation with pixel centres aligned and edges clamped.
+struct LinearTap {
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+  float weight = 0.0f;  // of `second`
+};
+
+std::vector<LinearTap> linear_taps(std::uint32_t source, std::uint32_t target) {
+  std::vector<LinearTap> taps(target);
+  const double step = static_cast<double>(source) / target;
+  const auto last = static_cast<std::int64_t>(source) - 1;
+  for (std::uint32_t i = 0; i < target; ++i) {
+    const double centre = (i + 0.5) * step - 0.5;
+    const double base = std::floor(centre);
+    const auto index = static_cast<std::int64_t>(base);
+    taps[i].first = static_cast<std::uint32_t>(std::clamp<std::int64_t>(index, 0, last));
+    taps[i].second = static_cast<std::uint32_t>(std::clamp<std::int64_t>(index + 1, 0, last));
+    taps[i].weight = static_cast<float>(centre - base);
+  }
+  return taps;
+}
+
+// Bilinear enlargement: each source row is interpolated across once into floats, and output
+// rows blend two of those. Several times faster than stb's general float pipeline, with the
+// same result (both are the triangle filter on enlargement) up to one unit of rounding.
+Picture enlarge_bilinear(const Picture& source, std::uint32_t width, std::uint32_t height) {
+  Picture out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  const auto xs = linear_taps(source.width, width);
+  const auto ys = linear_taps(source.height, height);
+  const std::size_t row_values = static_cast<std::size_t>(width) * 4;
+  std::vector<float> upper(row_values), lower(row_values);
+  auto across = [&](std::uint32_t row, std::vector<float>& into) {
+    const std::uint8_t* src = source.rgba.data() + static_cast<std::size_t>(row) * source.width * 4;
+    float* dst = into.data();
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint8_t* a = src + static_cast<std::size_t>(xs[x].first) * 4;
+      const std::uint8_t* b = src + static_cast<std::size_t>(xs[x].second) * 4;
+      const float wb = xs[x].weight;
+      const float wa = 1.0f - wb;
+      for (int c = 0; c < 4; ++c)
+        dst[x * 4 + c] = static_cast<float>(a[c]) * wa + static_cast<float>(b[c]) * wb;
+    }
+  };
+  std::int64_t have_upper = -1, have_lower = -1;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const LinearTap tap = ys[y];
+    if (have_upper != tap.first) {
+      if (have_lower == tap.first) {
+        std::swap(upper, lower);
+        std::swap(have_upper, have_lower);
+      } else {
+        across(tap.first, upper);
+        have_upper = tap.first;
+      }
+    }
+    if (have_lower != tap.second) {
+      across(tap.second, lower);
+      have_lower = tap.second;
+    }
+    const float wb = tap.weight;
+    const float wa = 1.0f - wb;
+    std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * row_values;
+    const float* a = upper.data();
+    const float* b = lower.data();
+    for (std::size_t i = 0; i < row_values; ++i)
+      dst[i] = round_to_byte(a[i] * wa + b[i] * wb);
+  }
+  return out;
+}
+
+// Area-averaging weights in fixed point: each target index covers [i·s/t, (i+1)·s/t) of the
+// source, and the overlaps, in units of 1/4096, sum to exactly 4096 per target index.
+constexpr std::uint32_t kWeightOne = 4096;
+
+struct AreaTaps {
+  std::vector<std::uint32_t> first;   // per target index
+  std::vector<std::uint32_t> offset;  // per target index, into weights; one extra at the end
+  std::vector<std::uint32_t> weights;
+};
+
+AreaTaps area_taps(std::uint32_t source, std::uint32_t target) {
+  AreaTaps taps;
+  taps.first.resize(target);
+  taps.offset.resize(target + 1);
+  const std::uint64_t s = source, t = target;
+  for (std::uint64_t i = 0; i < t; ++i) {
+    // In units of 1/t source pixels.
+    const std::uint64_t lo = i * s, hi = (i + 1) * s;
+    const std::uint64_t begin = lo / t, end = std::min<std::uint64_t>((hi + t - 1) / t, s);
+    taps.first[i] = static_cast<std::uint32_t>(begin);
+    taps.offset[i] = static_cast<std::uint32_t>(taps.weights.size());
+    std::uint32_t total = 0;
+    std::size_t largest = taps.weights.size();
+    for (std::uint64_t j = begin; j < end; ++j) {
+      const std::uint64_t overlap = std::min(hi, (j + 1) * t) - std::max(lo, j * t);
+      const auto w = static_cast<std::uint32_t>((overlap * kWeightOne * 2 + s) / (2 * s));
+      if (taps.weights.size() == largest || w > taps.weights[largest]) largest = taps.weights.size();
+      taps.weights.push_back(w);
+      total += w;
+    }
+    // Rounding leaves the sum a little off; the largest share takes the difference.
+    taps.weights[largest] += kWeightOne - total;
+  }
+  taps.offset[target] = static_cast<std::uint32_t>(taps.weights.size());
+  return taps;
+}
+
+}  // namespace
+
+Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height) {
+  VERIFY(picture.well_formed());
+  if (width == 0 || height == 0) return Picture{width, height, {}};
+  if (picture.empty()) return make_picture(width, height);
+  if (width == picture.width && height == picture.height) return picture;
+  const AreaTaps xs = area_taps(picture.width, width);
+  const AreaTaps ys = area_taps(picture.height, height);
+  Picture out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  const std::size_t source_row = static_cast<std::size_t>(picture.width) * 4;
+  // Rows first: each target row is the weighted sum of its source rows, in floats, which
+  // hold these sums of integers exactly and vectorise; then columns.
+  std::vector<float> acc(source_row);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (std::uint32_t k = ys.offset[y]; k < ys.offset[y + 1]; ++k) {
+      const auto w = static_cast<float>(ys.weights[k]);
+      const std::uint8_t* src =
+          picture.rgba.data() + static_cast<std::size_t>(ys.first[y] + (k - ys.offset[y])) * source_row;
+      for (std::size_t i = 0; i < source_row; ++i)
+        acc[i] += w * static_cast<float>(src[i]);
+    }
+    std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * width * 4;
+    constexpr float scale = 1.0f / static_cast<float>(kWeightOne * kWeightOne);
+    for (std::uint32_t x = 0; x < width; ++x) {
+      float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      const float* col = acc.data() + static_cast<std::size_t>(xs.first[x]) * 4;
+      for (std::uint32_t k = xs.offset[x]; k < xs.offset[x + 1]; ++k, col += 4) {
+        const auto w = static_cast<float>(xs.weights[k]);
+        for (int c = 0; c < 4; ++c)
+          sum[c] += w * col[c];
+      }
+      for (int c = 0; c < 4; ++c)
+        dst[x * 4 + c] = round_to_byte(sum[c] * scale);
+    }
+  }
+  return out;
+}
+
+Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height, ResizeFilter filter) {
+  VERIFY(picture.well_formed());
+  if (width == 0 || height == 0) return Picture{width, height, {}};
+  if (picture.empty()) return make_picture(width, height);
+  if (width == picture.width && height == picture.height) return picture;
+  if (filter == ResizeFilter::Triangle && width >= picture.width && height >= picture.height)
+    return enlarge_bilinear(picture, width, height);
+  VERIFY(picture.width <= INT_MAX / 4 && picture.height <= INT_MAX && width <= INT_MAX / 4 &&
+         height <= INT_MAX);
+  Picture out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  const int ok = stbir_resize_uint8_generic(
+      picture.rgba.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 0,
+      out.rgba.data(), static_cast<int>(width), static_cast<int>(height), 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0,
+      STBIR_EDGE_CLAMP, filter == ResizeFilter::Triangle ? STBIR_FILTER_TRIANGLE : STBIR_FILTER_CATMULLROM,
+      STBIR_COLORSPACE_LINEAR, nullptr);
+  VERIFY(ok == 1);  // it fails only when its few rows of scratch memory cannot be had
+  return out;
+}
+
+Picture thumbnail(Picture picture, std::uint32_t box_width, std::uint32_t box_height) {
+  if (picture.width <= box_width && picture.height <= box_height) return picture;
+  const PictureSize size = fit_size({picture.width, picture.height}, {box_width, box_height});
+  return reduce(picture, size.width, size.height);
+}
+
+std::vector<std::uint32_t> gaussian_boxes(float sigma) {
+  constexpr int passes = 3;
+  // Deviations beyond this blur any picture the budget admits to its mean anyway.
+  const double s = std::clamp(static_cast<double>(sigma > 0.0f ? sigma : 0.0f), 0.0, 100000.0);
+  const double ideal = std::sqrt(12.0 * s * s / passes + 1.0);
+  auto lower = saturating_cast<std::uint32_t>(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  const std::uint32_t upper = lower + 2;
+  const double l = lower;
+  const double m_ideal = (12.0 * s * s - passes * l * l - 4.0 * passes * l - 3.0 * passes) / (-4.0 * l - 4.0);
+  const auto m = round_to<int>(m_ideal);
+  std::vector<std::uint32_t> boxes(passes);
+  for (int i = 0; i < passes; ++i)
+    boxes[static_cast<std::size_t>(i)] = i < m ? lower : upper;
+  return boxes;
+}
+
+namespace {
+
+// One box pass across rows and one down columns, edges clamped, of a buffer of `Channels`
+// interleaved values per pixel. Sums run along each line, so a pass costs the same for any
+// radius; the channels of a pixel are summed side by side.
+template <class T, class Acc, std::size_t Channels, class Store>
+void box_pass(const std::vector<T>& src, std::vector<T>& tmp, std::vector<T>& dst, std::uint32_t width,
+              std::uint32_t height, std::uint32_t radius, Store store) {
+  constexpr std::size_t C = Channels;
+  const std::size_t stride = static_cast<std::size_t>(width) * C;
+  const auto last_x = static_cast<std::int64_t>(width) - 1;
+  const auto last_y = static_cast<std::int64_t>(height) - 1;
+  const std::int64_t r = radius;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const T* row = src.data() + y * stride;
+    T* out = tmp.data() + y * stride;
+    auto px = [&](std::int64_t x) {
+      return row + std::clamp<std::int64_t>(x, 0, last_x) * static_cast<std::int64_t>(C);
+    };
+    Acc sum[C];
+    const std::int64_t inside = std::min(r, last_x);
+    for (std::size_t c = 0; c < C; ++c)
+      sum[c] = static_cast<Acc>(row[c]) * static_cast<Acc>(r + 1) +
+               static_cast<Acc>(px(last_x)[c]) * static_cast<Acc>(r - inside);
+    for (std::int64_t k = 1; k <= inside; ++k)
+      for (std::size_t c = 0; c < C; ++c)
+        sum[c] += static_cast<Acc>(px(k)[c]);
+    for (std::int64_t x = 0; x <= last_x; ++x) {
+      const T* add = px(x + r + 1);
+      const T* sub = px(x - r);
+      for (std::size_t c = 0; c < C; ++c) {
+        out[static_cast<std::size_t>(x) * C + c] = store(sum[c]);
+        sum[c] += static_cast<Acc>(add[c]) - static_cast<Acc>(sub[c]);
+      }
+    }
+  }
+  std::vector<Acc> sums(stride);
+  auto row_at = [&](std::int64_t y) {
+    return tmp.data() + std::clamp<std::int64_t>(y, 0, last_y) * static_cast<std::int64_t>(stride);
+  };
+  {
+    const std::int64_t inside = std::min(r, last_y);
+    const T* first = row_at(0);
+    const T* bottom = row_at(last_y);
+    for (std::size_t i = 0; i < stride; ++i)
+      sums[i] = static_cast<Acc>(first[i]) * static_cast<Acc>(r + 1) +
+                static_cast<Acc>(bottom[i]) * static_cast<Acc>(r - inside);
+    for (std::int64_t k = 1; k <= inside; ++k) {
+      const T* row = row_at(k);
+      for (std::size_t i = 0; i < stride; ++i)
+        sums[i] += static_cast<Acc>(row[i]);
+    }
+  }
+  for (std::int64_t y = 0; y <= last_y; ++y) {
+    T* out = dst.data() + static_cast<std::size_t>(y) * stride;
+    const T* add = row_at(y + r + 1);
+    const T* sub = row_at(y - r);
+    for (std::size_t i = 0; i < stride; ++i) {
+      out[i] = store(sums[i]);
+      sums[i] += static_cast<Acc>(add[i]) - static_cast<Acc>(sub[i]);
+    }
+  }
+}
+
+}  // namespace
+
+Picture blur(Picture picture, float sigma) {
+  VERIFY(picture.well_formed());
+  if (!(sigma > 0.0f) || picture.empty()) return picture;
+  std::vector<std::uint8_t> tmp(picture.rgba.size());
+  for (std::uint32_t box : gaussian_boxes(sigma)) {
+    if (box < 2) continue;
+    const float inverse = 1.0f / static_cast<float>(box);
+    box_pass<std::uint8_t, std::int32_t, 4>(
+        picture.rgba, tmp, picture.rgba, picture.width, picture.height, (box - 1) / 2,
+        [inverse](std::int32_t sum) { return round_to_byte(static_cast<float>(sum) * inverse); });
+  }
+  return picture;
+}
+
+void blur_plane(std::vector<float>& plane, std::uint32_t width, std::uint32_t height, float sigma) {
+  VERIFY(plane.size() == static_cast<std::size_t>(width) * height);
+  if (!(sigma > 0.0f) || plane.empty()) return;
+  std::vector<float> tmp(plane.size());
+  for (std::uint32_t box : gaussian_boxes(sigma)) {
+    if (box < 2) continue;
+    const double inverse = 1.0 / box;
+    box_pass<float, double, 1>(plane, tmp, plane, width, height, (box - 1) / 2,
+                               [inverse](double sum) { return static_cast<float>(sum * inverse); });
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/picture.h"
+
+namespace qv {
+
+// Picture operations shared by the texture jobs, the filters and export. All four channels are
+// treated alike (straight alpha, values as stored, no gamma), as the filters' rules assume.
+
+struct PictureSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(PictureSize, PictureSize) = default;
+};
+
+// The size of a picture scaled by min(box_w / w, box_h / h), each side rounded (halves up) and
+// at least 1. Enlarges as well as shrinks; an empty size or box gives the size unchanged.
+PictureSize fit_size(PictureSize size, PictureSize box);
+
+// Luminance gray, ⌊(2126 R + 7152 G + 722 B) / 10000⌋ in R, G and B, alpha kept.
+void gray_in_place(Picture& picture);
+Picture gray(Picture picture);
+
+enum class ResizeFilter : std::uint8_t { Triangle, CatmullRom };
+
+// Resampled to exactly width × height, edges clamped. Triangle is bilinear interpolation when
+// enlarging and a tent of the source footprint when shrinking.
+Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height, ResizeFilter filter);
+
+// Area averaging: every target pixel is the mean of the source area it covers.
+Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height);
+
+// Shrunk by `reduce` to fit_size inside the box; a picture that already fits is returned as is.
+Picture thumbnail(Picture picture, std::uint32_t box_width, std::uint32_t box_height);
+
+// The widths of the three box passes that approximate a Gaussian of this deviation.
+std::vector<std::uint32_t> gaussian_boxes(float sigma);
+
+// Fast Gaussian blur (three box passes, each horizontal then vertical, edges clamped) of all
+// four channels. A deviation that is not positive leaves the picture as it is.
+Picture blur(Picture picture, float sigma);
+// The same on a plane of floats, row by row, width × height values.
+void blur_plane(std::vector<float>& plane, std::uint32_t width, std::uint32_t height, float sigma);
+
+}  // namespace qv

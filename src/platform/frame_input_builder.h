@@ -1,0 +1,60 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+
+#include "app/frame_input.h"
+
+namespace qv {
+
+// Pointer velocity from the motion samples of the last 80 ms, in points per second. A pointer
+// that rested for that long has none, so a drag released after a pause does not fling.
+class PointerVelocity {
+ public:
+  static constexpr std::uint32_t kWindowMs = 80;
+
+  void add(std::uint32_t ms, Vec2 pos);
+  Vec2 at(std::uint32_t now_ms) const;
+  void clear() { samples_.clear(); }
+
+ private:
+  struct Sample {
+    std::uint32_t ms;
+    Vec2 pos;
+  };
+  std::deque<Sample> samples_;
+};
+
+// What the host knows at the start of a frame besides the events.
+struct FrameContext {
+  double now = 0.0;             // seconds, the App's clock
+  std::uint32_t ticks = 0;      // SDL_GetTicks(), the clock of event timestamps
+  Vec2 window_size;             // points
+  std::uint16_t mod_state = 0;  // SDL_GetModState()
+};
+
+// Turns SDL events into the App's FrameInput. It reads events only and frees nothing: the host
+// still hands each event to ImGui and frees the dropped-file strings afterwards.
+class FrameInputBuilder {
+ public:
+  // Points per wheel notch; touchpads send fractions of a notch.
+  static constexpr float kScrollPerNotch = 40.0f;
+
+  void add(const SDL_Event& event);
+  // The frame's input. Pointer position, held buttons and focus carry over to the next frame.
+  FrameInput take(const FrameContext& clock);
+
+ private:
+  void add_key(const SDL_KeyboardEvent& key);
+  void add_button(const SDL_MouseButtonEvent& button);
+  void add_window(const SDL_WindowEvent& window);
+
+  FrameInput pending_;
+  PointerVelocity velocity_;
+};
+
+KeyMods key_mods(std::uint16_t sdl_mods);
+
+}  // namespace qv

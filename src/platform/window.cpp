@@ -1,0 +1,296 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "base/clock.h"
+#include "platform/frame_input_builder.h"
+#include "platform/repaint_signal.h"
+#include "platform/x11_argb.h"
+#include "ui/fonts.h"
+
+namespace qv {
+
+namespace {
+
+// ImGui lays out new windows over a couple of frames, and sees a click's release only in the
+// frame after the one with both press and release: frames keep coming for a moment after
+// start-up and after input, then the loop sleeps.
+constexpr int kFramesAtStart = 3;
+constexpr int kFramesAfterInput = 2;
+// The longest single wait; a deadline further away is simply waited for again.
+constexpr double kLongestWaitMs = 3600.0 * 1000.0;
+
+std::string sdl_error(const char* what) {
+  return std::string(what) + ": " + SDL_GetError();
+}
+
+class SdlWindow final : public WindowHost {
+ public:
+  explicit SdlWindow(const WindowOptions& options) : options_(options), ini_(options.imgui_ini.string()) {}
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+  ~SdlWindow() override;
+
+  // Empty on success, else what failed.
+  std::string open();
+  // Empty when the window closed normally, else what failed.
+  std::string run(const std::function<std::unique_ptr<HostedApp>(WindowHost&)>& create_app);
+
+  std::shared_ptr<Repainter> repainter() override { return repaint_; }
+  void set_title(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
+  void set_always_on_top(bool on) override { SDL_SetWindowAlwaysOnTop(window_, on ? SDL_TRUE : SDL_FALSE); }
+  void minimize() override { SDL_MinimizeWindow(window_); }
+  void restore_and_focus() override {
+    SDL_RestoreWindow(window_);
+    SDL_RaiseWindow(window_);
+  }
+  void close() override { closing_ = true; }
+
+ private:
+  std::string create_window_and_context(bool see_through);
+  void destroy_window_and_context();
+  void set_icon();
+  bool wait_for_event(SDL_Event& event);
+  void frame(HostedApp& app);
+
+  const WindowOptions& options_;
+  std::string ini_;                         // ImGui keeps only the pointer
+  std::shared_ptr<RepaintSignal> repaint_;  // made once the wake event exists
+  SteadyClock clock_;
+  FrameInputBuilder input_;
+  bool sdl_started_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext gl_ = nullptr;
+  bool has_alpha_ = false;
+  Uint32 wake_event_ = 0;
+  bool imgui_context_ = false;
+  bool imgui_sdl_ = false;
+  bool imgui_gl_ = false;
+  bool closing_ = false;
+};
+
+SdlWindow::~SdlWindow() {
+  if (imgui_gl_) ImGui_ImplOpenGL3_Shutdown();
+  if (imgui_sdl_) ImGui_ImplSDL2_Shutdown();
+  if (imgui_context_) ImGui::DestroyContext();
+  destroy_window_and_context();
+  // Workers may still hold the repainter: from here on their requests wake nothing.
+  if (repaint_) repaint_->shut_down();
+  if (sdl_started_) SDL_Quit();
+}
+
+std::string SdlWindow::open() {
+  // SDL reads the class and app id from these; a value the user set wins.
+  setenv("SDL_VIDEO_X11_WMCLASS", options_.app_id.c_str(), 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.app_id.c_str(), 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, options_.app_id.c_str());
+  // SDL asks X11 compositors to skip its windows by default, which would make them opaque.
+  if (options_.transparent) SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A board stays open for hours beside other programs: it must not keep the screen awake.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+
+  // Only video: joysticks or sensors would make SDL poll while waiting for events.
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdl_error("cannot start SDL");
+  sdl_started_ = true;
+
+  std::string error = create_window_and_context(options_.transparent);
+  if (!error.empty() && options_.transparent) {
+    destroy_window_and_context();
+    error = create_window_and_context(false);
+  }
+  if (!error.empty()) return error;
+  set_icon();
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+
+  wake_event_ = SDL_RegisterEvents(1);
+  if (wake_event_ == static_cast<Uint32>(-1)) return sdl_error("cannot register the repaint event");
+  repaint_ = std::make_shared<RepaintSignal>([clock = SteadyClock()] { return clock.now(); },
+                                             [type = wake_event_] {
+                                               SDL_Event event{};
+                                               event.type = type;
+                                               SDL_PushEvent(&event);
+                                             });
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  imgui_context_ = true;
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = ini_.empty() ? nullptr : ini_.c_str();
+  // Keys belong to the board; the App picks the pointer's shape itself.
+  io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  load_ui_fonts(io);
+  if (!ImGui_ImplSDL2_InitForOpenGL(window_, gl_)) return "cannot connect ImGui to the window";
+  imgui_sdl_ = true;
+  if (!ImGui_ImplOpenGL3_Init("#version 330 core")) return "cannot connect ImGui to OpenGL";
+  imgui_gl_ = true;
+  return {};
+}
+
+std::string SdlWindow::create_window_and_context(bool see_through) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, see_through ? 8 : 0);
+
+  // On X11 an alpha channel in the GL buffer is not enough: the window needs a visual with
+  // alpha, and then a context of its own making (platform/x11_argb.h).
+  const bool x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+  const bool visual_chosen = SDL_getenv(SDL_HINT_VIDEO_X11_WINDOW_VISUALID) != nullptr;
+  std::string argb_visual;
+  if (x11 && !visual_chosen) {
+    if (see_through) argb_visual = x11_argb_visual_id();
+    if (argb_visual.empty()) {
+      SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+    } else {
+      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, argb_visual.c_str());
+    }
+  }
+
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options_.width, options_.height, flags);
+  if (window_ == nullptr) return sdl_error("cannot create the window");
+  if (argb_visual.empty()) {
+    gl_ = SDL_GL_CreateContext(window_);
+    if (gl_ == nullptr) return sdl_error("cannot create an OpenGL 3.3 context");
+  } else {
+    gl_ = x11_argb_gl_context(window_, 3, 3);
+    if (gl_ == nullptr) return "cannot create an OpenGL 3.3 context for a see-through window";
+  }
+  if (SDL_GL_MakeCurrent(window_, gl_) != 0) return sdl_error("cannot use the OpenGL context");
+  SDL_GL_SetSwapInterval(1);  // no tearing while animating; may be refused, which is harmless
+
+  has_alpha_ = false;
+  if (see_through) {
+    int alpha_bits = 0;
+    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha_bits);
+    has_alpha_ = alpha_bits > 0 && (!x11 || x11_window_has_alpha(window_));
+  }
+  return {};
+}
+
+void SdlWindow::destroy_window_and_context() {
+  if (gl_ != nullptr) SDL_GL_DeleteContext(gl_);
+  gl_ = nullptr;
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+void SdlWindow::set_icon() {
+  const int w = options_.icon_width;
+  const int h = options_.icon_height;
+  if (w <= 0 || h <= 0 || options_.icon_rgba.size() != static_cast<std::size_t>(w) * h * 4) return;
+  // SDL copies the pixels into the window's icon and never writes them.
+  void* pixels = const_cast<std::uint8_t*>(options_.icon_rgba.data());
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window_, surface);
+  SDL_FreeSurface(surface);
+}
+
+// Sleeps until an event arrives or the earliest repaint is due; true when `event` holds one.
+bool SdlWindow::wait_for_event(SDL_Event& event) {
+  repaint_->arm_wake();
+  const double deadline = repaint_->deadline();
+  if (std::isinf(deadline)) return SDL_WaitEvent(&event) == 1;
+  const double remaining_ms = (deadline - clock_.now()) * 1000.0;
+  if (remaining_ms <= 0) return false;
+  // Rounded up: waking a little early would only mean waiting again.
+  const int timeout = static_cast<int>(std::ceil(std::min(remaining_ms, kLongestWaitMs)));
+  return SDL_WaitEventTimeout(&event, timeout) == 1;
+}
+
+std::string SdlWindow::run(const std::function<std::unique_ptr<HostedApp>(WindowHost&)>& create_app) {
+  std::unique_ptr<HostedApp> app = create_app(*this);
+  if (!app) return "the application did not start";
+  int frames_owed = kFramesAtStart;
+  while (!closing_) {
+    SDL_Event event;
+    bool pending = frames_owed == 0 ? wait_for_event(event) : SDL_PollEvent(&event) == 1;
+    bool input = false;
+    while (pending) {
+      if (event.type != wake_event_) {
+        input_.add(event);
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        input = true;
+      }
+      if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
+      pending = SDL_PollEvent(&event) == 1;
+    }
+    const bool due = repaint_->take_due(clock_.now());
+    if (!input && !due && frames_owed == 0) continue;  // woken for a later deadline
+    frames_owed = input ? kFramesAfterInput : std::max(frames_owed - 1, 0);
+    frame(*app);
+  }
+  // The App may release GL objects: it goes while the context still exists.
+  app.reset();
+  return {};
+}
+
+void SdlWindow::frame(HostedApp& app) {
+  FrameContext clock;
+  clock.now = clock_.now();
+  clock.ticks = SDL_GetTicks();
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  clock.window_size = {static_cast<float>(width), static_cast<float>(height)};
+  clock.mod_state = static_cast<std::uint16_t>(SDL_GetModState());
+  const FrameInput input = input_.take(clock);
+
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  app.update(input);
+  ImGui::Render();
+  // Nothing cancels a close: the App saw the request in this frame.
+  if (input.close_requested) closing_ = true;
+
+  int pixels_w = 0;
+  int pixels_h = 0;
+  SDL_GL_GetDrawableSize(window_, &pixels_w, &pixels_h);
+  glViewport(0, 0, pixels_w, pixels_h);
+  const std::array<float, 4> c = app.clear_color();
+  glClearColor(c[0], c[1], c[2], has_alpha_ ? c[3] : 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  SDL_GL_SwapWindow(window_);
+}
+
+}  // namespace
+
+int run_window(const WindowOptions& options,
+               std::function<std::unique_ptr<HostedApp>(WindowHost&)> create_app) {
+  try {
+    SdlWindow window(options);
+    std::string error = window.open();
+    if (error.empty()) error = window.run(create_app);
+    if (error.empty()) return 0;
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Error: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace qv

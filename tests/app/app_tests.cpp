@@ -1,0 +1,85 @@
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_host.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+using testing::FakeClock;
+using testing::FakeHost;
+using testing::TempDir;
+using testing::write_file;
+
+struct AppFixture : ::testing::Test {
+  TempDir dir;
+  testing::UserEnvironment env{dir.path().string()};
+  FakeHost host;
+  FakeClock clock;
+
+  std::unique_ptr<App> open(const std::string& board_json = "") {
+    if (!board_json.empty()) write_file(dir / "board" / "board.json", board_json);
+    auto store = open_board_folder(dir / "board");
+    EXPECT_TRUE(store.ok());
+    return std::make_unique<App>(std::move(*store), host, clock);
+  }
+};
+
+TEST_F(AppFixture, NewBoardOpensWithHelpShown) {
+  auto app = open();
+  EXPECT_TRUE(app->help_open);
+  EXPECT_EQ(app->board.view.offset, (Vec2{0, 0}));
+  EXPECT_EQ(app->board.view.zoom, 1.0f);
+  EXPECT_FALSE(app->store.load_error);
+  EXPECT_EQ(app->generation, 0u);
+  EXPECT_EQ(app->loupe_zoom, 3.0f);
+  EXPECT_EQ(app->radial_ring, (std::array<std::uint8_t, 8>{8, 9, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(app->draw_shape, MarkShape::Arrow);
+  EXPECT_TRUE(app->show_drawings);
+  EXPECT_EQ(app->last_watch_scan, clock.time);
+  EXPECT_EQ(app->anim.epoch, clock.time);
+  EXPECT_EQ(App::auto_save_interval(), 30.0);
+  EXPECT_EQ(app->clear_color(), (std::array<float, 4>{0, 0, 0, 0}));
+}
+
+TEST_F(AppFixture, DamagedBoardOpensEmptyWithHelpHidden) {
+  ::testing::internal::CaptureStderr();
+  auto app = open("{\"items\": [");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(app->board.items.empty());
+  EXPECT_TRUE(app->store.load_error);
+  EXPECT_FALSE(app->help_open);
+}
+
+TEST_F(AppFixture, BoardWithItemsOpensWithHelpHidden) {
+  auto app =
+      open(R"({"items": [{"id": 1, "file": "", "pos": [0, 0], "size": [1, 1]}], "view": {"offset": [5, 6],
+      "zoom": 2}, "next_id": 2})");
+  EXPECT_EQ(app->board.items.size(), 1u);
+  EXPECT_FALSE(app->help_open);
+  EXPECT_EQ(app->board.view.zoom, 2.0f);
+}
+
+TEST_F(AppFixture, SettingsAreReadAtStart) {
+  write_file(dir / "config" / "quiverlen" / "settings.json", R"({"animations": false, "language": "ca"})");
+  auto app = open();
+  EXPECT_FALSE(app->animations);
+  EXPECT_TRUE(app->minimap);
+  EXPECT_TRUE(app->check_updates);
+  EXPECT_EQ(app->language, "ca");
+}
+
+TEST_F(AppFixture, ChannelsCarryMessagesToTheFrameLoop) {
+  auto app = open();
+  Sender<TextureResult> worker = app->texture_tx;
+  worker.send(TextureResult{"k", "f", std::string("broken")});
+  auto got = app->texture_rx.try_recv();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->key, "k");
+  EXPECT_FALSE(app->texture_rx.try_recv());
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,565 @@
+#include "codec/codec.h"
+
+#include <gif_lib.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stb_image_resize.h>
+#include <webp/encode.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec/numeric.h"
+#include "codec/transform.h"
+
+namespace qv {
+namespace {
+
+using testing::HasSubstr;
+
+Picture noise(std::uint32_t w, std::uint32_t h, unsigned seed) {
+  std::mt19937 rng(seed);
+  Picture p = make_picture(w, h);
+  for (auto& v : p.rgba)
+    v = static_cast<std::uint8_t>(rng());
+  return p;
+}
+
+Picture gradient(std::uint32_t w, std::uint32_t h) {
+  Picture p = make_picture(w, h);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+      px[0] = static_cast<std::uint8_t>(x * 255 / (w - 1));
+      px[1] = static_cast<std::uint8_t>(y * 255 / (h - 1));
+      px[2] = 128;
+      px[3] = 255;
+    }
+  return p;
+}
+
+std::array<std::uint8_t, 4> at(const Picture& p, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
+  return {px[0], px[1], px[2], px[3]};
+}
+
+void put_be32(std::string& s, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    s.push_back(static_cast<char>((v >> shift) & 0xff));
+}
+void put_le(std::string& s, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+void put_chunk(std::string& png, std::string type_and_data) {
+  put_be32(png, static_cast<std::uint32_t>(type_and_data.size() - 4));
+  png += type_and_data;
+  put_be32(png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(type_and_data.data()),
+                                                 static_cast<uInt>(type_and_data.size()))));
+}
+
+// A PNG whose header declares the size, with correct CRCs, a few bytes of pixel data (a
+// zlib stream of nothing) and its end chunk.
+std::string png_declaring(std::uint32_t w, std::uint32_t h, bool header_only = false) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  std::string header = "IHDR";
+  put_be32(header, w);
+  put_be32(header, h);
+  header += std::string("\x08\x06\x00\x00\x00", 5);
+  put_chunk(png, header);
+  if (header_only) return png;
+  put_chunk(png, std::string("IDAT\x78\x9c\x03\x00\x00\x00\x00\x01", 12));
+  put_chunk(png, "IEND");
+  return png;
+}
+
+// A 24-bit bottom-up BMP; `declared` overrides the size in the header.
+std::string bmp(const Picture& p, std::uint32_t declared_w = 0, std::uint32_t declared_h = 0) {
+  const std::uint32_t row = (p.width * 3 + 3) / 4 * 4;
+  std::string out = "BM";
+  put_le(out, 54 + row * p.height, 4);
+  put_le(out, 0, 4);
+  put_le(out, 54, 4);
+  put_le(out, 40, 4);
+  put_le(out, declared_w ? declared_w : p.width, 4);
+  put_le(out, declared_h ? declared_h : p.height, 4);
+  put_le(out, 1, 2);
+  put_le(out, 24, 2);
+  for (int i = 0; i < 6; ++i)
+    put_le(out, 0, 4);
+  for (std::uint32_t y = p.height; y-- > 0;) {
+    for (std::uint32_t x = 0; x < p.width; ++x) {
+      const auto px = at(p, x, y);
+      out.push_back(static_cast<char>(px[2]));
+      out.push_back(static_cast<char>(px[1]));
+      out.push_back(static_cast<char>(px[0]));
+    }
+    out.append(row - p.width * 3, '\0');
+  }
+  return out;
+}
+
+// ---- GIFs written with giflib's encoder
+
+struct GifFrameSpec {
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<std::uint8_t> indices;  // row by row, in picture order
+  int delay_cs = 0;
+  int disposal = DISPOSAL_UNSPECIFIED;
+  int transparent = NO_TRANSPARENT_COLOR;
+  bool interlaced = false;
+};
+
+const std::vector<std::array<std::uint8_t, 3>> kPalette = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+
+int write_to_string(GifFileType* gif, const GifByteType* data, int length) {
+  static_cast<std::string*>(gif->UserData)
+      ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+  return length;
+}
+
+std::string make_gif(int width, int height, const std::vector<GifFrameSpec>& frames) {
+  std::string out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, write_to_string, &error);
+  EXPECT_NE(gif, nullptr);
+  std::vector<GifColorType> colors;
+  for (const auto& c : kPalette)
+    colors.push_back({c[0], c[1], c[2]});
+  ColorMapObject* map = GifMakeMapObject(static_cast<int>(colors.size()), colors.data());
+  EGifSetGifVersion(gif, true);
+  EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 2, 0, map), GIF_OK);
+  for (const GifFrameSpec& f : frames) {
+    GraphicsControlBlock control{f.disposal, false, f.delay_cs, f.transparent};
+    GifByteType extension[4];
+    const auto length = EGifGCBToExtension(&control, extension);
+    EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, nullptr), GIF_OK);
+    std::vector<int> rows;
+    if (f.interlaced) {
+      for (auto [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
+        for (int y = start; y < f.height; y += step)
+          rows.push_back(y);
+    } else {
+      for (int y = 0; y < f.height; ++y)
+        rows.push_back(y);
+    }
+    for (int y : rows) {
+      std::vector<GifPixelType> line(f.indices.begin() + y * f.width, f.indices.begin() + (y + 1) * f.width);
+      EXPECT_EQ(EGifPutLine(gif, line.data(), f.width), GIF_OK);
+    }
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+GifFrameSpec full_frame(int w, int h, std::uint8_t index, int delay_cs) {
+  GifFrameSpec f;
+  f.width = w;
+  f.height = h;
+  f.indices.assign(static_cast<std::size_t>(w * h), index);
+  f.delay_cs = delay_cs;
+  return f;
+}
+
+constexpr std::array<std::uint8_t, 4> kClear{0, 0, 0, 0}, kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255},
+    kGreen{0, 255, 0, 255};
+
+// ---- detection, information and round trips
+
+TEST(CodecFormat, DetectedByContent) {
+  const Picture p = noise(13, 7, 1);
+  EXPECT_EQ(*detect_format(*encode_png(p)), PictureFormat::Png);
+  EXPECT_EQ(*detect_format(*encode_jpeg(p, 80)), PictureFormat::Jpeg);
+  EXPECT_EQ(*detect_format(make_gif(2, 2, {full_frame(2, 2, 1, 0)})), PictureFormat::Gif);
+  EXPECT_EQ(*detect_format(bmp(p)), PictureFormat::Bmp);
+  EXPECT_THAT(detect_format(std::string_view("II*\0 rest of a tiff", 20)).error().text,
+              HasSubstr("TIFF pictures are not supported"));
+  EXPECT_EQ(detect_format("").error().text, "the file is empty");
+  EXPECT_THAT(detect_format("just some text").error().text, HasSubstr("not a picture"));
+}
+
+TEST(CodecPng, RoundTripsExactlyWithAlpha) {
+  const Picture p = noise(13, 7, 2);
+  const auto png = encode_png(p);
+  ASSERT_TRUE(png.ok()) << png.error().text;
+  const auto info = read_picture_info(*png);
+  ASSERT_TRUE(info.ok());
+  EXPECT_EQ(info->format, PictureFormat::Png);
+  EXPECT_EQ(info->width, 13u);
+  EXPECT_EQ(info->height, 7u);
+  const auto back = decode_picture(*png);
+  ASSERT_TRUE(back.ok()) << back.error().text;
+  EXPECT_EQ(*back, p);
+}
+
+TEST(CodecJpeg, DecodesCloseToTheOriginal) {
+  const Picture p = gradient(64, 48);
+  const auto jpeg = encode_jpeg(p, 95);
+  ASSERT_TRUE(jpeg.ok()) << jpeg.error().text;
+  const auto back = decode_picture(*jpeg);
+  ASSERT_TRUE(back.ok()) << back.error().text;
+  ASSERT_EQ(back->width, 64u);
+  ASSERT_EQ(back->height, 48u);
+  long total = 0;
+  for (std::size_t i = 0; i < p.rgba.size(); ++i) {
+    if (i % 4 == 3) {
+      ASSERT_EQ(back->rgba[i], 255);
+      continue;
+    }
+    total += std::abs(int(back->rgba[i]) - int(p.rgba[i]));
+  }
+  EXPECT_LT(static_cast<double>(total) / (p.pixel_count() * 3), 3.0);
+}
+
+TEST(CodecJpeg, ScalesInTheDctWhenAskedToFit) {
+  const auto jpeg = encode_jpeg(gradient(1000, 600), 80);
+  ASSERT_TRUE(jpeg.ok());
+  struct Case {
+    std::uint32_t fit, width, height;
+  };
+  // libjpeg-turbo scales by n/8: the smallest scale that keeps the longer side at least `fit`.
+  const Case cases[] = {{0, 1000, 600},  {1000, 1000, 600}, {4096, 1000, 600}, {500, 500, 300},
+                        {300, 375, 225}, {125, 125, 75},    {50, 125, 75}};
+  for (const Case& c : cases) {
+    DecodeOptions options;
+    options.jpeg_fit = c.fit;
+    const auto out = decode_picture(*jpeg, options);
+    ASSERT_TRUE(out.ok()) << out.error().text;
+    EXPECT_EQ(out->width, c.width) << c.fit;
+    EXPECT_EQ(out->height, c.height) << c.fit;
+  }
+}
+
+TEST(CodecWebp, LosslessRoundTrip) {
+  Picture p = noise(9, 5, 3);
+  // The encoder may change the colour under alpha 0, which nobody sees.
+  for (std::size_t i = 3; i < p.rgba.size(); i += 4)
+    p.rgba[i] = static_cast<std::uint8_t>(1 + p.rgba[i] / 2);
+  std::uint8_t* data = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(p.rgba.data(), 9, 5, 9 * 4, &data);
+  ASSERT_GT(size, 0u);
+  const std::string webp(reinterpret_cast<const char*>(data), size);
+  WebPFree(data);
+  EXPECT_EQ(*detect_format(webp), PictureFormat::Webp);
+  const auto back = decode_picture(webp);
+  ASSERT_TRUE(back.ok()) << back.error().text;
+  EXPECT_EQ(*back, p);
+  EXPECT_FALSE(decode_picture(webp.substr(0, webp.size() / 2)).ok());
+}
+
+TEST(CodecBmp, RowsComeTopDownWithOpaqueAlpha) {
+  Picture p = noise(3, 2, 4);
+  for (std::size_t i = 3; i < p.rgba.size(); i += 4)
+    p.rgba[i] = 255;
+  const auto back = decode_picture(bmp(p));
+  ASSERT_TRUE(back.ok()) << back.error().text;
+  EXPECT_EQ(*back, p);
+}
+
+// ---- GIF frames
+
+TEST(CodecGif, FramesApplyTransparencyAndDisposal) {
+  // Frame 2 paints a 2 × 2 blue square at (1, 1) whose top-left pixel is transparent, and
+  // asks for its area to be cleared; frame 3 paints one green pixel and restores nothing.
+  GifFrameSpec second;
+  second.left = 1, second.top = 1, second.width = 2, second.height = 2;
+  second.indices = {0, 2, 2, 2};
+  second.transparent = 0;
+  second.disposal = DISPOSE_BACKGROUND;
+  second.delay_cs = 20;
+  GifFrameSpec third;
+  third.width = 1, third.height = 1;
+  third.indices = {3};
+  const std::string gif = make_gif(4, 3, {full_frame(4, 3, 1, 10), second, third});
+
+  const auto frames = decode_gif_frames(gif);
+  ASSERT_TRUE(frames.ok()) << frames.error().text;
+  ASSERT_EQ(frames->size(), 3u);
+  EXPECT_EQ((*frames)[0].delay_ms, 100u);
+  EXPECT_EQ((*frames)[1].delay_ms, 200u);
+  EXPECT_EQ((*frames)[2].delay_ms, 0u);
+  const Picture& f1 = (*frames)[0].picture;
+  const Picture& f2 = (*frames)[1].picture;
+  const Picture& f3 = (*frames)[2].picture;
+  ASSERT_EQ(f1.width, 4u);
+  ASSERT_EQ(f1.height, 3u);
+  EXPECT_EQ(f1, make_picture(4, 3, 255, 0, 0, 255));
+  EXPECT_EQ(at(f2, 1, 1), kRed);  // transparent index shows what was there
+  EXPECT_EQ(at(f2, 2, 1), kBlue);
+  EXPECT_EQ(at(f2, 1, 2), kBlue);
+  EXPECT_EQ(at(f2, 0, 0), kRed);
+  EXPECT_EQ(at(f3, 0, 0), kGreen);
+  EXPECT_EQ(at(f3, 1, 1), kClear);  // frame 2's area went back to transparent
+  EXPECT_EQ(at(f3, 2, 2), kClear);
+  EXPECT_EQ(at(f3, 3, 0), kRed);
+
+  const auto first = decode_picture(gif);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(*first, f1);
+}
+
+TEST(CodecGif, DisposeToPreviousRestoresTheCanvas) {
+  GifFrameSpec overlay = full_frame(2, 1, 2, 5);
+  overlay.disposal = DISPOSE_PREVIOUS;
+  GifFrameSpec dot;
+  dot.left = 1, dot.width = 1, dot.height = 1, dot.indices = {3};
+  const auto frames = decode_gif_frames(make_gif(2, 1, {full_frame(2, 1, 1, 5), overlay, dot}));
+  ASSERT_TRUE(frames.ok()) << frames.error().text;
+  ASSERT_EQ(frames->size(), 3u);
+  EXPECT_EQ(at((*frames)[1].picture, 0, 0), kBlue);
+  EXPECT_EQ(at((*frames)[2].picture, 0, 0), kRed);
+  EXPECT_EQ(at((*frames)[2].picture, 1, 0), kGreen);
+}
+
+TEST(CodecGif, InterlacedRowsLandInPlace) {
+  GifFrameSpec f;
+  f.width = 2, f.height = 11, f.interlaced = true;
+  for (int y = 0; y < 11; ++y)
+    f.indices.insert(f.indices.end(), 2, static_cast<std::uint8_t>(y % 4));
+  const auto frames = decode_gif_frames(make_gif(2, 11, {f}));
+  ASSERT_TRUE(frames.ok()) << frames.error().text;
+  for (std::uint32_t y = 0; y < 11; ++y) {
+    const auto& c = kPalette[y % 4];
+    EXPECT_EQ(at((*frames)[0].picture, 1, y), (std::array<std::uint8_t, 4>{c[0], c[1], c[2], 255})) << y;
+  }
+}
+
+TEST(CodecGif, FrameCountCapFitAndMissingTrailer) {
+  std::vector<GifFrameSpec> specs;
+  for (int i = 0; i < 5; ++i)
+    specs.push_back(full_frame(40, 20, static_cast<std::uint8_t>(i % 4), i));
+  const std::string gif = make_gif(40, 20, specs);
+
+  GifOptions options;
+  options.max_frames = 2;
+  options.fit = 10;
+  const auto capped = decode_gif_frames(gif, options);
+  ASSERT_TRUE(capped.ok()) << capped.error().text;
+  ASSERT_EQ(capped->size(), 2u);
+  EXPECT_EQ((*capped)[1].picture, make_picture(10, 5, 255, 0, 0, 255));
+
+  ASSERT_EQ(gif.back(), ';');
+  const auto untrailed = decode_gif_frames(gif.substr(0, gif.size() - 1));
+  ASSERT_TRUE(untrailed.ok()) << untrailed.error().text;
+  EXPECT_EQ(untrailed->size(), 5u);
+  EXPECT_FALSE(decode_gif_frames(gif.substr(0, gif.size() - 9)).ok());  // cut inside the last frame
+
+  GifOptions tight;
+  tight.budget.max_bytes = 40 * 20 * 4 * 3;  // the canvas and two frames
+  EXPECT_THAT(decode_gif_frames(gif, tight).error().text, HasSubstr("animation is too large"));
+}
+
+// ---- damaged and oversized files
+
+TEST(CodecCorrupt, FailsWithATextNeverACrash) {
+  const std::string png = *encode_png(noise(40, 30, 5));
+  const std::string jpeg = *encode_jpeg(gradient(64, 64), 90);
+  const std::string gif = make_gif(4, 4, {full_frame(4, 4, 1, 0)});
+  std::string huge_gif = gif;
+  huge_gif[6] = huge_gif[7] = huge_gif[8] = huge_gif[9] = '\xf0';  // 61680 × 61680
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"zero bytes", "", "the file is empty"},
+      {"png signature only", png.substr(0, 8), "damaged PNG picture"},
+      {"truncated png", png.substr(0, png.size() / 2), "damaged PNG picture"},
+      {"png of 100000 × 100000", png_declaring(100000, 100000),
+       "the picture is too large: 100000 × 100000 pixels"},
+      {"png header of 100000 × 100000", png_declaring(100000, 100000, true), "the picture is too large"},
+      {"png of 16385 × 1", png_declaring(16385, 1), "at most 16384 a side"},
+      {"png of 16384 × 16384", png_declaring(16384, 16384), "1024 MiB, at most 512 MiB"},
+      {"png of 3 × 3 without pixel data", png_declaring(3, 3), "damaged PNG picture"},
+      {"png of 0 × 5", png_declaring(0, 5), "the picture has no pixels"},
+      {"jpeg marker only", jpeg.substr(0, 3), "damaged JPEG picture"},
+      {"truncated jpeg", jpeg.substr(0, jpeg.size() / 2), "damaged JPEG picture"},
+      {"jpeg header only", jpeg.substr(0, 300), "damaged JPEG picture"},
+      {"gif header only", gif.substr(0, 13), "damaged GIF picture"},
+      {"gif of 61680 × 61680", huge_gif, "the picture is too large"},
+      {"bmp of 20000 × 20000", bmp(noise(2, 2, 1), 20000, 20000), "the picture is too large"},
+      {"riff without webp data", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), "damaged WebP picture"},
+  };
+  for (const Case& c : cases) {
+    const auto out = decode_picture(c.bytes);
+    ASSERT_FALSE(out.ok()) << c.name;
+    EXPECT_THAT(out.error().text, HasSubstr(c.error)) << c.name;
+  }
+  // The header is read before anything is allocated: the size is known, the pixels refused.
+  const auto info = read_picture_info(png_declaring(100000, 100000));
+  ASSERT_TRUE(info.ok()) << info.error().text;
+  EXPECT_EQ(info->width, 100000u);
+}
+
+TEST(CodecCorrupt, EveryPrefixAndFlippedByteFailsCleanly) {
+  const std::vector<std::string> files = {*encode_png(noise(6, 5, 6)), *encode_jpeg(gradient(16, 16), 70),
+                                          make_gif(3, 3, {full_frame(3, 3, 2, 1), full_frame(2, 2, 1, 1)}),
+                                          bmp(noise(3, 3, 7))};
+  std::mt19937 rng(8);
+  for (const std::string& file : files) {
+    for (std::size_t n = 0; n < file.size(); ++n) {
+      const auto out = decode_picture(file.substr(0, n));
+      if (out.ok()) {
+        EXPECT_TRUE(out->well_formed());
+      }
+      const auto frames = decode_gif_frames(file.substr(0, n));
+      if (frames.ok()) {
+        for (const auto& f : *frames)
+          EXPECT_TRUE(f.picture.well_formed());
+      }
+    }
+    for (int i = 0; i < 200; ++i) {
+      std::string broken = file;
+      broken[rng() % broken.size()] = static_cast<char>(rng());
+      const auto out = decode_picture(broken);
+      if (out.ok()) {
+        EXPECT_TRUE(out->well_formed());
+      }
+    }
+  }
+}
+
+TEST(CodecBudget, SmallerBudgetsRefuseBeforeDecoding) {
+  const std::string png = *encode_png(noise(13, 7, 9));
+  DecodeOptions narrow;
+  narrow.budget.max_side = 12;
+  EXPECT_THAT(decode_picture(png, narrow).error().text, HasSubstr("at most 12 a side"));
+  DecodeOptions small;
+  small.budget.max_bytes = 13 * 7 * 4 - 1;
+  EXPECT_THAT(decode_picture(png, small).error().text, HasSubstr("too large"));
+  small.budget.max_bytes = 13 * 7 * 4;
+  EXPECT_TRUE(decode_picture(png, small).ok());
+}
+
+TEST(CodecEncode, RefusesPicturesWithoutPixels) {
+  EXPECT_FALSE(encode_png(Picture{}).ok());
+  EXPECT_FALSE(encode_jpeg(Picture{}, 90).ok());
+  EXPECT_FALSE(encode_png(Picture{2, 2, {1, 2, 3}}).ok());
+}
+
+// ---- picture operations
+
+TEST(CodecFit, RatioRule) {
+  struct Case {
+    PictureSize size, box, expected;
+  };
+  const Case cases[] = {
+      {{5000, 2000}, {4096, 4096}, {4096, 1638}}, {{4097, 1}, {4096, 4096}, {4096, 1}},
+      {{3000, 10}, {1024, 1024}, {1024, 3}},      {{100, 50}, {220, 220}, {220, 110}},
+      {{1000, 1}, {220, 220}, {220, 1}},          {{4096, 4096}, {4096, 4096}, {4096, 4096}},
+      {{2048, 1200}, {1024, 1024}, {1024, 600}},  {{0, 10}, {220, 220}, {0, 10}},
+  };
+  for (const Case& c : cases) {
+    const PictureSize got = fit_size(c.size, c.box);
+    EXPECT_EQ(got, c.expected) << c.size.width << " × " << c.size.height;
+  }
+}
+
+TEST(CodecReduce, AveragesTheCoveredArea) {
+  Picture p = make_picture(3, 2);
+  const std::uint8_t values[] = {0, 90, 180, 30, 120, 210};
+  for (int i = 0; i < 6; ++i)
+    p.rgba[static_cast<std::size_t>(i) * 4] = p.rgba[static_cast<std::size_t>(i) * 4 + 3] = values[i];
+  const Picture out = reduce(p, 2, 1);
+  // Target pixels cover 1.5 source pixels: (0 + 90 / 2) / 1.5 = 30 in the top row and
+  // (30 + 120 / 2) / 1.5 = 60 below, 45 together; (90 / 2 + 180) / 1.5 = 150 and 180 give 165.
+  EXPECT_EQ(at(out, 0, 0)[0], 45);
+  EXPECT_EQ(at(out, 1, 0)[0], 165);
+  EXPECT_EQ(at(out, 1, 0)[3], 165);
+  const Picture flat = make_picture(37, 23, 10, 200, 30, 77);
+  EXPECT_EQ(reduce(flat, 5, 4), make_picture(5, 4, 10, 200, 30, 77));
+  EXPECT_EQ(thumbnail(flat, 10, 10), make_picture(10, 6, 10, 200, 30, 77));
+  EXPECT_EQ(thumbnail(flat, 40, 40), flat);  // already fits
+}
+
+TEST(CodecResize, EnlargingMatchesStbTriangle) {
+  const Picture p = noise(17, 11, 10);
+  for (auto [w, h] : {std::pair{17u, 40u}, std::pair{64u, 11u}, std::pair{100u, 77u}}) {
+    const Picture ours = resize(p, w, h, ResizeFilter::Triangle);
+    std::vector<std::uint8_t> theirs(static_cast<std::size_t>(w) * h * 4);
+    ASSERT_EQ(
+        stbir_resize_uint8_generic(p.rgba.data(), 17, 11, 0, theirs.data(), static_cast<int>(w),
+                                   static_cast<int>(h), 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
+                                   STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr),
+        1);
+    for (std::size_t i = 0; i < theirs.size(); ++i)
+      ASSERT_NEAR(ours.rgba[i], theirs[i], 1) << w << "×" << h << " " << i;
+  }
+}
+
+TEST(CodecResize, FlatStaysFlatInEveryDirection) {
+  const Picture flat = make_picture(20, 12, 40, 80, 160, 200);
+  for (ResizeFilter f : {ResizeFilter::Triangle, ResizeFilter::CatmullRom})
+    for (auto [w, h] : {std::pair{7u, 5u}, std::pair{50u, 30u}, std::pair{50u, 3u}})
+      EXPECT_EQ(resize(flat, w, h, f), make_picture(w, h, 40, 80, 160, 200));
+  EXPECT_EQ(resize(Picture{}, 3, 2, ResizeFilter::Triangle), make_picture(3, 2));
+}
+
+TEST(CodecBlur, BoxesMatchTheDeviation) {
+  for (float sigma : {1.0f, 2.0f, 5.0f, 20.48f, 100.0f}) {
+    const auto boxes = gaussian_boxes(sigma);
+    ASSERT_EQ(boxes.size(), 3u);
+    double variance = 0;
+    for (std::uint32_t w : boxes) {
+      EXPECT_EQ(w % 2, 1u);
+      variance += (double(w) * w - 1) / 12;
+    }
+    EXPECT_NEAR(std::sqrt(variance), sigma, 0.2 * sigma) << sigma;
+  }
+  EXPECT_EQ(gaussian_boxes(0.0f), (std::vector<std::uint32_t>{1, 1, 1}));
+}
+
+TEST(CodecBlur, SpreadsAnImpulseSymmetricallyAndKeepsFlatAreas) {
+  Picture p = make_picture(21, 21, 0, 0, 0, 255);
+  p.rgba[(10 * 21 + 10) * 4] = 255;
+  const Picture out = blur(p, 2.0f);
+  EXPECT_LT(at(out, 10, 10)[0], 255);
+  EXPECT_GT(at(out, 10, 10)[0], 0);
+  EXPECT_EQ(at(out, 8, 10)[0], at(out, 12, 10)[0]);
+  EXPECT_EQ(at(out, 10, 8)[0], at(out, 10, 12)[0]);
+  EXPECT_EQ(at(out, 0, 0), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+  const Picture flat = make_picture(9, 4, 1, 2, 3, 4);
+  EXPECT_EQ(blur(flat, 30.0f), flat);
+
+  std::vector<float> plane(15 * 9, 0.25f);
+  blur_plane(plane, 15, 9, 3.0f);
+  for (float v : plane)
+    ASSERT_NEAR(v, 0.25f, 1e-6f);
+}
+
+TEST(CodecGray, LuminanceOfEachPixel) {
+  Picture p = make_picture(2, 1);
+  p.rgba = {255, 0, 0, 9, 10, 100, 200, 250};
+  EXPECT_EQ(gray(p).rgba, (std::vector<std::uint8_t>{54, 54, 54, 9, 88, 88, 88, 250}));
+}
+
+TEST(CodecNumeric, SaturatingCastsAndRounding) {
+  EXPECT_EQ(saturating_cast<std::uint8_t>(std::nanf("")), 0);
+  EXPECT_EQ(saturating_cast<std::uint8_t>(300.0f), 255);
+  EXPECT_EQ(saturating_cast<std::uint8_t>(-3.0f), 0);
+  EXPECT_EQ(saturating_cast<std::int32_t>(3e9f), INT32_MAX);
+  EXPECT_EQ(saturating_cast<std::int32_t>(-3e9f), INT32_MIN);
+  EXPECT_EQ(saturating_cast<std::int32_t>(-2.7f), -2);
+  EXPECT_EQ(saturating_cast<std::uint32_t>(1e30f), UINT32_MAX);
+  EXPECT_EQ(round_to<int>(2.5f), 3);
+  EXPECT_EQ(round_to<int>(-2.5f), -3);
+  EXPECT_EQ(round_to_byte(127.5f), 128);
+  EXPECT_EQ(round_to_byte(0.49999997f), 0);
+  EXPECT_EQ(round_to_byte(-0.5f), 0);
+  EXPECT_EQ(round_to_byte(std::nanf("")), 0);
+  EXPECT_EQ(round_to_byte(1e9f), 255);
+  EXPECT_EQ(round_clamped(4094.5f, 4095), 4095u);
+}
+
+}  // namespace
+}  // namespace qv

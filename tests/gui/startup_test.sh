@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Starts the real program as a new user would, with its own HOME and XDG folders, and checks
+# what that user would see: the window and its title, the files written, messages and exit codes.
+# usage: startup_test.sh QUIVERLEN_EXECUTABLE [SCREENSHOT_DIR]
+set -euo pipefail
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+if [ "${1:-}" = "--inside-x" ]; then
+  exe=$2 shots=$3 board=$4
+  "$exe" > "$shots/stdout.txt" 2> "$shots/stderr.txt" &
+  pid=$!
+  wid=$(timeout 30 xdotool search --sync --name '^Quiverlen 0\.5\.0' | head -n 1) || fail "no window appeared"
+  title=$(xdotool getwindowname "$wid")
+  [ "$title" = "Quiverlen 0.5.0 — $board" ] || fail "window title is '$title'"
+  xprop -id "$wid" WM_CLASS | grep -q '"quiverlen"' || fail "application id: $(xprop -id "$wid" WM_CLASS)"
+  geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/ *Geometry: //p')
+  [ "$geometry" = "1280x800" ] || fail "window size is $geometry"
+  sleep 1
+  import -window root "$shots/startup.png"
+  kill -TERM "$pid"
+  rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM: $(cat "$shots/stderr.txt")"
+  exit 0
+fi
+
+exe=$(readlink -f "$1")
+shots=${2:-$(mktemp -d)}
+mkdir -p "$shots"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+mkdir -p "$HOME"
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
+
+# A board folder that cannot be made.
+rc=0
+out=$("$exe" /proc/none/x 2>&1 < /dev/null) || rc=$?
+[ "$rc" -eq 1 ] || fail "exit code $rc for a folder that cannot be made"
+case "$out" in
+  "quiverlen: cannot open board at /proc/none/x: "*) ;;
+  *) fail "message for a folder that cannot be made: $out" ;;
+esac
+[ ! -e "$XDG_CONFIG_HOME/quiverlen/recent.json" ] || fail "recent.json written for a board that did not open"
+
+# The helper-process switches are recognised and never report success while they are missing.
+for switch in --play-video --grab-frames; do
+  rc=0
+  out=$("$exe" "$switch" 2>&1 < /dev/null) || rc=$?
+  [ "$rc" -eq 1 ] || fail "exit code $rc for $switch"
+  case "$out" in quiverlen:*) ;; *) fail "message for $switch: $out" ;; esac
+done
+
+# The window on the default board of a new user.
+board="$XDG_DATA_HOME/quiverlen/default"
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-x "$exe" "$shots" "$board"
+[ -d "$board/images" ] || fail "the default board folder has no images folder"
+grep -q "\"$board\"" "$XDG_CONFIG_HOME/quiverlen/recent.json" || fail "recent.json does not list the board"
+[ -f "$board/board.json" ] || fail "the board was not saved on closing"
+echo "startup: window, title, files and exit codes as expected; screenshot $shots/startup.png"

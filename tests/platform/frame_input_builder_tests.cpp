@@ -1,0 +1,238 @@
+#include "platform/frame_input_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qv {
+namespace {
+
+SDL_Event key(SDL_Keycode sym, SDL_Scancode scancode, std::uint16_t mods, bool down = true,
+              bool repeat = false) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.type = e.type;
+  e.key.keysym.sym = sym;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.mod = mods;
+  e.key.repeat = repeat ? 1 : 0;
+  return e;
+}
+
+SDL_Event button(Uint8 which, bool down, Uint8 clicks, int x, int y) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.type = e.type;
+  e.button.button = which;
+  e.button.clicks = clicks;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+
+SDL_Event motion(Uint32 ms, int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.timestamp = ms;
+  e.motion.x = x;
+  e.motion.y = y;
+  return e;
+}
+
+SDL_Event wheel(float x, float y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.preciseX = x;
+  e.wheel.preciseY = y;
+  e.wheel.direction = direction;
+  return e;
+}
+
+SDL_Event window(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  return e;
+}
+
+FrameContext at_ticks(std::uint32_t ticks) {
+  FrameContext clock;
+  clock.ticks = ticks;
+  return clock;
+}
+
+FrameInput frame_of(std::initializer_list<SDL_Event> events) {
+  FrameInputBuilder builder;
+  for (const SDL_Event& e : events)
+    builder.add(e);
+  return builder.take({});
+}
+
+TEST(FrameInputBuilder, ClipboardShortcuts) {
+  constexpr SDL_Keycode kCyrillicEs = 0x441;  // the letter on the C key of a Russian layout
+  const struct {
+    const char* name;
+    SDL_Event event;
+    bool copy, paste, cut;
+  } cases[] = {
+      {"Ctrl+C", key(SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL), true, false, false},
+      {"Ctrl+Shift+C", key(SDLK_c, SDL_SCANCODE_C, KMOD_RCTRL | KMOD_LSHIFT), true, false, false},
+      {"Ctrl+Insert", key(SDLK_INSERT, SDL_SCANCODE_INSERT, KMOD_LCTRL), true, false, false},
+      {"Ctrl+V", key(SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL), false, true, false},
+      {"Shift+Insert", key(SDLK_INSERT, SDL_SCANCODE_INSERT, KMOD_LSHIFT), false, true, false},
+      {"Ctrl+X", key(SDLK_x, SDL_SCANCODE_X, KMOD_LCTRL), false, false, true},
+      {"Ctrl+C on a Russian layout", key(kCyrillicEs, SDL_SCANCODE_C, KMOD_LCTRL), true, false, false},
+      {"Ctrl+C on Dvorak, where C is elsewhere", key(SDLK_c, SDL_SCANCODE_I, KMOD_LCTRL), true, false, false},
+      {"Ctrl+J on Dvorak, on the US C key", key(SDLK_j, SDL_SCANCODE_C, KMOD_LCTRL), false, false, false},
+      {"C alone", key(SDLK_c, SDL_SCANCODE_C, KMOD_NONE), false, false, false},
+      {"Ctrl+Alt+V", key(SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL | KMOD_LALT), false, false, false},
+      {"Ctrl+Shift+Insert", key(SDLK_INSERT, SDL_SCANCODE_INSERT, KMOD_LCTRL | KMOD_LSHIFT), false, false,
+       false},
+      {"Insert alone", key(SDLK_INSERT, SDL_SCANCODE_INSERT, KMOD_NONE), false, false, false},
+      {"Ctrl+V held down", key(SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL, true, true), false, false, false},
+      {"Ctrl+V released", key(SDLK_v, SDL_SCANCODE_V, KMOD_LCTRL, false), false, false, false},
+  };
+  for (const auto& c : cases) {
+    const FrameInput input = frame_of({c.event});
+    EXPECT_EQ(input.copy, c.copy) << c.name;
+    EXPECT_EQ(input.paste, c.paste) << c.name;
+    EXPECT_EQ(input.cut, c.cut) << c.name;
+    EXPECT_EQ(input.keys.size(), 1u) << c.name << ": the key itself still arrives";
+  }
+}
+
+TEST(FrameInputBuilder, KeysKeepTheirOrderAndDetails) {
+  const FrameInput input = frame_of({key(SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL),
+                                     key(SDLK_z, SDL_SCANCODE_W, KMOD_LCTRL | KMOD_LGUI, true, true),
+                                     key(SDLK_z, SDL_SCANCODE_W, KMOD_LCTRL, false)});
+  ASSERT_EQ(input.keys.size(), 3u);
+  EXPECT_EQ(input.keys[0].key, SDLK_LCTRL);
+  const KeyEvent& z = input.keys[1];
+  EXPECT_EQ(z.key, SDLK_z);
+  EXPECT_EQ(z.scancode, SDL_SCANCODE_W);  // logical and physical keys differ on this layout
+  EXPECT_TRUE(z.down);
+  EXPECT_TRUE(z.repeat);
+  EXPECT_TRUE(z.mods.ctrl);
+  EXPECT_TRUE(z.mods.super);
+  EXPECT_FALSE(z.mods.shift);
+  EXPECT_FALSE(input.keys[2].down);
+}
+
+TEST(FrameInputBuilder, WheelNotchesBecomePoints) {
+  const struct {
+    const char* name;
+    std::vector<SDL_Event> events;
+    Vec2 scroll;
+  } cases[] = {
+      {"one notch away from the user", {wheel(0, 1)}, {0, 40}},
+      {"half a notch from a touchpad", {wheel(0, -0.5f)}, {0, -20}},
+      {"notches add up within a frame", {wheel(0, 1), wheel(0, 2)}, {0, 120}},
+      {"scrolling right moves the content left", {wheel(1, 0)}, {-40, 0}},
+      {"a flipped device reports the other way", {wheel(0, 1, SDL_MOUSEWHEEL_FLIPPED)}, {0, -40}},
+  };
+  for (const auto& c : cases) {
+    FrameInputBuilder builder;
+    for (const SDL_Event& e : c.events)
+      builder.add(e);
+    EXPECT_EQ(builder.take({}).scroll, c.scroll) << c.name;
+  }
+}
+
+TEST(FrameInputBuilder, ButtonsCarryClicksAndStayHeldAcrossFrames) {
+  FrameInputBuilder builder;
+  builder.add(button(SDL_BUTTON_LEFT, true, 2, 10, 20));
+  builder.add(button(SDL_BUTTON_RIGHT, true, 1, 11, 21));
+  builder.add(button(SDL_BUTTON_X1, true, 1, 12, 22));  // not one the App knows
+  FrameInput first = builder.take({});
+  ASSERT_EQ(first.buttons.size(), 2u);
+  EXPECT_EQ(first.buttons[0].button, 0);
+  EXPECT_EQ(first.buttons[1].button, 1);
+  EXPECT_EQ(first.buttons[1].pos, (Vec2{11, 21}));
+  EXPECT_EQ(first.buttons_down, (std::array<bool, 3>{true, true, false}));
+
+  builder.add(button(SDL_BUTTON_LEFT, false, 2, 30, 40));
+  const FrameInput second = builder.take({});
+  ASSERT_EQ(second.buttons.size(), 1u);
+  EXPECT_FALSE(second.buttons[0].down);
+  EXPECT_EQ(second.buttons[0].clicks, 2);  // the release of a double click
+  EXPECT_EQ(second.buttons_down, (std::array<bool, 3>{false, true, false}));
+  EXPECT_EQ(second.pointer, (Vec2{30, 40}));
+
+  builder.add(button(SDL_BUTTON_MIDDLE, true, 1, 30, 40));
+  EXPECT_EQ(builder.take({}).buttons_down, (std::array<bool, 3>{false, true, true}));
+}
+
+TEST(FrameInputBuilder, OneFrameEventsDoNotRepeatButThePointerStays) {
+  FrameInputBuilder builder;
+  SDL_Event drop{};
+  drop.type = SDL_DROPFILE;
+  std::string file = "/tmp/a picture.png";
+  drop.drop.file = file.data();
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "añ");
+  SDL_Event more_text = text;
+  std::snprintf(more_text.text.text, sizeof more_text.text.text, "%s", "→");
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+
+  for (const SDL_Event& e : {motion(5, 100, 50), drop, text, more_text, quit, wheel(0, 1)})
+    builder.add(e);
+  const FrameInput first = builder.take({.now = 12.5, .window_size = {1280, 800}, .mod_state = KMOD_LSHIFT});
+  EXPECT_EQ(first.now, 12.5);
+  EXPECT_EQ(first.window_size, (Vec2{1280, 800}));
+  EXPECT_TRUE(first.mods.shift);
+  EXPECT_EQ(first.dropped_files, (std::vector<std::filesystem::path>{"/tmp/a picture.png"}));
+  EXPECT_EQ(first.text, "añ→");
+  EXPECT_TRUE(first.close_requested);
+
+  const FrameInput second = builder.take({});
+  EXPECT_TRUE(second.dropped_files.empty());
+  EXPECT_TRUE(second.text.empty());
+  EXPECT_FALSE(second.close_requested);
+  EXPECT_EQ(second.scroll, (Vec2{0, 0}));
+  EXPECT_EQ(second.pointer, (Vec2{100, 50}));
+  EXPECT_TRUE(second.pointer_inside);
+}
+
+TEST(FrameInputBuilder, WindowEvents) {
+  EXPECT_TRUE(frame_of({window(SDL_WINDOWEVENT_CLOSE)}).close_requested);
+  EXPECT_FALSE(frame_of({motion(1, 5, 5), window(SDL_WINDOWEVENT_LEAVE)}).pointer_inside);
+  EXPECT_TRUE(frame_of({window(SDL_WINDOWEVENT_LEAVE), window(SDL_WINDOWEVENT_ENTER)}).pointer_inside);
+  EXPECT_FALSE(frame_of({window(SDL_WINDOWEVENT_FOCUS_LOST)}).focused);
+  EXPECT_TRUE(frame_of({window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_FOCUS_GAINED)}).focused);
+}
+
+TEST(PointerVelocity, MeasuresTheLastEightyMilliseconds) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, Vec2>> samples;
+    std::uint32_t now;
+    Vec2 velocity;
+  } cases[] = {
+      {"steady motion", {{1000, {0, 0}}, {1010, {10, 0}}, {1020, {20, 0}}, {1030, {30, 0}}}, 1030, {1000, 0}},
+      {"older samples fall out", {{900, {-500, 0}}, {1000, {0, 0}}, {1040, {0, 20}}}, 1040, {0, 500}},
+      {"at rest since", {{1000, {0, 0}}, {1010, {10, 0}}}, 1200, {0, 0}},
+      {"one sample", {{1000, {0, 0}}}, 1000, {0, 0}},
+      {"no samples", {}, 1000, {0, 0}},
+      {"timestamps after the tick read", {{1000, {0, 0}}, {1020, {-20, 0}}}, 1010, {-1000, 0}},
+  };
+  for (const auto& c : cases) {
+    PointerVelocity velocity;
+    for (const auto& [ms, pos] : c.samples)
+      velocity.add(ms, pos);
+    EXPECT_EQ(velocity.at(c.now), c.velocity) << c.name;
+  }
+}
+
+TEST(FrameInputBuilder, VelocityComesFromMotionAndEndsWhenThePointerLeaves) {
+  FrameInputBuilder builder;
+  builder.add(motion(2000, 0, 0));
+  builder.add(motion(2050, 0, 100));
+  EXPECT_EQ(builder.take(at_ticks(2060)).pointer_velocity, (Vec2{0, 2000}));
+  builder.add(window(SDL_WINDOWEVENT_LEAVE));
+  EXPECT_EQ(builder.take(at_ticks(2061)).pointer_velocity, (Vec2{0, 0}));
+}
+
+}  // namespace
+}  // namespace qv
