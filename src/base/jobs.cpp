@@ -38,11 +38,12 @@ void WorkerPool::work_loop(const std::shared_ptr<Shared>& shared) {
 }
 
 WorkerPool::WorkerPool(std::size_t threads) : shared_(std::make_shared<Shared>()) {
-  shared_->wanted = std::max<std::size_t>(threads, 1);
+  shared_->wanted = threads;
 }
 
 bool WorkerPool::post(std::function<void()> job) {
   std::lock_guard lock(shared_->mutex);
+  if (shared_->wanted == 0) return false;
   // Threads start on demand, so an idle program holds none.
   if (shared_->started < shared_->wanted && shared_->idle <= shared_->queue.size()) {
     try {

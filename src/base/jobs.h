@@ -16,6 +16,8 @@ namespace qv {
 // their threads are never joined, so a job still running at exit touches nothing freed.
 class WorkerPool {
  public:
+  // A pool of no threads takes no job (every post fails), which is how a failure to start
+  // threads looks to its callers.
   explicit WorkerPool(std::size_t threads);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;

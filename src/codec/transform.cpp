@@ -60,15 +60,18 @@ std::vector<LinearTap> linear_taps(std::uint32_t source, std::uint32_t target) {
   return taps;
 }
 
-// Bilinear enlargement: each source row is interpolated across once into floats, and output
-// rows blend two of those. Several times faster than stb's general float pipeline, with the
-// same result (both are the triangle filter on enlargement) up to one unit of rounding.
-Picture enlarge_bilinear(const Picture& source, std::uint32_t width, std::uint32_t height) {
-  Picture out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+// Bilinear enlargement: each source row is interpolated across once into floats; output rows
+// between the same two source rows share their difference and cost one multiply-add per value.
+// Several times faster than stb's general float pipeline, with the same result (both are the
+// triangle filter on enlargement) up to one unit of rounding.
+Picture enlarge_bilinear(const Picture& source, std::uint32_t width, std::uint32_t height,
+                         std::vector<std::uint8_t> storage) {
+  Picture out{width, height, std::move(storage)};
+  out.rgba.resize(static_cast<std::size_t>(width) * height * 4);
   const auto xs = linear_taps(source.width, width);
   const auto ys = linear_taps(source.height, height);
   const std::size_t row_values = static_cast<std::size_t>(width) * 4;
-  std::vector<float> upper(row_values), lower(row_values);
+  std::vector<float> upper(row_values), lower(row_values), step(row_values);
   auto across = [&](std::uint32_t row, std::vector<float>& into) {
     const std::uint8_t* src = source.rgba.data() + static_cast<std::size_t>(row) * source.width * 4;
     float* dst = into.data();
@@ -84,26 +87,30 @@ Picture enlarge_bilinear(const Picture& source, std::uint32_t width, std::uint32
   std::int64_t have_upper = -1, have_lower = -1;
   for (std::uint32_t y = 0; y < height; ++y) {
     const LinearTap tap = ys[y];
-    if (have_upper != tap.first) {
+    if (have_upper != tap.first || have_lower != tap.second) {
       if (have_lower == tap.first) {
         std::swap(upper, lower);
-        std::swap(have_upper, have_lower);
-      } else {
+        have_upper = have_lower;
+      } else if (have_upper != tap.first) {
         across(tap.first, upper);
         have_upper = tap.first;
       }
-    }
-    if (have_lower != tap.second) {
-      across(tap.second, lower);
+      if (tap.second == tap.first) {
+        lower = upper;
+      } else {
+        across(tap.second, lower);
+      }
       have_lower = tap.second;
+      for (std::size_t i = 0; i < row_values; ++i) step[i] = lower[i] - upper[i];
     }
-    const float wb = tap.weight;
-    const float wa = 1.0f - wb;
+    const float w = tap.weight;
     std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * row_values;
     const float* a = upper.data();
-    const float* b = lower.data();
+    const float* d = step.data();
+    // A blend of two values in 0..255 stays there up to rounding, so adding a half and
+    // truncating is the rounding rule here, without clamps.
     for (std::size_t i = 0; i < row_values; ++i)
-      dst[i] = round_to_byte(a[i] * wa + b[i] * wb);
+      dst[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(a[i] + d[i] * w + 0.5f));
   }
   return out;
 }
@@ -186,15 +193,21 @@ Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height
 }
 
 Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height, ResizeFilter filter) {
+  return resize(picture, width, height, filter, {});
+}
+
+Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height, ResizeFilter filter,
+               std::vector<std::uint8_t> storage) {
   VERIFY(picture.well_formed());
   if (width == 0 || height == 0) return Picture{width, height, {}};
   if (picture.empty()) return make_picture(width, height);
   if (width == picture.width && height == picture.height) return picture;
   if (filter == ResizeFilter::Triangle && width >= picture.width && height >= picture.height)
-    return enlarge_bilinear(picture, width, height);
+    return enlarge_bilinear(picture, width, height, std::move(storage));
   VERIFY(picture.width <= INT_MAX / 4 && picture.height <= INT_MAX && width <= INT_MAX / 4 &&
          height <= INT_MAX);
-  Picture out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  Picture out{width, height, std::move(storage)};
+  out.rgba.resize(static_cast<std::size_t>(width) * height * 4);
   const int ok = stbir_resize_uint8_generic(
       picture.rgba.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 0,
       out.rgba.data(), static_cast<int>(width), static_cast<int>(height), 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0,

@@ -29,6 +29,10 @@ enum class ResizeFilter : std::uint8_t { Triangle, CatmullRom };
 // Resampled to exactly width × height, edges clamped. Triangle is bilinear interpolation when
 // enlarging and a tent of the source footprint when shrinking.
 Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height, ResizeFilter filter);
+// The same, free to build the result in `storage`, a buffer that is no longer needed: a
+// picture of the target size saves allocating and clearing its memory again.
+Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height, ResizeFilter filter,
+               std::vector<std::uint8_t> storage);
 
 // Area averaging: every target pixel is the mean of the source area it covers.
 Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height);

@@ -140,13 +140,19 @@ void saturation_map(Picture& picture) {
 
 constexpr std::uint32_t kWorkSide = 1024;
 
-Picture work_copy(Picture picture) {
-  return thumbnail(std::move(picture), kWorkSide, kWorkSide);
+// The picture to work on: the picture itself, or its area-averaged reduction to fit 1024 ×
+// 1024, in which case the big picture's memory is kept in `spare` for the result.
+Picture work_copy(Picture& picture, std::vector<std::uint8_t>& spare) {
+  if (picture.width <= kWorkSide && picture.height <= kWorkSide) return std::move(picture);
+  const PictureSize size = fit_size({picture.width, picture.height}, {kWorkSide, kWorkSide});
+  Picture work = reduce(picture, size.width, size.height);
+  spare = std::move(picture.rgba);
+  return work;
 }
 
-Picture back_to_size(Picture work, std::uint32_t width, std::uint32_t height) {
+Picture back_to_size(Picture work, std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> spare) {
   if (work.width == width && work.height == height) return work;
-  return resize(work, width, height, ResizeFilter::Triangle);
+  return resize(work, width, height, ResizeFilter::Triangle, std::move(spare));
 }
 
 constexpr std::uint8_t kDetailStops[5][3] = {
@@ -155,7 +161,8 @@ constexpr std::uint8_t kDetailStops[5][3] = {
 
 Picture detail_map(Picture picture) {
   const std::uint32_t width = picture.width, height = picture.height;
-  Picture work = work_copy(std::move(picture));
+  std::vector<std::uint8_t> spare;
+  Picture work = work_copy(picture, spare);
   const Tables& t = tables();
   const std::size_t count = work.pixel_count();
   std::vector<float> map(count);
@@ -187,37 +194,46 @@ Picture detail_map(Picture picture) {
       px[c] = round_to_byte(a + (b - a) * f);
     }
   }
-  return back_to_size(std::move(work), width, height);
+  return back_to_size(std::move(work), width, height, std::move(spare));
 }
 
 Picture squint(Picture picture) {
   const std::uint32_t width = picture.width, height = picture.height;
-  Picture work = work_copy(std::move(picture));
+  std::vector<std::uint8_t> spare;
+  Picture work = work_copy(picture, spare);
   if (work.width > 0 && work.height > 0)
     work = blur(std::move(work), 0.02f * static_cast<float>(std::max(work.width, work.height)));
-  return back_to_size(std::move(work), width, height);
+  return back_to_size(std::move(work), width, height, std::move(spare));
 }
 
 // ---- Adjustment
 
+// C₂ = (Y + (C − Y)·s − 128)·k + 128 + b is affine in C and Y, and Y in R, G and B: one 3 × 3
+// matrix and an offset per channel, so the loop runs on four lanes (alpha as an identity lane).
 void adjust(Picture& picture, const Filter::Adjusted& a) {
   if (a.brightness == 0 && a.contrast == 0 && a.saturation == 0) return;
-  const float saturation = (static_cast<float>(a.saturation) + 100.0f) / 100.0f;
+  const float s = (static_cast<float>(a.saturation) + 100.0f) / 100.0f;
   const float c = (static_cast<float>(a.contrast) + 100.0f) / 100.0f;
-  const float contrast = c * c;
-  const float brightness = static_cast<float>(a.brightness) / 100.0f * 128.0f;
+  const float k = c * c;
+  const float offset = 128.0f + static_cast<float>(a.brightness) / 100.0f * 128.0f - 128.0f * k;
+  const float own = s * k, shared = (1.0f - s) * k;
+  const float weights[3] = {0.299f * shared, 0.587f * shared, 0.114f * shared};
+  // Column by input channel, lane by output channel.
+  float by_r[4], by_g[4], by_b[4], by_a[4], add[4];
+  for (int ch = 0; ch < 4; ++ch) {
+    by_r[ch] = ch < 3 ? weights[0] + (ch == 0 ? own : 0.0f) : 0.0f;
+    by_g[ch] = ch < 3 ? weights[1] + (ch == 1 ? own : 0.0f) : 0.0f;
+    by_b[ch] = ch < 3 ? weights[2] + (ch == 2 ? own : 0.0f) : 0.0f;
+    by_a[ch] = ch == 3 ? 1.0f : 0.0f;
+    add[ch] = ch < 3 ? offset : 0.0f;
+  }
   std::uint8_t* p = picture.rgba.data();
   const std::size_t n = picture.rgba.size();
   for (std::size_t i = 0; i < n; i += 4) {
-    const float r = p[i], g = p[i + 1], b = p[i + 2];
-    const float y = 0.299f * r + 0.587f * g + 0.114f * b;
-    auto channel = [&](float v) {
-      const float c1 = y + (v - y) * saturation;
-      return round_to_byte((c1 - 128.0f) * contrast + 128.0f + brightness);
-    };
-    p[i] = channel(r);
-    p[i + 1] = channel(g);
-    p[i + 2] = channel(b);
+    const float r = p[i], g = p[i + 1], b = p[i + 2], al = p[i + 3];
+    float v[4];
+    for (int ch = 0; ch < 4; ++ch) v[ch] = by_r[ch] * r + by_g[ch] * g + by_b[ch] * b + by_a[ch] * al + add[ch];
+    for (int ch = 0; ch < 4; ++ch) p[i + static_cast<std::size_t>(ch)] = round_to_byte(v[ch]);
   }
 }
 
@@ -248,13 +264,25 @@ float row_times(const float (&row)[3], float r, float g, float b) {
 void color_blind(Picture& picture, ColorBlind kind) {
   const Tables& t = tables();
   const ColorMatrix& m = color_blind_matrix(kind);
+  // Column by input channel, lane by output channel; the fourth lane is unused.
+  float by_r[4], by_g[4], by_b[4];
+  for (int ch = 0; ch < 4; ++ch) {
+    by_r[ch] = ch < 3 ? m[ch][0] : 0.0f;
+    by_g[ch] = ch < 3 ? m[ch][1] : 0.0f;
+    by_b[ch] = ch < 3 ? m[ch][2] : 0.0f;
+  }
   std::uint8_t* p = picture.rgba.data();
   const std::size_t n = picture.rgba.size();
   for (std::size_t i = 0; i < n; i += 4) {
     const float r = t.linear[p[i]], g = t.linear[p[i + 1]], b = t.linear[p[i + 2]];
-    p[i] = t.encode[round_clamped(4095.0f * row_times(m[0], r, g, b), 4095)];
-    p[i + 1] = t.encode[round_clamped(4095.0f * row_times(m[1], r, g, b), 4095)];
-    p[i + 2] = t.encode[round_clamped(4095.0f * row_times(m[2], r, g, b), 4095)];
+    std::uint32_t index[4];
+    for (int ch = 0; ch < 4; ++ch) {
+      const float v = std::clamp(by_r[ch] * r + by_g[ch] * g + by_b[ch] * b, 0.0f, 1.0f);
+      index[ch] = round_clamped(4095.0f * v, 4095);
+    }
+    p[i] = t.encode[index[0]];
+    p[i + 1] = t.encode[index[1]];
+    p[i + 2] = t.encode[index[2]];
   }
 }
 

@@ -111,5 +111,18 @@ TEST(Jobs, ResultAfterTheReceiverIsGoneIsDiscarded) {
   EXPECT_TRUE(done);
 }
 
+TEST(Jobs, AJobThatCannotBeQueuedSendsItsErrorAtOnce) {
+  WorkerPool none(0);
+  auto [tx, rx] = channel<Message>();
+  bool repainted = false;
+  start_job(
+      none, tx, [] { return Message{1, {}}; }, [](std::string e) { return Message{0, e}; },
+      [&repainted] { repainted = true; });
+  auto m = rx.try_recv();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->error, "couldn't start the job");
+  EXPECT_TRUE(repainted);
+}
+
 }  // namespace
 }  // namespace qv
