@@ -116,7 +116,13 @@ TEST(Jobs, AJobThatCannotBeQueuedSendsItsErrorAtOnce) {
   auto [tx, rx] = channel<Message>();
   bool repainted = false;
   start_job(
-      none, tx, [] { return Message{1, {}}; }, [](std::string e) { return Message{0, e}; },
+      none, tx,
+      [] {
+        return Message{1, {}};
+      },
+      [](std::string e) {
+        return Message{0, e};
+      },
       [&repainted] { repainted = true; });
   auto m = rx.try_recv();
   ASSERT_TRUE(m);
