@@ -101,7 +101,8 @@ Picture enlarge_bilinear(const Picture& source, std::uint32_t width, std::uint32
         across(tap.second, lower);
       }
       have_lower = tap.second;
-      for (std::size_t i = 0; i < row_values; ++i) step[i] = lower[i] - upper[i];
+      for (std::size_t i = 0; i < row_values; ++i)
+        step[i] = lower[i] - upper[i];
     }
     const float w = tap.weight;
     std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * row_values;

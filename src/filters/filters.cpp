@@ -150,7 +150,8 @@ Picture work_copy(Picture& picture, std::vector<std::uint8_t>& spare) {
   return work;
 }
 
-Picture back_to_size(Picture work, std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> spare) {
+Picture back_to_size(Picture work, std::uint32_t width, std::uint32_t height,
+                     std::vector<std::uint8_t> spare) {
   if (work.width == width && work.height == height) return work;
   return resize(work, width, height, ResizeFilter::Triangle, std::move(spare));
 }
@@ -232,8 +233,10 @@ void adjust(Picture& picture, const Filter::Adjusted& a) {
   for (std::size_t i = 0; i < n; i += 4) {
     const float r = p[i], g = p[i + 1], b = p[i + 2], al = p[i + 3];
     float v[4];
-    for (int ch = 0; ch < 4; ++ch) v[ch] = by_r[ch] * r + by_g[ch] * g + by_b[ch] * b + by_a[ch] * al + add[ch];
-    for (int ch = 0; ch < 4; ++ch) p[i + static_cast<std::size_t>(ch)] = round_to_byte(v[ch]);
+    for (int ch = 0; ch < 4; ++ch)
+      v[ch] = by_r[ch] * r + by_g[ch] * g + by_b[ch] * b + by_a[ch] * al + add[ch];
+    for (int ch = 0; ch < 4; ++ch)
+      p[i + static_cast<std::size_t>(ch)] = round_to_byte(v[ch]);
   }
 }
 
