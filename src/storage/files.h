@@ -20,4 +20,8 @@ Result<std::string> read_whole_file(const std::filesystem::path& path);
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                    const std::filesystem::path& temporary = {});
 
+// Low-level steps the writers share: 0 on success, else the errno of the failure.
+int write_all(int fd, std::string_view bytes);  // retries short writes and EINTR
+int fsync_retrying(int fd);
+
 }  // namespace qv
