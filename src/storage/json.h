@@ -82,6 +82,15 @@ class JsonReader {
   // Nesting of arrays and objects read into records.
   bool enter();
   void leave() { ++depth_left_; }
+  // Consumes the "[" or "{" a value of `expected` must start with, counting the level.
+  bool open(char bracket, std::string_view expected) {
+    char c;
+    if (!peek(c)) return fail_at_next("EOF while parsing a value");
+    if (c != bracket) return invalid_type(expected);
+    if (!enter()) return false;
+    advance();
+    return true;
+  }
 
   // Objects: after "{" is consumed. next_key gives 1 with a key, 0 at "}" (not consumed).
   struct Members {
@@ -310,11 +319,7 @@ struct JsonCodec<std::optional<T>> {
 template <class T>
 struct JsonCodec<std::vector<T>> {
   static bool read(JsonReader& r, std::vector<T>& out) {
-    char c;
-    if (!r.peek(c)) return r.fail_at_next("EOF while parsing a value");
-    if (c != '[') return r.invalid_type("a sequence");
-    if (!r.enter()) return false;
-    r.advance();
+    if (!r.open('[', "a sequence")) return false;
     out.clear();
     JsonReader::Elements e;
     for (;;) {
@@ -343,11 +348,7 @@ bool read_fixed(JsonReader& r, Get&& element) {
   static constexpr std::string_view expected[] = {"", "an array of length 1", "an array of length 2",
                                                   "an array of length 3", "an array of length 4"};
   static_assert(N >= 1 && N <= 4);
-  char c;
-  if (!r.peek(c)) return r.fail_at_next("EOF while parsing a value");
-  if (c != '[') return r.invalid_type(expected[N]);
-  if (!r.enter()) return false;
-  r.advance();
+  if (!r.open('[', expected[N])) return false;
   JsonReader::Elements e;
   for (std::size_t i = 0; i < N; ++i) {
     int k = r.next_element(e);
@@ -396,11 +397,7 @@ struct JsonCodec<Vec2> {
 template <class A, class B>
 struct JsonCodec<std::pair<A, B>> {
   static bool read(JsonReader& r, std::pair<A, B>& out) {
-    char c;
-    if (!r.peek(c)) return r.fail_at_next("EOF while parsing a value");
-    if (c != '[') return r.invalid_type("a tuple of size 2");
-    if (!r.enter()) return false;
-    r.advance();
+    if (!r.open('[', "a tuple of size 2")) return false;
     JsonReader::Elements e;
     for (std::size_t i = 0; i < 2; ++i) {
       int k = r.next_element(e);
@@ -461,12 +458,9 @@ bool read_integer_key(JsonReader& r, std::uint64_t max, std::string_view name, s
 template <class K, class V>
 struct JsonCodec<std::map<K, V>, std::enable_if_t<std::is_unsigned_v<K>>> {
   static bool read(JsonReader& r, std::map<K, V>& out) {
-    char c;
-    if (!r.peek(c)) return r.fail_at_next("EOF while parsing a value");
-    if (c != '{') return r.invalid_type("a map");
-    if (!r.enter()) return false;
-    r.advance();
+    if (!r.open('{', "a map")) return false;
     out.clear();
+    char c;
     for (bool first = true;; first = false) {
       // Keys are numbers here, so the usual key reader does not apply.
       if (!r.peek(c)) return r.fail_at_next("EOF while parsing an object");
@@ -505,11 +499,7 @@ struct JsonCodec<std::map<K, V>, std::enable_if_t<std::is_unsigned_v<K>>> {
 template <class V>
 struct JsonCodec<std::unordered_map<std::string, V>> {
   static bool read(JsonReader& r, std::unordered_map<std::string, V>& out) {
-    char c;
-    if (!r.peek(c)) return r.fail_at_next("EOF while parsing a value");
-    if (c != '{') return r.invalid_type("a map");
-    if (!r.enter()) return false;
-    r.advance();
+    if (!r.open('{', "a map")) return false;
     out.clear();
     JsonReader::Members m;
     std::string_view key;
