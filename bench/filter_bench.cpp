@@ -111,8 +111,9 @@ void register_all() {
 // The texture job's shrink of a large photograph, for scale.
 void BM_ShrinkTo4096(benchmark::State& state) {
   static const qv::Picture full = make_photo(8000, 6000);
+  const qv::PictureSize size = qv::fit_size({full.width, full.height}, {4096, 4096});
   for (auto _ : state) {
-    qv::Picture out = qv::thumbnail(full, 4096, 4096);
+    qv::Picture out = qv::reduce(full, size.width, size.height);
     benchmark::DoNotOptimize(out.rgba.data());
   }
 }

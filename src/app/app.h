@@ -22,6 +22,7 @@
 #include "base/channel.h"
 #include "base/clock.h"
 #include "base/vec2.h"
+#include "filters/filters.h"
 #include "storage/board.h"
 #include "storage/signature.h"
 #include "storage/store.h"
@@ -241,8 +242,6 @@ struct ToolPerspective {
 };
 using Tool = std::variant<ToolNone, ToolMeasure, ToolPerspective>;
 
-enum class ColorBlindKind : std::uint8_t { Deuteranopia, Protanopia, Tritanopia };
-
 struct SimilarState {
   std::uint64_t request = 0;
   std::optional<SimilarScan> scan;
@@ -354,7 +353,7 @@ struct App : HostedApp {
   Tool tool;
   float loupe_zoom = 3.0f;
   bool picker_on = false;
-  std::optional<ColorBlindKind> color_blind;
+  std::optional<ColorBlind> color_blind;
   std::uint8_t board_values = 0;  // 0 colour, 1 gray, 2 three tones
 
   // Material sources

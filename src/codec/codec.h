@@ -26,7 +26,7 @@ struct DecodeBudget {
 struct DecodeOptions {
   DecodeBudget budget;
   // When non-zero, a JPEG whose longer side exceeds it is decoded at the smallest DCT scale
-  // (1/2, 1/4 or 1/8) whose longer side is still at least this long: the caller shrinks the
+  // (n/8, down to 1/8) whose longer side is still at least this long: the caller shrinks the
   // rest of the way, and the decode does a fraction of the work.
   std::uint32_t jpeg_fit = 0;
 };

@@ -189,9 +189,8 @@ Result<std::vector<GifFrame>> decode_gif_frames(std::string_view bytes, const Gi
         started = true;
       }
       // Frame data is decoded whatever part of it shows, so its size is held to the budget too.
-      if (frame_w > budget.max_side || frame_h > budget.max_side ||
-          std::uint64_t{frame_w} * frame_h * 4 > budget.max_bytes)
-        return damaged("GIF", "a frame is larger than the budget allows");
+      if (frame_w > 0 && frame_h > 0)
+        if (auto fits = within_budget(frame_w, frame_h, budget); !fits) return std::move(fits).error();
       const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
       if (!map) return damaged("GIF", "a frame has no colour table");
 

@@ -44,3 +44,11 @@ inline std::uint8_t round_to_byte(float value) {
 }
 
 }  // namespace qv
+
+// Marks a function with a hot pixel loop: g++ and clang also build it for AVX2, and the loader
+// picks that build on processors that have it. The baseline x86-64 build stays the fallback.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QV_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define QV_PIXEL_LOOP
+#endif

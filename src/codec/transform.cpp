@@ -60,6 +60,35 @@ std::vector<LinearTap> linear_taps(std::uint32_t source, std::uint32_t target) {
   return taps;
 }
 
+// A blend of two values in 0..255 stays there up to rounding, so adding a half and truncating
+// is the rounding rule here, without clamps.
+QV_PIXEL_LOOP void blend_row(std::uint8_t* dst, const float* a, const float* d, float w, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    dst[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(a[i] + d[i] * w + 0.5f));
+}
+
+QV_PIXEL_LOOP void add_weighted_row(float* acc, const std::uint8_t* src, float w, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    acc[i] += w * static_cast<float>(src[i]);
+}
+
+// One source row across to the target width, from the row already in floats: whole pixels
+// are loaded as four lanes.
+QV_PIXEL_LOOP void interpolate_row(float* dst, const float* src, const LinearTap* xs, std::uint32_t width) {
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const float* a = src + static_cast<std::size_t>(xs[x].first) * 4;
+    const float* b = src + static_cast<std::size_t>(xs[x].second) * 4;
+    const float w = xs[x].weight;
+    for (int c = 0; c < 4; ++c)
+      dst[x * 4 + c] = a[c] + (b[c] - a[c]) * w;
+  }
+}
+
+QV_PIXEL_LOOP void bytes_to_floats(float* dst, const std::uint8_t* src, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    dst[i] = static_cast<float>(src[i]);
+}
+
 // Bilinear enlargement: each source row is interpolated across once into floats; output rows
 // between the same two source rows share their difference and cost one multiply-add per value.
 // Several times faster than stb's general float pipeline, with the same result (both are the
@@ -72,17 +101,11 @@ Picture enlarge_bilinear(const Picture& source, std::uint32_t width, std::uint32
   const auto ys = linear_taps(source.height, height);
   const std::size_t row_values = static_cast<std::size_t>(width) * 4;
   std::vector<float> upper(row_values), lower(row_values), step(row_values);
+  std::vector<float> source_row(static_cast<std::size_t>(source.width) * 4);
   auto across = [&](std::uint32_t row, std::vector<float>& into) {
-    const std::uint8_t* src = source.rgba.data() + static_cast<std::size_t>(row) * source.width * 4;
-    float* dst = into.data();
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const std::uint8_t* a = src + static_cast<std::size_t>(xs[x].first) * 4;
-      const std::uint8_t* b = src + static_cast<std::size_t>(xs[x].second) * 4;
-      const float wb = xs[x].weight;
-      const float wa = 1.0f - wb;
-      for (int c = 0; c < 4; ++c)
-        dst[x * 4 + c] = static_cast<float>(a[c]) * wa + static_cast<float>(b[c]) * wb;
-    }
+    bytes_to_floats(source_row.data(), source.rgba.data() + static_cast<std::size_t>(row) * source_row.size(),
+                    source_row.size());
+    interpolate_row(into.data(), source_row.data(), xs.data(), width);
   };
   std::int64_t have_upper = -1, have_lower = -1;
   for (std::uint32_t y = 0; y < height; ++y) {
@@ -104,14 +127,8 @@ Picture enlarge_bilinear(const Picture& source, std::uint32_t width, std::uint32
       for (std::size_t i = 0; i < row_values; ++i)
         step[i] = lower[i] - upper[i];
     }
-    const float w = tap.weight;
-    std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * row_values;
-    const float* a = upper.data();
-    const float* d = step.data();
-    // A blend of two values in 0..255 stays there up to rounding, so adding a half and
-    // truncating is the rounding rule here, without clamps.
-    for (std::size_t i = 0; i < row_values; ++i)
-      dst[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(a[i] + d[i] * w + 0.5f));
+    blend_row(out.rgba.data() + static_cast<std::size_t>(y) * row_values, upper.data(), step.data(),
+              tap.weight, row_values);
   }
   return out;
 }
@@ -153,6 +170,25 @@ AreaTaps area_taps(std::uint32_t source, std::uint32_t target) {
   return taps;
 }
 
+// Columns of the row sums, into floats first so that the rounding runs as one vector loop.
+QV_PIXEL_LOOP void average_columns(std::uint8_t* dst, float* sums, const float* acc, const AreaTaps& xs,
+                                   std::uint32_t width) {
+  for (std::uint32_t x = 0; x < width; ++x) {
+    float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float* col = acc + static_cast<std::size_t>(xs.first[x]) * 4;
+    for (std::uint32_t k = xs.offset[x]; k < xs.offset[x + 1]; ++k, col += 4) {
+      const auto w = static_cast<float>(xs.weights[k]);
+      for (int c = 0; c < 4; ++c)
+        sum[c] += w * col[c];
+    }
+    for (int c = 0; c < 4; ++c)
+      sums[x * 4 + c] = sum[c];
+  }
+  constexpr float scale = 1.0f / static_cast<float>(kWeightOne * kWeightOne);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * 4; ++i)
+    dst[i] = round_to_byte(sums[i] * scale);
+}
+
 }  // namespace
 
 Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height) {
@@ -166,29 +202,17 @@ Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height
   const std::size_t source_row = static_cast<std::size_t>(picture.width) * 4;
   // Rows first: each target row is the weighted sum of its source rows, in floats, which
   // hold these sums of integers exactly and vectorise; then columns.
-  std::vector<float> acc(source_row);
+  std::vector<float> acc(source_row), sums(static_cast<std::size_t>(width) * 4);
   for (std::uint32_t y = 0; y < height; ++y) {
     std::fill(acc.begin(), acc.end(), 0.0f);
     for (std::uint32_t k = ys.offset[y]; k < ys.offset[y + 1]; ++k) {
       const auto w = static_cast<float>(ys.weights[k]);
       const std::uint8_t* src =
           picture.rgba.data() + static_cast<std::size_t>(ys.first[y] + (k - ys.offset[y])) * source_row;
-      for (std::size_t i = 0; i < source_row; ++i)
-        acc[i] += w * static_cast<float>(src[i]);
+      add_weighted_row(acc.data(), src, w, source_row);
     }
-    std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * width * 4;
-    constexpr float scale = 1.0f / static_cast<float>(kWeightOne * kWeightOne);
-    for (std::uint32_t x = 0; x < width; ++x) {
-      float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      const float* col = acc.data() + static_cast<std::size_t>(xs.first[x]) * 4;
-      for (std::uint32_t k = xs.offset[x]; k < xs.offset[x + 1]; ++k, col += 4) {
-        const auto w = static_cast<float>(xs.weights[k]);
-        for (int c = 0; c < 4; ++c)
-          sum[c] += w * col[c];
-      }
-      for (int c = 0; c < 4; ++c)
-        dst[x * 4 + c] = round_to_byte(sum[c] * scale);
-    }
+    average_columns(out.rgba.data() + static_cast<std::size_t>(y) * width * 4, sums.data(), acc.data(), xs,
+                    width);
   }
   return out;
 }
@@ -243,66 +267,90 @@ std::vector<std::uint32_t> gaussian_boxes(float sigma) {
 
 namespace {
 
-// One box pass across rows and one down columns, edges clamped, of a buffer of `Channels`
-// interleaved values per pixel. Sums run along each line, so a pass costs the same for any
-// radius; the channels of a pixel are summed side by side.
+// One box pass across rows and one down columns, edges clamped, of `Channels` interleaved
+// values per pixel. Sums run along each line, so a pass costs the same for any radius. Rows are
+// first copied with their edge pixels repeated, which keeps clamping out of the inner loop;
+// columns keep one running sum per value of a row, which vectorises.
 template <class T, class Acc, std::size_t Channels, class Store>
-void box_pass(const std::vector<T>& src, std::vector<T>& tmp, std::vector<T>& dst, std::uint32_t width,
-              std::uint32_t height, std::uint32_t radius, Store store) {
+[[gnu::always_inline]] inline void box_pass(std::vector<T>& data, std::vector<T>& tmp, std::uint32_t width,
+                                            std::uint32_t height, std::uint32_t radius, Store store) {
   constexpr std::size_t C = Channels;
+  // Rows side by side, so that a plane of one channel still sums several lanes at a time:
+  // each running sum is a chain of dependent adds.
+  constexpr std::size_t Rows = C == 1 ? 4 : 1;
+  constexpr std::size_t L = C * Rows;
   const std::size_t stride = static_cast<std::size_t>(width) * C;
-  const auto last_x = static_cast<std::int64_t>(width) - 1;
-  const auto last_y = static_cast<std::int64_t>(height) - 1;
-  const std::int64_t r = radius;
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const T* row = src.data() + y * stride;
-    T* out = tmp.data() + y * stride;
-    auto px = [&](std::int64_t x) {
-      return row + std::clamp<std::int64_t>(x, 0, last_x) * static_cast<std::int64_t>(C);
-    };
-    Acc sum[C];
-    const std::int64_t inside = std::min(r, last_x);
-    for (std::size_t c = 0; c < C; ++c)
-      sum[c] = static_cast<Acc>(row[c]) * static_cast<Acc>(r + 1) +
-               static_cast<Acc>(px(last_x)[c]) * static_cast<Acc>(r - inside);
-    for (std::int64_t k = 1; k <= inside; ++k)
-      for (std::size_t c = 0; c < C; ++c)
-        sum[c] += static_cast<Acc>(px(k)[c]);
-    for (std::int64_t x = 0; x <= last_x; ++x) {
-      const T* add = px(x + r + 1);
-      const T* sub = px(x - r);
-      for (std::size_t c = 0; c < C; ++c) {
-        out[static_cast<std::size_t>(x) * C + c] = store(sum[c]);
-        sum[c] += static_cast<Acc>(add[c]) - static_cast<Acc>(sub[c]);
+  const std::size_t r = radius;
+  const std::size_t span = width + 2 * r + 1;
+  // The last group writes whole rows past the picture's; `tmp` has room for them.
+  VERIFY(tmp.size() >= (height + Rows - 1) * stride);
+  std::vector<T> padded(span * L);
+  for (std::uint32_t y0 = 0; y0 < height; y0 += Rows) {
+    const std::size_t rows = std::min<std::size_t>(Rows, height - y0);
+    for (std::size_t j = 0; j < Rows; ++j) {
+      const T* row = data.data() + (y0 + std::min(j, rows - 1)) * stride;
+      for (std::size_t k = 0; k < span; ++k) {
+        const std::size_t x = k < r ? 0 : std::min(k - r, static_cast<std::size_t>(width) - 1);
+        for (std::size_t c = 0; c < C; ++c)
+          padded[k * L + j * C + c] = row[x * C + c];
       }
     }
+    // padded[k] holds source pixel k − r, so the window of x is padded[x .. x + 2r].
+    Acc sum[L] = {};
+    for (std::size_t k = 0; k <= 2 * r; ++k)
+      for (std::size_t l = 0; l < L; ++l)
+        sum[l] += static_cast<Acc>(padded[k * L + l]);
+    const T* add = padded.data() + (2 * r + 1) * L;
+    const T* sub = padded.data();
+    T* out = tmp.data() + y0 * stride;
+    for (std::size_t x = 0; x < width; ++x, add += L, sub += L) {
+      for (std::size_t j = 0; j < Rows; ++j)
+        for (std::size_t c = 0; c < C; ++c)
+          out[j * stride + x * C + c] = store(sum[j * C + c]);
+      for (std::size_t l = 0; l < L; ++l)
+        sum[l] += static_cast<Acc>(add[l]) - static_cast<Acc>(sub[l]);
+    }
   }
+  const auto last_y = static_cast<std::int64_t>(height) - 1;
   std::vector<Acc> sums(stride);
   auto row_at = [&](std::int64_t y) {
     return tmp.data() + std::clamp<std::int64_t>(y, 0, last_y) * static_cast<std::int64_t>(stride);
   };
-  {
-    const std::int64_t inside = std::min(r, last_y);
-    const T* first = row_at(0);
-    const T* bottom = row_at(last_y);
+  const auto ri = static_cast<std::int64_t>(r);
+  for (std::int64_t k = -ri; k <= ri; ++k) {
+    const T* row = row_at(k);
     for (std::size_t i = 0; i < stride; ++i)
-      sums[i] = static_cast<Acc>(first[i]) * static_cast<Acc>(r + 1) +
-                static_cast<Acc>(bottom[i]) * static_cast<Acc>(r - inside);
-    for (std::int64_t k = 1; k <= inside; ++k) {
-      const T* row = row_at(k);
-      for (std::size_t i = 0; i < stride; ++i)
-        sums[i] += static_cast<Acc>(row[i]);
-    }
+      sums[i] += static_cast<Acc>(row[i]);
   }
   for (std::int64_t y = 0; y <= last_y; ++y) {
-    T* out = dst.data() + static_cast<std::size_t>(y) * stride;
-    const T* add = row_at(y + r + 1);
-    const T* sub = row_at(y - r);
+    T* out = data.data() + static_cast<std::size_t>(y) * stride;
+    const T* add = row_at(y + ri + 1);
+    const T* sub = row_at(y - ri);
     for (std::size_t i = 0; i < stride; ++i) {
       out[i] = store(sums[i]);
       sums[i] += static_cast<Acc>(add[i]) - static_cast<Acc>(sub[i]);
     }
   }
+}
+
+// Bytes: the mean by a 32-bit fixed-point reciprocal, without float conversions; its error
+// stays far below half a unit for any box the deviation cap allows.
+QV_PIXEL_LOOP void box_pass_rgba(std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& tmp,
+                                 std::uint32_t width, std::uint32_t height, std::uint32_t box) {
+  const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + box / 2) / box;
+  box_pass<std::uint8_t, std::uint32_t, 4>(
+      data, tmp, width, height, (box - 1) / 2, [reciprocal](std::uint32_t sum) {
+        return static_cast<std::uint8_t>((sum * reciprocal + (std::uint64_t{1} << 31)) >> 32);
+      });
+}
+
+// Floats sum in floats: the running sums add and drop values of 0..1 over at most a few
+// thousand steps, far within what a map for the eye needs.
+QV_PIXEL_LOOP void box_pass_plane(std::vector<float>& data, std::vector<float>& tmp, std::uint32_t width,
+                                  std::uint32_t height, std::uint32_t box) {
+  const float inverse = 1.0f / static_cast<float>(box);
+  box_pass<float, float, 1>(data, tmp, width, height, (box - 1) / 2,
+                            [inverse](float sum) { return sum * inverse; });
 }
 
 }  // namespace
@@ -311,26 +359,17 @@ Picture blur(Picture picture, float sigma) {
   VERIFY(picture.well_formed());
   if (!(sigma > 0.0f) || picture.empty()) return picture;
   std::vector<std::uint8_t> tmp(picture.rgba.size());
-  for (std::uint32_t box : gaussian_boxes(sigma)) {
-    if (box < 2) continue;
-    const float inverse = 1.0f / static_cast<float>(box);
-    box_pass<std::uint8_t, std::int32_t, 4>(
-        picture.rgba, tmp, picture.rgba, picture.width, picture.height, (box - 1) / 2,
-        [inverse](std::int32_t sum) { return round_to_byte(static_cast<float>(sum) * inverse); });
-  }
+  for (std::uint32_t box : gaussian_boxes(sigma))
+    if (box > 1) box_pass_rgba(picture.rgba, tmp, picture.width, picture.height, box);
   return picture;
 }
 
 void blur_plane(std::vector<float>& plane, std::uint32_t width, std::uint32_t height, float sigma) {
   VERIFY(plane.size() == static_cast<std::size_t>(width) * height);
   if (!(sigma > 0.0f) || plane.empty()) return;
-  std::vector<float> tmp(plane.size());
-  for (std::uint32_t box : gaussian_boxes(sigma)) {
-    if (box < 2) continue;
-    const double inverse = 1.0 / box;
-    box_pass<float, double, 1>(plane, tmp, plane, width, height, (box - 1) / 2,
-                               [inverse](double sum) { return static_cast<float>(sum * inverse); });
-  }
+  std::vector<float> tmp(plane.size() + 3 * static_cast<std::size_t>(width));  // see box_pass
+  for (std::uint32_t box : gaussian_boxes(sigma))
+    if (box > 1) box_pass_plane(plane, tmp, width, height, box);
 }
 
 }  // namespace qv

@@ -156,9 +156,50 @@ Picture back_to_size(Picture work, std::uint32_t width, std::uint32_t height,
   return resize(work, width, height, ResizeFilter::Triangle, std::move(spare));
 }
 
+// Cube root by two Halley steps from a bit-level guess: within 3 ulp of std::cbrt on the
+// luminances that reach it, and vectorisable, where libm's call costs 20 ns a pixel.
+inline float cube_root(float y) {
+  float x = std::bit_cast<float>(std::bit_cast<std::uint32_t>(y) / 3 + 0x2a514067u);
+  for (int i = 0; i < 2; ++i) {
+    const float cube = x * x * x;
+    x = x * (cube + 2.0f * y) / (2.0f * cube + y);
+  }
+  return x;
+}
+
+// Luminances to L* / 100, in place.
+QV_PIXEL_LOOP void lightness_map(std::vector<float>& map) {
+  for (float& v : map) {
+    const float y = v;
+    v = (y > 0.008856452f ? 116.0f * cube_root(y) - 16.0f : y * 24389.0f / 27.0f) / 100.0f;
+  }
+}
+
 constexpr std::uint8_t kDetailStops[5][3] = {
     {0, 0, 4}, {87, 16, 110}, {188, 55, 84}, {249, 142, 9}, {252, 255, 164},
 };
+
+// Each pixel between two colour stops by t = 4 · min(1, value / norm). The stop is chosen by
+// comparisons rather than an index, so that the loop vectorises.
+QV_PIXEL_LOOP void colour_detail(std::uint8_t* rgba, const float* value, float norm, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const float t = std::min(1.0f, std::max(0.0f, value[i] / norm)) * 4.0f;
+    const std::uint32_t stop = std::min<std::uint32_t>(saturating_cast<std::uint32_t>(t), 3);
+    const float f = t - static_cast<float>(stop);
+    for (int c = 0; c < 3; ++c) {
+      const auto pick = [stop, c](int offset) {
+        const std::uint32_t s = stop + static_cast<std::uint32_t>(offset);
+        return static_cast<float>(s == 0   ? kDetailStops[0][c]
+                                  : s == 1 ? kDetailStops[1][c]
+                                  : s == 2 ? kDetailStops[2][c]
+                                  : s == 3 ? kDetailStops[3][c]
+                                           : kDetailStops[4][c]);
+      };
+      const float a = pick(0), b = pick(1);
+      rgba[i * 4 + static_cast<std::size_t>(c)] = round_to_byte(a + (b - a) * f);
+    }
+  }
+}
 
 Picture detail_map(Picture picture) {
   const std::uint32_t width = picture.width, height = picture.height;
@@ -168,7 +209,8 @@ Picture detail_map(Picture picture) {
   const std::size_t count = work.pixel_count();
   std::vector<float> map(count);
   for (std::size_t i = 0; i < count; ++i)
-    map[i] = lstar_of(pixel_luminance(t, &work.rgba[i * 4])) / 100.0f;
+    map[i] = pixel_luminance(t, &work.rgba[i * 4]);
+  lightness_map(map);
 
   const auto long_side = static_cast<float>(std::max(work.width, work.height));
   std::vector<float> fine = map;
@@ -184,17 +226,7 @@ Picture detail_map(Picture picture) {
   const float p = order[at];
   const float norm = p > 0.00001f ? p : 0.00001f;
 
-  for (std::size_t i = 0; i < count; ++i) {
-    const float tt = std::min(1.0f, std::max(0.0f, fine[i] / norm)) * 4.0f;
-    const std::uint32_t stop = std::min<std::uint32_t>(saturating_cast<std::uint32_t>(tt), 3);
-    const float f = tt - static_cast<float>(stop);
-    std::uint8_t* px = &work.rgba[i * 4];
-    for (int c = 0; c < 3; ++c) {
-      const auto a = static_cast<float>(kDetailStops[stop][c]);
-      const auto b = static_cast<float>(kDetailStops[stop + 1][c]);
-      px[c] = round_to_byte(a + (b - a) * f);
-    }
-  }
+  colour_detail(work.rgba.data(), fine.data(), norm, count);
   return back_to_size(std::move(work), width, height, std::move(spare));
 }
 
@@ -209,8 +241,23 @@ Picture squint(Picture picture) {
 
 // ---- Adjustment
 
-// C₂ = (Y + (C − Y)·s − 128)·k + 128 + b is affine in C and Y, and Y in R, G and B: one 3 × 3
-// matrix and an offset per channel, so the loop runs on four lanes (alpha as an identity lane).
+// C₂ = (Y + (C − Y)·s − 128)·k + 128 + b is affine in C and Y, and Y in R, G and B: a 3 × 3
+// matrix and one offset, C₂ = C·s·k + Y·(1 − s)·k + (128 + b − 128·k), which vectorises.
+struct AdjustMatrix {
+  float by_r[4], by_g[4], by_b[4], by_a[4], add[4];  // column by input, lane by output channel
+};
+
+QV_PIXEL_LOOP void adjust_pixels(std::uint8_t* p, std::size_t n, const AdjustMatrix& m) {
+  for (std::size_t i = 0; i < n; i += 4) {
+    const float r = p[i], g = p[i + 1], b = p[i + 2], al = p[i + 3];
+    float v[4];
+    for (int ch = 0; ch < 4; ++ch)
+      v[ch] = m.by_r[ch] * r + m.by_g[ch] * g + m.by_b[ch] * b + m.by_a[ch] * al + m.add[ch];
+    for (int ch = 0; ch < 4; ++ch)
+      p[i + static_cast<std::size_t>(ch)] = round_to_byte(v[ch]);
+  }
+}
+
 void adjust(Picture& picture, const Filter::Adjusted& a) {
   if (a.brightness == 0 && a.contrast == 0 && a.saturation == 0) return;
   const float s = (static_cast<float>(a.saturation) + 100.0f) / 100.0f;
@@ -219,25 +266,15 @@ void adjust(Picture& picture, const Filter::Adjusted& a) {
   const float offset = 128.0f + static_cast<float>(a.brightness) / 100.0f * 128.0f - 128.0f * k;
   const float own = s * k, shared = (1.0f - s) * k;
   const float weights[3] = {0.299f * shared, 0.587f * shared, 0.114f * shared};
-  // Column by input channel, lane by output channel.
-  float by_r[4], by_g[4], by_b[4], by_a[4], add[4];
-  for (int ch = 0; ch < 4; ++ch) {
-    by_r[ch] = ch < 3 ? weights[0] + (ch == 0 ? own : 0.0f) : 0.0f;
-    by_g[ch] = ch < 3 ? weights[1] + (ch == 1 ? own : 0.0f) : 0.0f;
-    by_b[ch] = ch < 3 ? weights[2] + (ch == 2 ? own : 0.0f) : 0.0f;
-    by_a[ch] = ch == 3 ? 1.0f : 0.0f;
-    add[ch] = ch < 3 ? offset : 0.0f;
+  AdjustMatrix m{};
+  for (int ch = 0; ch < 3; ++ch) {
+    m.by_r[ch] = weights[0] + (ch == 0 ? own : 0.0f);
+    m.by_g[ch] = weights[1] + (ch == 1 ? own : 0.0f);
+    m.by_b[ch] = weights[2] + (ch == 2 ? own : 0.0f);
+    m.add[ch] = offset;
   }
-  std::uint8_t* p = picture.rgba.data();
-  const std::size_t n = picture.rgba.size();
-  for (std::size_t i = 0; i < n; i += 4) {
-    const float r = p[i], g = p[i + 1], b = p[i + 2], al = p[i + 3];
-    float v[4];
-    for (int ch = 0; ch < 4; ++ch)
-      v[ch] = by_r[ch] * r + by_g[ch] * g + by_b[ch] * b + by_a[ch] * al + add[ch];
-    for (int ch = 0; ch < 4; ++ch)
-      p[i + static_cast<std::size_t>(ch)] = round_to_byte(v[ch]);
-  }
+  m.by_a[3] = 1.0f;  // alpha passes through
+  adjust_pixels(picture.rgba.data(), picture.rgba.size(), m);
 }
 
 // ---- Colour-vision simulation
@@ -264,28 +301,43 @@ float row_times(const float (&row)[3], float r, float g, float b) {
   return std::clamp(row[0] * r + row[1] * g + row[2] * b, 0.0f, 1.0f);
 }
 
+constexpr std::size_t kBlock = 256;
+
+// In blocks: the table lookups are scalar, the matrix and rounding in between run on whole
+// vectors of one channel.
+QV_PIXEL_LOOP void simulate_block(std::size_t count, const ColorMatrix& m, const float* r, const float* g,
+                                  const float* b, std::uint16_t (*index)[kBlock]) {
+  for (int ch = 0; ch < 3; ++ch) {
+    const float mr = m[ch][0], mg = m[ch][1], mb = m[ch][2];
+    std::uint16_t* out = index[ch];
+    for (std::size_t j = 0; j < count; ++j) {
+      const float v = std::clamp(mr * r[j] + mg * g[j] + mb * b[j], 0.0f, 1.0f);
+      out[j] = static_cast<std::uint16_t>(round_clamped(4095.0f * v, 4095));
+    }
+  }
+}
+
 void color_blind(Picture& picture, ColorBlind kind) {
   const Tables& t = tables();
   const ColorMatrix& m = color_blind_matrix(kind);
-  // Column by input channel, lane by output channel; the fourth lane is unused.
-  float by_r[4], by_g[4], by_b[4];
-  for (int ch = 0; ch < 4; ++ch) {
-    by_r[ch] = ch < 3 ? m[ch][0] : 0.0f;
-    by_g[ch] = ch < 3 ? m[ch][1] : 0.0f;
-    by_b[ch] = ch < 3 ? m[ch][2] : 0.0f;
-  }
+  float r[kBlock], g[kBlock], b[kBlock];
+  std::uint16_t index[3][kBlock];
   std::uint8_t* p = picture.rgba.data();
-  const std::size_t n = picture.rgba.size();
-  for (std::size_t i = 0; i < n; i += 4) {
-    const float r = t.linear[p[i]], g = t.linear[p[i + 1]], b = t.linear[p[i + 2]];
-    std::uint32_t index[4];
-    for (int ch = 0; ch < 4; ++ch) {
-      const float v = std::clamp(by_r[ch] * r + by_g[ch] * g + by_b[ch] * b, 0.0f, 1.0f);
-      index[ch] = round_clamped(4095.0f * v, 4095);
+  const std::size_t pixels = picture.pixel_count();
+  for (std::size_t start = 0; start < pixels; start += kBlock) {
+    const std::size_t count = std::min(kBlock, pixels - start);
+    std::uint8_t* px = p + start * 4;
+    for (std::size_t j = 0; j < count; ++j) {
+      r[j] = t.linear[px[j * 4]];
+      g[j] = t.linear[px[j * 4 + 1]];
+      b[j] = t.linear[px[j * 4 + 2]];
     }
-    p[i] = t.encode[index[0]];
-    p[i + 1] = t.encode[index[1]];
-    p[i + 2] = t.encode[index[2]];
+    simulate_block(count, m, r, g, b, index);
+    for (std::size_t j = 0; j < count; ++j) {
+      px[j * 4] = t.encode[index[0][j]];
+      px[j * 4 + 1] = t.encode[index[1][j]];
+      px[j * 4 + 2] = t.encode[index[2][j]];
+    }
   }
 }
 

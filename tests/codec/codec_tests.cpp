@@ -7,12 +7,14 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "codec/numeric.h"
@@ -254,6 +256,28 @@ TEST(CodecWebp, LosslessRoundTrip) {
   ASSERT_TRUE(back.ok()) << back.error().text;
   EXPECT_EQ(*back, p);
   EXPECT_FALSE(decode_picture(webp.substr(0, webp.size() / 2)).ok());
+}
+
+TEST(CodecWebp, AnimationShowsItsFirstFrame) {
+  // Two 4 × 4 lossless frames written by libwebp's animation encoder: red, then green, with
+  // the pixel index in blue.
+  const std::string webp(
+      "\x52\x49\x46\x46\xb2\x00\x00\x00\x57\x45\x42\x50\x56\x50\x38\x58\x0a\x00\x00\x00\x02\x00\x00\x00"
+      "\x03\x00\x00\x03\x00\x00\x41\x4e\x49\x4d\x06\x00\x00\x00\xff\xff\xff\xff\x00\x00\x41\x4e\x4d\x46"
+      "\x3e\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x03\x00\x00\x64\x00\x00\x02\x56\x50\x38\x4c"
+      "\x26\x00\x00\x00\x2f\x03\xc0\x00\x00\x7f\x00\x10\x84\xff\x71\x0b\xf3\x3f\x01\xf3\x9f\x4a\x03\x41"
+      "\x00\xc4\x82\x16\x2d\x5a\xb4\x68\xd1\xa2\x45\x47\x44\xff\x03\x94\xd3\x1d\x41\x4e\x4d\x46\x40\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x03\x00\x00\x64\x00\x00\x00\x56\x50\x38\x4c\x27\x00"
+      "\x00\x00\x2f\x03\xc0\x00\x00\x7f\x20\x16\x4c\xe6\x2f\xdd\x99\x42\x4c\xc0\xfc\x67\xea\x40\x10\x00"
+      "\xb1\xa0\x45\x8b\x16\x2d\x5a\xb4\x68\xd1\x11\xd1\xff\x00\xe5\x74\x07\x00",
+      186);
+  const auto picture = decode_picture(webp);
+  ASSERT_TRUE(picture.ok()) << picture.error().text;
+  ASSERT_EQ(picture->width, 4u);
+  ASSERT_EQ(picture->height, 4u);
+  for (std::uint32_t i = 0; i < 16; ++i)
+    EXPECT_EQ(at(*picture, i % 4, i / 4),
+              (std::array<std::uint8_t, 4>{255, 0, static_cast<std::uint8_t>(i), 255}));
 }
 
 TEST(CodecBmp, RowsComeTopDownWithOpaqueAlpha) {
@@ -535,6 +559,44 @@ TEST(CodecBlur, SpreadsAnImpulseSymmetricallyAndKeepsFlatAreas) {
   blur_plane(plane, 15, 9, 3.0f);
   for (float v : plane)
     ASSERT_NEAR(v, 0.25f, 1e-6f);
+}
+
+// Box passes written the plain way: every window summed afresh, edges clamped.
+std::vector<float> reference_blur(std::vector<float> plane, std::uint32_t w, std::uint32_t h, float sigma) {
+  auto at = [&](const std::vector<float>& p, long x, long y) {
+    x = std::clamp(x, 0L, long(w) - 1);
+    y = std::clamp(y, 0L, long(h) - 1);
+    return p[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
+  };
+  for (std::uint32_t box : gaussian_boxes(sigma)) {
+    const long r = (long(box) - 1) / 2;
+    for (int vertical = 0; vertical < 2; ++vertical) {
+      std::vector<float> out(plane.size());
+      for (long y = 0; y < long(h); ++y)
+        for (long x = 0; x < long(w); ++x) {
+          double sum = 0;
+          for (long k = -r; k <= r; ++k)
+            sum += vertical ? at(plane, x, y + k) : at(plane, x + k, y);
+          out[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)] = static_cast<float>(sum / box);
+        }
+      plane = out;
+    }
+  }
+  return plane;
+}
+
+TEST(CodecBlur, PlaneMatchesPlainBoxPasses) {
+  std::mt19937 rng(12);
+  for (auto [w, h, sigma] :
+       {std::tuple{37u, 11u, 2.5f}, std::tuple{5u, 30u, 4.0f}, std::tuple{1u, 7u, 9.0f}}) {
+    std::vector<float> plane(static_cast<std::size_t>(w) * h);
+    for (float& v : plane)
+      v = static_cast<float>(rng() % 1000) / 1000.0f;
+    const std::vector<float> expected = reference_blur(plane, w, h, sigma);
+    blur_plane(plane, w, h, sigma);
+    for (std::size_t i = 0; i < plane.size(); ++i)
+      ASSERT_NEAR(plane[i], expected[i], 1e-5f) << w << "×" << h << " " << i;
+  }
 }
 
 TEST(CodecGray, LuminanceOfEachPixel) {
