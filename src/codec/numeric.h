@@ -47,7 +47,17 @@ inline std::uint8_t round_to_byte(float value) {
 
 // Marks a function with a hot pixel loop: g++ and clang also build it for AVX2, and the loader
 // picks that build on processors that have it. The baseline x86-64 build stays the fallback.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The choice runs before the sanitizer runtimes start, which crashes them: sanitizer builds
+// keep the baseline only.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define QV_NO_CLONES 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define QV_NO_CLONES 1
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(QV_NO_CLONES)
 #define QV_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define QV_PIXEL_LOOP
