@@ -114,7 +114,7 @@ TEST(BakedSizeIndex, PicksTheNearestSizeAtOrAbove) {
 
 // A face holding only the two tables read: head (units per em at byte 18) and hhea
 // (ascender and descender at bytes 4 and 6).
-struct FaceSpec {
+struct FaceShape {
   int units_per_em = 2048;
   int ascender = 2189;
   int descender = -600;
@@ -122,7 +122,7 @@ struct FaceSpec {
   std::size_t cut_to = std::numeric_limits<std::size_t>::max();
 };
 
-std::vector<unsigned char> make_face(const FaceSpec& spec) {
+std::vector<unsigned char> make_face(const FaceShape& shape) {
   std::vector<unsigned char> face(12, 0);
   const auto put16 = [&face](std::size_t at, int value) {
     face[at] = static_cast<unsigned char>((value >> 8) & 0xff);
@@ -132,7 +132,7 @@ std::vector<unsigned char> make_face(const FaceSpec& spec) {
     put16(at, static_cast<int>(value >> 16));
     put16(at + 2, static_cast<int>(value & 0xffff));
   };
-  const std::size_t tables = spec.with_hhea ? 2 : 1;
+  const std::size_t tables = shape.with_hhea ? 2 : 1;
   put16(4, static_cast<int>(tables));
   face.resize(12 + 16 * tables, 0);
   const std::size_t head = face.size();
@@ -146,17 +146,17 @@ std::vector<unsigned char> make_face(const FaceSpec& spec) {
     put32(record + 8, i == 0 ? head : hhea);
     put32(record + 12, i == 0 ? 54 : 36);
   }
-  put16(head + 18, spec.units_per_em);
-  put16(hhea + 4, spec.ascender);
-  put16(hhea + 6, spec.descender);
-  if (spec.cut_to < face.size()) face.resize(spec.cut_to);
+  put16(head + 18, shape.units_per_em);
+  put16(hhea + 4, shape.ascender);
+  put16(hhea + 6, shape.descender);
+  if (shape.cut_to < face.size()) face.resize(shape.cut_to);
   return face;
 }
 
 TEST(FaceHeightPerEm, ReadsTheMetricsOrGivesZero) {
   const struct {
     const char* name;
-    FaceSpec spec;
+    FaceShape shape;
     float expected;
   } cases[] = {
       {"Open Sans' metrics", {}, 2789.0f / 2048.0f},
@@ -170,7 +170,7 @@ TEST(FaceHeightPerEm, ReadsTheMetricsOrGivesZero) {
       {"nothing", {.cut_to = 0}, 0.0f},
   };
   for (const auto& c : cases) {
-    const std::vector<unsigned char> face = make_face(c.spec);
+    const std::vector<unsigned char> face = make_face(c.shape);
     EXPECT_FLOAT_EQ(face_height_per_em(face), c.expected) << c.name;
   }
 }
