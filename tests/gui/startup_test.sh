@@ -11,7 +11,8 @@ fail() {
 
 if [ "${1:-}" = "--inside-x" ]; then
   exe=$2 shots=$3 board=$4
-  "$exe" > "$shots/stdout.txt" 2> "$shots/stderr.txt" &
+  shift 4
+  "$exe" "$@" > "$shots/stdout.txt" 2> "$shots/stderr.txt" &
   pid=$!
   wid=$(timeout 30 xdotool search --sync --name '^Quiverlen 0\.5\.0' | head -n 1) || fail "no window appeared"
   title=$(xdotool getwindowname "$wid")
@@ -62,4 +63,13 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-x "$exe" "$shots" "$bo
 [ -d "$board/images" ] || fail "the default board folder has no images folder"
 grep -q "\"$board\"" "$XDG_CONFIG_HOME/quiverlen/recent.json" || fail "recent.json does not list the board"
 [ -f "$board/board.json" ] || fail "the board was not saved on closing"
+# A one-file board on the command line is unpacked into the boards folder first, without the
+# folders its sender chose to watch or export to.
+fixtures=$(cd "$(dirname "$0")/../fixtures" && pwd)
+unpacked="$XDG_DATA_HOME/quiverlen/Refs"
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-x "$exe" "$shots" "$unpacked" "$fixtures/Refs.quiverlen"
+grep -q '"text": "From a one-file board"' "$unpacked/board.json" || fail "the one-file board was not unpacked"
+grep -q '"watch": null' "$unpacked/board.json" || fail "the unpacked board kept its watched folder"
+grep -q '"export_dir": null' "$unpacked/board.json" || fail "the unpacked board kept its export folder"
+head -n 3 "$XDG_CONFIG_HOME/quiverlen/recent.json" | grep -q "\"$unpacked\"" || fail "recent.json does not list the unpacked board first"
 echo "startup: window, title, files and exit codes as expected; screenshot $shots/startup.png"
