@@ -84,12 +84,21 @@ ImU32 background_color(float opacity) {
 void App::update(const FrameInput& input) {
   ImGui::GetBackgroundDrawList()->AddRectFilled(
       ImVec2(0, 0), ImVec2(input.window_size.x, input.window_size.y), background_color(board.window.opacity));
-  if (dirty_since && input.now - *dirty_since >= 0.8) save_now();
-  if (dirty_since) repainter->request_repaint_after(std::max(0.0, 0.8 - (input.now - *dirty_since)));
+  // A guarded board is never saved; a failed save waits before the next try instead of
+  // trying (and repainting) every frame.
+  if (dirty_since && !store.load_error) {
+    const double due = std::max(*dirty_since + 0.8, next_save_try);
+    if (input.now >= due && !save_now()) next_save_try = input.now + auto_save_interval();
+    if (dirty_since)
+      repainter->request_repaint_after(
+          std::max(0.0, std::max(*dirty_since + 0.8, next_save_try) - input.now));
+  }
   if (input.close_requested) {
-    // A guarded board has nothing to save; any other board closes only once it is saved.
-    if (store.load_error || save_now() || close_refused) {
-      if (!store.load_error) prune_images(store, board);
+    // A guarded board has nothing to save; any other board closes only once it is saved, or
+    // on a second request after a failed save. Pictures are pruned only after a good save.
+    const bool saved = !store.load_error && save_now();
+    if (store.load_error || saved || close_refused) {
+      if (saved) prune_images(store, board);
       host.close();
     } else {
       close_refused = true;  // the next close request closes anyway

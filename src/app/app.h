@@ -378,6 +378,7 @@ struct App : HostedApp {
   // Saves now; false (with the reason in the hint) when nothing could be written.
   bool save_now();
   bool close_refused = false;
+  Instant next_save_try = 0.0;  // after a failed autosave
 };
 
 // A fresh board opens with the help shown; a board that failed to load does not.

@@ -54,7 +54,13 @@ void start_job(WorkerPool& pool, Sender<Message> tx, Work work, Failed failed,
     tx.send(std::move(*message));
     if (after_send) after_send();
   };
-  if (!pool.post(std::move(run))) {
+  bool queued = false;
+  try {
+    queued = pool.post(std::move(run));
+  } catch (...) {
+    // Out of memory while queueing: reported like a job that could not start.
+  }
+  if (!queued) {
     tx.send(failed(std::string("couldn't start the job")));
     if (after_send) after_send();
   }

@@ -178,7 +178,8 @@ Result<Picture> decode_jpeg(std::string_view bytes, const DecodeOptions& options
   Picture picture{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
   picture.rgba.resize(picture.pixel_count() * 4);
   if (tjDecompress2(turbo.handle, data_of(bytes), static_cast<unsigned long>(bytes.size()),
-                    picture.rgba.data(), width, width * 4, height, cmyk ? TJPF_CMYK : TJPF_RGBA, 0) != 0) {
+                    picture.rgba.data(), width, width * 4, height, cmyk ? TJPF_CMYK : TJPF_RGBA,
+                    TJFLAG_LIMITSCANS) != 0) {  // a small file of thousands of scans is an attack
     // Warnings leave a usable picture (stray bytes between markers are common), except the
     // one that says the data ended early: the rest would be gray filler.
     const std::string text = tjGetErrorStr2(turbo.handle);

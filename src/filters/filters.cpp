@@ -57,9 +57,11 @@ struct Tables {
   std::vector<std::uint8_t> saturation;     // [max · 256 + min]
 };
 
+// Built once and never freed: workers still running at exit may read it.
 const Tables& tables() {
-  static const Tables t = [] {
-    Tables made;
+  static const Tables& t = *[] {
+    auto* made_ptr = new Tables;
+    Tables& made = *made_ptr;
     for (int c = 0; c < 256; ++c)
       made.linear[static_cast<std::size_t>(c)] = srgb_decode(static_cast<std::uint8_t>(c));
     for (int i = 0; i < 4096; ++i)
@@ -74,7 +76,7 @@ const Tables& tables() {
             max > 0.0f ? round_to_byte(255.0f * (max - min) / max) : 0;
       }
     }
-    return made;
+    return made_ptr;
   }();
   return t;
 }

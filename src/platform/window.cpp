@@ -262,8 +262,7 @@ void SdlWindow::frame(HostedApp& app) {
   ImGui::NewFrame();
   app.update(input);
   ImGui::Render();
-  // Nothing cancels a close: the App saw the request in this frame.
-  if (input.close_requested) closing_ = true;
+  // The App decides when the window closes (it may refuse a close whose save failed).
 
   int pixels_w = 0;
   int pixels_h = 0;

@@ -48,11 +48,15 @@ std::filesystem::path temporary_beside(const std::filesystem::path& path) {
 }  // namespace
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so a FIFO in a file's place fails instead of stopping the program.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return os_error(errno);
   std::string out;
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
+  if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
+  if (!S_ISREG(st.st_mode)) return Error{"not a regular file"};
+  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd.get(), buf, sizeof buf);
@@ -71,7 +75,10 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
   std::filesystem::path temp = temporary;
   int raw = -1;
   if (!temp.empty()) {
-    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A fresh file under the given name: whatever stands there (a link someone left, an old
+    // temporary) is removed first, so the write can never go through it.
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return os_error(errno);
+    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } else {
     for (int attempt = 0; attempt < 8 && raw < 0; ++attempt) {
       temp = temporary_beside(path);

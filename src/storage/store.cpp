@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "storage/files.h"
+#include "storage/json.h"
+#include "storage/user_files.h"
 
 namespace qv {
 
@@ -107,7 +109,8 @@ Result<void> save_board(const BoardStore& store, const Board& board, std::string
 
 bool is_bare_picture_name(std::string_view name) {
   if (name.empty() || name.size() > 200 || name.front() == '.') return false;
-  return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+  // Names go into board.json, which holds only text.
+  return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos && valid_utf8(name);
 }
 
 std::uint64_t fnv1a64(std::string_view bytes) {
@@ -175,7 +178,8 @@ std::optional<std::string> picture_extension(std::string_view bytes, const std::
   const std::string name = source->filename().string();
   const auto dot = name.rfind('.');
   if (name == ".." || dot == std::string::npos || dot == 0) return std::nullopt;
-  std::string extension = name.substr(dot + 1);
+  // The name may be any bytes; the extension goes into board.json, which holds only text.
+  std::string extension = lossy_utf8(name.substr(dot + 1));
   for (char& c : extension)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return extension;

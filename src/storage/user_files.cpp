@@ -50,19 +50,6 @@ std::int32_t next_code_point(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-std::string lossy_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t start = i;
-    if (next_code_point(s, i) == kIllFormed)
-      out += "\xEF\xBF\xBD";  // U+FFFD
-    else
-      out.append(s.substr(start, i - start));
-  }
-  return out;
-}
-
 bool keeps(std::int32_t c) {
   if (c == ' ' || c == '-' || c == '_') return true;
   if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
@@ -130,6 +117,19 @@ void write_config(const char* name, const T& record) {
 }
 
 }  // namespace
+
+std::string lossy_utf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t start = i;
+    if (next_code_point(s, i) == kIllFormed)
+      out += "\xEF\xBF\xBD";  // U+FFFD
+    else
+      out.append(s.substr(start, i - start));
+  }
+  return out;
+}
 
 std::optional<UserFolders> user_folders(const UserEnvironment& e) {
   auto config = xdg_folder(e.xdg_config_home, e.home, ".config");

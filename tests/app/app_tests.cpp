@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/fake_host.h"
+#include "support/imgui_frame.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -79,6 +82,87 @@ TEST_F(AppFixture, ChannelsCarryMessagesToTheFrameLoop) {
   ASSERT_TRUE(got);
   EXPECT_EQ(got->key, "k");
   EXPECT_FALSE(app->texture_rx.try_recv());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+struct AppFrames : AppFixture {
+  testing::HeadlessImGui imgui;
+
+  void run(App& app, FrameInput input) {
+    input.now = clock.time;
+    input.window_size = {1280, 800};
+    imgui.frame([&] { app.update(input); });
+  }
+};
+
+TEST_F(AppFrames, CloseSavesAndPrunesThenCloses) {
+  auto app = open();
+  write_file(dir / "board" / "images" / "orphan.png", "x");
+  FrameInput close;
+  close.close_requested = true;
+  run(*app, close);
+  EXPECT_TRUE(host.closed);
+  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "board.json"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "board" / "images" / "orphan.png"));
+}
+
+TEST_F(AppFrames, FailedSaveRefusesTheFirstCloseAndNeverPrunes) {
+  auto app = open();
+  write_file(dir / "board" / "images" / "orphan.png", "x");
+  app->board.view.zoom = NAN;  // cannot be saved
+  FrameInput close;
+  close.close_requested = true;
+  ::testing::internal::CaptureStderr();
+  run(*app, close);
+  EXPECT_FALSE(host.closed);
+  ASSERT_TRUE(app->hint);
+  EXPECT_EQ(app->hint->text.rfind("Save failed: ", 0), 0u);
+  run(*app, close);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(host.closed);
+  EXPECT_NE(err.find("quiverlen: "), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "images" / "orphan.png"));
+}
+
+TEST_F(AppFrames, AutosaveAfterTheDelayAndBackOffAfterAFailure) {
+  auto app = open();
+  app->dirty_since = clock.time;
+  run(*app, {});
+  EXPECT_FALSE(std::filesystem::exists(dir / "board" / "board.json"));
+  EXPECT_GE(host.repaint->last_delay.load(), 0.79);
+  clock.time += 0.8;
+  run(*app, {});
+  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "board.json"));
+  EXPECT_FALSE(app->dirty_since);
+
+  app->board.view.zoom = NAN;
+  app->dirty_since = clock.time;
+  clock.time += 1.0;
+  run(*app, {});
+  EXPECT_TRUE(app->dirty_since);
+  const double hint_at = app->hint->at;
+  clock.time += 1.0;
+  run(*app, {});  // no new try (and no new hint) before the back-off ends
+  EXPECT_EQ(app->hint->at, hint_at);
+  EXPECT_GE(host.repaint->last_delay.load(), 28.0);
+}
+
+TEST_F(AppFrames, GuardedBoardClosesAtOnceAndIsNeverWritten) {
+  ::testing::internal::CaptureStderr();
+  auto app = open("[");
+  ::testing::internal::GetCapturedStderr();
+  app->dirty_since = clock.time - 5.0;
+  run(*app, {});
+  FrameInput close;
+  close.close_requested = true;
+  run(*app, close);
+  EXPECT_TRUE(host.closed);
+  EXPECT_EQ(testing::read_file(dir / "board" / "board.json"), "[");
 }
 
 }  // namespace

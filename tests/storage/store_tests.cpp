@@ -164,6 +164,39 @@ TEST(BoardStore, FailedWriteKeepsTheOldBoard) {
   EXPECT_EQ(read_file(dir / "board.json"), before);
 }
 
+TEST(BoardStore, SaveNeverWritesThroughALinkAtTheTemporaryName) {
+  TempDir dir;
+  auto store = *open_board_folder(dir / "b");
+  write_file(dir / "outside.txt", "keep me");
+  fs::create_symlink(dir / "outside.txt", dir / "b" / "board.json.tmp");
+  ASSERT_TRUE(save_board(store, board_with({"a.png"})).ok());
+  EXPECT_EQ(read_file(dir / "outside.txt"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(dir / "b" / "board.json"));
+  EXPECT_EQ(load_board(store).items.size(), 1u);
+}
+
+TEST(BoardStore, AFifoInPlaceOfBoardJsonDoesNotHang) {
+  TempDir dir;
+  auto store = *open_board_folder(dir.path());
+  ASSERT_EQ(::mkfifo((dir / "board.json").c_str(), 0600), 0);
+  ::testing::internal::CaptureStderr();
+  load_board(store);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(store.load_error);
+}
+
+TEST(Pictures, ExtensionThatIsNotTextKeepsTheBoardReadable) {
+  TempDir dir;
+  auto store = *open_board_folder(dir.path());
+  auto extension = picture_extension("not a known picture", fs::path("scan.\xff"));
+  ASSERT_TRUE(extension);
+  auto name = store_picture(dir.path(), "not a known picture", *extension);
+  ASSERT_TRUE(name.ok()) << name.error().text;
+  ASSERT_TRUE(save_board(store, board_with({name->c_str()})).ok());
+  EXPECT_EQ(load_board(store).items.at(0).file, *name);
+  EXPECT_FALSE(store.load_error);
+}
+
 TEST(Pictures, StoredByContentHash) {
   TempDir dir;
   ASSERT_TRUE(open_board_folder(dir.path()).ok());
@@ -202,6 +235,7 @@ TEST(Pictures, ExtensionFromContentThenName) {
       {"unknown"sv, fs::path(".hidden"), std::nullopt},
       {"unknown"sv, fs::path("noext"), std::nullopt},
       {"unknown"sv, fs::path(".."), std::nullopt},
+      {"unknown"sv, fs::path("scan.\xff"), "\xef\xbf\xbd"},
       {"unknown"sv, std::nullopt, std::nullopt},
   };
   for (const auto& [bytes, source, extension] : cases)
