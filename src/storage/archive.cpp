@@ -582,11 +582,11 @@ Result<fs::path> make_board_folder(const fs::path& archive, const fs::path& boar
   }
 }
 
-Result<void> write_new_file(const fs::path& path, std::string_view bytes, bool sync) {
+Result<void> write_new_file(const fs::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return os_error(errno);
   int err = write_all(fd, bytes);
-  if (err == 0 && sync) err = fsync_retrying(fd);
+  if (err == 0) err = fsync_retrying(fd);
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) return os_error(err);
   return {};
@@ -616,11 +616,20 @@ Result<void> extract_board_archive(zip_t* archive, const Board& board, const fs:
     if (content->size() > limits.entry_bytes) return too_big();
     total += content->size();
     if (total > limits.picture_bytes) return too_big();
-    if (auto written = write_new_file(images / std::string(rest), *content, false); !written) return written;
+    if (auto written = write_new_file(images / std::string(rest), *content); !written) return written;
   }
   auto json = board_to_json(board);
   if (!json) return std::move(json).error();
-  return write_new_file(folder / "board.json", *json, true);
+  if (auto written = write_new_file(folder / "board.json", *json); !written) return written;
+  // The new entries themselves last only once their folders are flushed too.
+  for (const fs::path& dir : {images, folder}) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      (void)fsync_retrying(fd);
+      ::close(fd);
+    }
+  }
+  return {};
 }
 
 }  // namespace
