@@ -20,18 +20,14 @@
 #include "codec/numeric.h"
 #include "codec/transform.h"
 
+#include "support/pictures.h"
+
 namespace qv {
 namespace {
 
-using testing::HasSubstr;
+using ::testing::HasSubstr;
 
-Picture noise(std::uint32_t w, std::uint32_t h, unsigned seed) {
-  std::mt19937 rng(seed);
-  Picture p = make_picture(w, h);
-  for (auto& v : p.rgba)
-    v = static_cast<std::uint8_t>(rng());
-  return p;
-}
+using testing::noise;
 
 Picture gradient(std::uint32_t w, std::uint32_t h) {
   Picture p = make_picture(w, h);

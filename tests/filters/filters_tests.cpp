@@ -11,6 +11,8 @@
 
 #include "codec/transform.h"
 
+#include "support/pictures.h"
+
 namespace qv {
 namespace {
 
@@ -37,13 +39,7 @@ std::uint8_t alpha(const Picture& p, std::size_t i) {
   return p.rgba[i * 4 + 3];
 }
 
-Picture noise(std::uint32_t w, std::uint32_t h, unsigned seed) {
-  std::mt19937 rng(seed);
-  Picture p = make_picture(w, h);
-  for (auto& v : p.rgba)
-    v = static_cast<std::uint8_t>(rng());
-  return p;
-}
+using testing::noise;
 
 // Every colour of the cube on a grid of this step, the last step ending on 255.
 std::vector<Color> color_grid(int step) {
