@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "support/env.h"
 #include "support/fake_host.h"
 #include "support/imgui_frame.h"
 #include "support/temp_dir.h"
@@ -18,7 +19,7 @@ using testing::write_file;
 
 struct AppFixture : ::testing::Test {
   TempDir dir;
-  testing::UserEnvironment env{dir.path().string()};
+  testing::UserFoldersAt env{dir.path()};
   FakeHost host;
   FakeClock clock;
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/env.h"
+
 namespace qv {
 namespace {
 
@@ -78,7 +80,7 @@ TEST_F(I18n, TablesHaveTheSameUniqueKeysInRowOrder) {
   for (std::size_t row = 0; row < TEXT_ROWS; ++row) {
     const Translation& es = SPANISH_TEXTS[row];
     const Translation& ca = CATALAN_TEXTS[row];
-    SCOPED_TRACE(testing::Message() << "row " << row << ": " << es.english);
+    SCOPED_TRACE(::testing::Message() << "row " << row << ": " << es.english);
     EXPECT_EQ(es.english, ca.english);
     EXPECT_TRUE(keys.insert(es.english).second) << "duplicate key";
     for (const Translation& row_of : {es, ca}) {
@@ -295,29 +297,19 @@ TEST_F(I18n, SystemLanguageFromLocaleVariables) {
 }
 
 TEST_F(I18n, SystemLanguageReadsTheEnvironment) {
-  const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-  std::vector<std::optional<std::string>> saved;
-  for (const char* name : names) {
-    const char* value = std::getenv(name);
-    saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-    unsetenv(name);
-  }
-  setenv("LANG", "es_ES.UTF-8", 1);
+  testing::ScopedEnv language("LANGUAGE"), lc_all("LC_ALL"), lc_messages("LC_MESSAGES"), lang("LANG");
+  language.unset();
+  lc_all.unset();
+  lc_messages.unset();
+  lang.set("es_ES.UTF-8");
   EXPECT_EQ(system_language(), SPANISH);
   apply_language_code("auto");
   EXPECT_EQ(current_language(), SPANISH);
-  setenv("LANGUAGE", "ca", 1);
+  language.set("ca");
   apply_language_code("auto");
   EXPECT_EQ(current_language(), CATALAN);
   apply_language_code("en");
   EXPECT_EQ(current_language(), ENGLISH);
-  for (std::size_t i = 0; i < saved.size(); ++i) {
-    if (saved[i]) {
-      setenv(names[i], saved[i]->c_str(), 1);
-    } else {
-      unsetenv(names[i]);
-    }
-  }
 }
 
 TEST_F(I18n, LanguageNamesAndChoices) {

@@ -9,46 +9,18 @@
 #include <optional>
 
 #include "storage/files.h"
+#include "support/env.h"
+#include "support/temp_dir.h"
 
 namespace qv {
 namespace {
 namespace fs = std::filesystem;
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  explicit ScopedEnv(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  void set(const fs::path& value) { ::setenv(name_, value.c_str(), 1); }
-  void unset() { ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+using testing::ScopedEnv;
 
 // HOME points into a fresh temporary folder and the XDG variables are unset, so the
 // configuration folder is <root>/home/.config/quiverlen.
-class UserFilesTest : public testing::Test {
+class UserFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "quiverlen-user-XXXXXX").native();
@@ -127,8 +99,8 @@ TEST_F(UserFilesTest, UnavailableFoldersAreNeitherReadNorWritten) {
   const fs::path stray = root_ / "relhome/.config/quiverlen";
   const std::string settings = R"({"language": "es"})";
   const std::string recent = recent_json({board});
-  spit(stray / "settings.json", settings);
-  spit(stray / "recent.json", recent);
+  testing::write_file(stray / "settings.json", settings);
+  testing::write_file(stray / "recent.json", recent);
   fs::current_path(root_);
   home_.set("relhome");
 
@@ -140,8 +112,8 @@ TEST_F(UserFilesTest, UnavailableFoldersAreNeitherReadNorWritten) {
 
   save_settings(Settings{false, false, false, "ca"});
   add_recent(folder("other"));
-  EXPECT_EQ(slurp(stray / "settings.json"), settings);
-  EXPECT_EQ(slurp(stray / "recent.json"), recent);
+  EXPECT_EQ(testing::read_file(stray / "settings.json"), settings);
+  EXPECT_EQ(testing::read_file(stray / "recent.json"), recent);
 
   home_.unset();
   save_settings(Settings{false, false, false, "ca"});
@@ -155,7 +127,7 @@ TEST_F(UserFilesTest, SettingsAreSavedAsPrettyJsonAndReadBack) {
 
   const Settings chosen{false, true, false, "ca"};
   save_settings(chosen);  // creates the missing configuration folders
-  EXPECT_EQ(slurp(config() / "settings.json"), R"({
+  EXPECT_EQ(testing::read_file(config() / "settings.json"), R"({
   "animations": false,
   "minimap": true,
   "check_updates": false,
@@ -191,7 +163,7 @@ TEST_F(UserFilesTest, SettingsFileContents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    spit(config() / "settings.json", c.json);
+    testing::write_file(config() / "settings.json", c.json);
     EXPECT_EQ(load_settings(), c.expected);
   }
   EXPECT_NE(from_json<Settings>("5").error().text.find("expected struct Settings"), std::string::npos);
@@ -224,7 +196,7 @@ TEST_F(UserFilesTest, RecentKeepsTwelveNewestFirst) {
   expected.insert(expected.begin(), boards[12]);
   expected.pop_back();  // board1, now the oldest
   EXPECT_EQ(load_recent(), expected);
-  EXPECT_EQ(slurp(config() / "recent.json"), recent_json(expected));
+  EXPECT_EQ(testing::read_file(config() / "recent.json"), recent_json(expected));
 }
 
 TEST_F(UserFilesTest, RecentMovesRespelledFoldersToTheFront) {
@@ -245,15 +217,15 @@ TEST_F(UserFilesTest, RecentMovesRespelledFoldersToTheFront) {
     SCOPED_TRACE(k.spelling);
     add_recent(k.spelling);
     EXPECT_EQ(load_recent(), k.expected);
-    EXPECT_EQ(from_json<Recent>(slurp(config() / "recent.json"))->boards, k.expected);
+    EXPECT_EQ(from_json<Recent>(testing::read_file(config() / "recent.json"))->boards, k.expected);
   }
 }
 
 TEST_F(UserFilesTest, RecentMatchesEntriesSpelledOtherwiseInTheFile) {
   const fs::path a = folder("a"), b = folder("b");
-  spit(config() / "recent.json", recent_json({root_.native() + "//a/./", b, root_ / "a/"}));
+  testing::write_file(config() / "recent.json", recent_json({root_.native() + "//a/./", b, root_ / "a/"}));
   add_recent(a);
-  EXPECT_EQ(slurp(config() / "recent.json"), recent_json({a, b}));
+  EXPECT_EQ(testing::read_file(config() / "recent.json"), recent_json({a, b}));
 }
 
 TEST_F(UserFilesTest, RecentStoresCanonicalPathsOrTheGivenOne) {
@@ -265,7 +237,7 @@ TEST_F(UserFilesTest, RecentStoresCanonicalPathsOrTheGivenOne) {
   // Cannot be canonicalised: kept as given, and hidden by the reader while it is missing.
   const fs::path missing = root_ / "later/../missing";
   add_recent(missing);
-  EXPECT_EQ(slurp(config() / "recent.json"), recent_json({missing, real}));
+  EXPECT_EQ(testing::read_file(config() / "recent.json"), recent_json({missing, real}));
   EXPECT_EQ(load_recent(), std::vector<fs::path>{real});
 }
 
@@ -273,20 +245,21 @@ TEST_F(UserFilesTest, RecentDropsWhatIsNoLongerAFolder) {
   const fs::path kept = folder("kept"), gone = folder("gone"), fresh = folder("fresh");
   const fs::path target = folder("target");
   fs::create_directory_symlink(target, root_ / "to-folder");
-  spit(root_ / "file.txt", "x");
+  testing::write_file(root_ / "file.txt", "x");
   fs::remove(gone);
   const std::string listed =
       recent_json({root_ / "to-folder", gone, kept, root_ / "file.txt", root_ / "nothing", kept});
-  spit(config() / "recent.json", listed);
+  testing::write_file(config() / "recent.json", listed);
 
   // Links are followed. A repeated entry of a hand-edited file stays: only the folder being
   // added is deduplicated.
   const std::vector<fs::path> existing{root_ / "to-folder", kept, kept};
   EXPECT_EQ(load_recent(), existing);
-  EXPECT_EQ(slurp(config() / "recent.json"), listed);  // reading does not rewrite
+  EXPECT_EQ(testing::read_file(config() / "recent.json"), listed);  // reading does not rewrite
 
   add_recent(fresh);
-  EXPECT_EQ(slurp(config() / "recent.json"), recent_json({fresh, root_ / "to-folder", kept, kept}));
+  EXPECT_EQ(testing::read_file(config() / "recent.json"),
+            recent_json({fresh, root_ / "to-folder", kept, kept}));
 }
 
 TEST_F(UserFilesTest, RecentFileContents) {
@@ -311,7 +284,7 @@ TEST_F(UserFilesTest, RecentFileContents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    spit(config() / "recent.json", c.json);
+    testing::write_file(config() / "recent.json", c.json);
     EXPECT_EQ(load_recent(), c.expected);
   }
   EXPECT_NE(
@@ -320,19 +293,20 @@ TEST_F(UserFilesTest, RecentFileContents) {
   EXPECT_NE(from_json<Recent>("{}").error().text.find("missing field `boards`"), std::string::npos);
 
   // An unreadable list starts over.
-  spit(config() / "recent.json", "{");
+  testing::write_file(config() / "recent.json", "{");
   add_recent(a);
-  EXPECT_EQ(slurp(config() / "recent.json"), "{\n  \"boards\": [\n    \"" + a.native() + "\"\n  ]\n}");
+  EXPECT_EQ(testing::read_file(config() / "recent.json"),
+            "{\n  \"boards\": [\n    \"" + a.native() + "\"\n  ]\n}");
 }
 
 TEST_F(UserFilesTest, RecentIsNotRewrittenWithAPathThatIsNotUnicode) {
   const fs::path a = folder("a");
   add_recent(a);
-  const std::string before = slurp(config() / "recent.json");
+  const std::string before = testing::read_file(config() / "recent.json");
   const fs::path odd = folder("caf\xE9");  // Latin-1, not UTF-8
   ASSERT_TRUE(fs::is_directory(odd));
   add_recent(odd);
-  EXPECT_EQ(slurp(config() / "recent.json"), before);
+  EXPECT_EQ(testing::read_file(config() / "recent.json"), before);
   EXPECT_EQ(to_json(Recent{{odd}}).error().text, "path contains invalid UTF-8 characters");
 }
 

@@ -44,31 +44,4 @@ class FakeClock : public Clock {
   double time = 1000.0;
 };
 
-// Points HOME and the XDG folders at a folder for the life of the object.
-class UserEnvironment {
- public:
-  explicit UserEnvironment(const std::string& root) {
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-      const char* old = std::getenv(name);
-      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    }
-    ::setenv("HOME", (root + "/home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  }
-  ~UserEnvironment() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
-  UserEnvironment(const UserEnvironment&) = delete;
-  UserEnvironment& operator=(const UserEnvironment&) = delete;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 }  // namespace qv::testing

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qv::testing {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v;
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  void set(const std::filesystem::path& value) { ::setenv(name_, value.c_str(), 1); }
+  void unset() { ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Points HOME and the XDG folders into `root` for the life of the object.
+class UserFoldersAt {
+ public:
+  explicit UserFoldersAt(const std::filesystem::path& root) {
+    home_.set(root / "home");
+    config_.set(root / "config");
+    data_.set(root / "data");
+  }
+
+ private:
+  ScopedEnv home_{"HOME"};
+  ScopedEnv config_{"XDG_CONFIG_HOME"};
+  ScopedEnv data_{"XDG_DATA_HOME"};
+};
+
+}  // namespace qv::testing
