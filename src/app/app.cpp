@@ -22,7 +22,11 @@ bool help_open_for(const BoardStore& store, const Board& board) {
 }
 
 App::App(BoardStore opened, WindowHost& window, const Clock& time)
-    : host(window), clock(time), repainter(window.repainter()), store(std::move(opened)) {
+    : host(window),
+      clock(time),
+      repainter(window.repainter()),
+      desktop(std::make_shared<NoDesktop>()),
+      store(std::move(opened)) {
   std::tie(texture_tx, texture_rx) = channel<TextureResult>();
   std::tie(export_tx, export_rx) = channel<ExportResult>();
   std::tie(palette_tx, palette_rx) = channel<PaletteResult>();
@@ -50,20 +54,6 @@ void App::show_hint(std::string text) {
   hint = Hint{std::move(text), clock.now()};
 }
 
-bool App::save_now() {
-  if (store.load_error) {
-    show_hint(std::string(tr("This board couldn't be read, so nothing was saved")));
-    return false;
-  }
-  auto saved = save_board(store, board);
-  if (!saved) {
-    show_hint(trf("Save failed: {}", saved.error().text));
-    return false;
-  }
-  dirty_since.reset();
-  return true;
-}
-
 namespace {
 
 // The canvas background: the board's colour times its window opacity, premultiplied; the
@@ -88,7 +78,8 @@ void App::update(const FrameInput& input) {
   // trying (and repainting) every frame.
   if (dirty_since && !store.load_error) {
     const double due = std::max(*dirty_since + 0.8, next_save_try);
-    if (input.now >= due && !save_now()) next_save_try = input.now + auto_save_interval();
+    if (input.now >= due && save_now() == SaveOutcome::Failed)
+      next_save_try = input.now + auto_save_interval();
     if (dirty_since)
       repainter->request_repaint_after(
           std::max(0.0, std::max(*dirty_since + 0.8, next_save_try) - input.now));
@@ -96,7 +87,7 @@ void App::update(const FrameInput& input) {
   if (input.close_requested) {
     // A guarded board has nothing to save; any other board closes only once it is saved, or
     // on a second request after a failed save. Pictures are pruned only after a good save.
-    const bool saved = !store.load_error && save_now();
+    const bool saved = !store.load_error && save_now() == SaveOutcome::Saved;
     if (store.load_error || saved || close_refused) {
       if (saved) prune_images(store, board);
       host.close();

@@ -17,11 +17,13 @@
 #include <variant>
 #include <vector>
 
+#include "app/desktop.h"
 #include "app/frame_input.h"
 #include "app/host.h"
 #include "base/channel.h"
 #include "base/clock.h"
 #include "base/vec2.h"
+#include "codec/picture.h"
 #include "filters/filters.h"
 #include "storage/board.h"
 #include "storage/signature.h"
@@ -37,12 +39,8 @@ struct BoardRect {
   Vec2 max;
 };
 
-// A decoded RGBA picture handed from a worker to the main thread.
-struct Pixels {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-};
+// Pictures go from workers to the main thread as codec Pictures (RGBA, straight alpha).
+using Pixels = Picture;
 
 // ---------------------------------------------------------------------------------------
 // Job messages
@@ -373,10 +371,24 @@ struct App : HostedApp {
   bool exporting = false;
   std::optional<std::filesystem::path> export_notice;
 
+  // Services of the desktop (dialogs, the browser); never null, a fake in tests.
+  std::shared_ptr<Desktop> desktop;
+
   // --- shell (app.cpp)
   void show_hint(std::string text);
-  // Saves now; false (with the reason in the hint) when nothing could be written.
-  bool save_now();
+
+  // --- board commands (board_commands.cpp)
+  enum class SaveOutcome {
+    Saved,    // board.json was written
+    Guarded,  // the board could not be read when it opened, so it is never written over
+    Failed,   // the hint says why
+  };
+  SaveOutcome save_now();
+  // False when the board stayed as it was (the hint says why).
+  bool switch_board(std::filesystem::path folder);
+  void open_board_file(const std::filesystem::path& file);
+  void save_board_as_file();
+  void open_boards_window();
   bool close_refused = false;
   Instant next_save_try = 0.0;  // after a failed autosave
 };
