@@ -22,6 +22,7 @@
 #include "app/host.h"
 #include "base/channel.h"
 #include "base/clock.h"
+#include "base/rect.h"
 #include "base/vec2.h"
 #include "codec/picture.h"
 #include "filters/filters.h"
@@ -33,11 +34,6 @@
 namespace qv {
 
 using Instant = double;  // seconds on the App's clock
-
-struct BoardRect {
-  Vec2 min;
-  Vec2 max;
-};
 
 // Pictures go from workers to the main thread as codec Pictures (RGBA, straight alpha).
 using Pixels = Picture;
@@ -181,9 +177,9 @@ struct MotionState {
   std::optional<Flick> flick;
   std::optional<Instant> last_frame;
   std::optional<Glide> glide;
-  std::unordered_map<std::uint64_t, BoardRect> last_rects;
-  std::unordered_map<std::uint64_t, BoardRect> shown_rects;
-  std::unordered_map<std::uint64_t, std::pair<BoardRect, Instant>> moves;
+  std::unordered_map<std::uint64_t, Rect> last_rects;
+  std::unordered_map<std::uint64_t, Rect> shown_rects;
+  std::unordered_map<std::uint64_t, std::pair<Rect, Instant>> moves;
   std::unordered_map<std::uint64_t, Instant> pops;
   std::unordered_map<std::uint64_t, std::pair<float, float>> swings;  // angle, lift
   bool rects_recorded = false;
@@ -319,7 +315,7 @@ struct App : HostedApp {
   MarkShape draw_shape = MarkShape::Arrow;
   std::uint8_t draw_color = 0;
   std::optional<Vec2> minimap_drag;
-  std::optional<BoardRect> help_rect;
+  std::optional<Rect> help_rect;
 
   // Input and editing
   std::unordered_set<std::uint64_t> selection;
@@ -334,7 +330,7 @@ struct App : HostedApp {
   std::string tags_input;
   std::optional<AdjustWindow> adjust_window;
   std::vector<SnapGuide> snap_guides;
-  std::optional<BoardRect> editor_rect;
+  std::optional<Rect> editor_rect;
   std::optional<Instant> last_nudge;
   std::optional<Vec2> radial_center;
   std::array<std::uint8_t, 8> radial_ring{8, 9, 10, 11, 12, 13, 14, 15};
