@@ -25,6 +25,7 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
     : host(window),
       clock(time),
       repainter(window.repainter()),
+      uploader(window.texture_uploader()),
       desktop(std::make_shared<NoDesktop>()),
       store(std::move(opened)) {
   std::tie(texture_tx, texture_rx) = channel<TextureResult>();
@@ -72,30 +73,65 @@ ImU32 background_color(float opacity) {
 }  // namespace
 
 void App::update(const FrameInput& input) {
-  ImGui::GetBackgroundDrawList()->AddRectFilled(
-      ImVec2(0, 0), ImVec2(input.window_size.x, input.window_size.y), background_color(board.window.opacity));
-  // A guarded board is never saved; a failed save waits before the next try instead of
-  // trying (and repainting) every frame.
-  if (dirty_since && !store.load_error) {
-    const double due = std::max(*dirty_since + 0.8, next_save_try);
-    if (input.now >= due && save_now() == SaveOutcome::Failed)
-      next_save_try = input.now + auto_save_interval();
-    if (dirty_since)
-      repainter->request_repaint_after(
-          std::max(0.0, std::max(*dirty_since + 0.8, next_save_try) - input.now));
+  ++frame_number;
+  const Rect canvas{{0.0f, 0.0f}, input.window_size};
+  take_texture_results();
+  place_pinned_items();
+  ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(canvas.min.x, canvas.min.y),
+                                                ImVec2(canvas.max.x, canvas.max.y),
+                                                background_color(board.window.opacity));
+  poll_results();
+  send_window_level();
+  save_step(input);
+  // Textures of this frame are drawn by now: what is over the budget goes.
+  trim_textures();
+}
+
+void App::place_pinned_items() {
+  const View& view = board.view;
+  if (!(view.zoom > 0.0f)) return;
+  for (Item& item : board.items) {
+    if (!item.pinned) continue;
+    const auto& r = *item.pinned;
+    item.pos = (Vec2{r[0], r[1]} - view.offset) / view.zoom;
+    item.size = Vec2{r[2], r[3]} / view.zoom;
   }
+}
+
+void App::send_window_level() {
+  if (level_sent) return;
+  host.set_always_on_top(board.window.always_on_top);
+  level_sent = true;
+}
+
+void App::poll_results() {
+  while (auto thumbnail = thumb_rx.try_recv())
+    take_thumbnail_result(std::move(*thumbnail));
+}
+
+void App::save_step(const FrameInput& input) {
   if (input.close_requested) {
     // A guarded board has nothing to save; any other board closes only once it is saved, or
     // on a second request after a failed save. Pictures are pruned only after a good save.
-    const bool saved = !store.load_error && save_now() == SaveOutcome::Saved;
-    if (store.load_error || saved || close_refused) {
-      if (saved) prune_images(store, board);
-      host.close();
-    } else {
-      close_refused = true;  // the next close request closes anyway
+    const SaveOutcome saved = save_now();
+    if (saved == SaveOutcome::Failed) {
+      if (!close_refused) {
+        close_refused = true;  // the hint says why; the next close request closes anyway
+        return;
+      }
       std::fprintf(stderr, "quiverlen: %s\n", hint ? hint->text.c_str() : "could not save the board");
     }
+    if (saved == SaveOutcome::Saved) prune_images(store, board);
+    host.close();
+    return;
   }
+  // A guarded board is never saved; a failed save waits before the next try instead of
+  // trying (and repainting) every frame.
+  if (!dirty_since || store.load_error) return;
+  const double due = std::max(*dirty_since + 0.8, next_save_try);
+  if (input.now >= due && save_now() == SaveOutcome::Failed) next_save_try = input.now + auto_save_interval();
+  if (dirty_since)
+    repainter->request_repaint_after(std::max(0.0, std::max(*dirty_since + 0.8, next_save_try) - input.now));
 }
 
 }  // namespace qv

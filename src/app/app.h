@@ -20,6 +20,7 @@
 #include "app/desktop.h"
 #include "app/frame_input.h"
 #include "app/host.h"
+#include "app/textures.h"
 #include "base/channel.h"
 #include "base/clock.h"
 #include "base/rect.h"
@@ -35,6 +36,8 @@ namespace qv {
 
 using Instant = double;  // seconds on the App's clock
 
+inline constexpr const char* GUARDED_BOARD_HINT = "This board couldn't be read, so nothing was saved";
+
 // Pictures go from workers to the main thread as codec Pictures (RGBA, straight alpha).
 using Pixels = Picture;
 
@@ -44,21 +47,13 @@ using Pixels = Picture;
 struct TextureResult {
   std::string key;
   std::string file;
-  struct Decoded {
-    Pixels picture;
-    std::optional<Pixels> picking;
-  };
-  std::variant<Decoded, std::string> result;  // the picture, or an error text
+  std::uint64_t generation = 0;                      // of the board that asked
+  std::variant<DecodedTexture, std::string> result;  // the picture, or an error text
 };
 
 struct ThumbnailResult {
   std::filesystem::path path;
   std::variant<Pixels, std::string> result;
-};
-
-struct AnimFrame {
-  Pixels picture;
-  float delay = 0.1f;  // seconds
 };
 
 struct AnimResult {
@@ -127,20 +122,13 @@ struct UpdateMsg {
 // ---------------------------------------------------------------------------------------
 // Caches and per-area state
 
-struct Texture {
-  std::uint64_t id = 0;  // the uploader's handle
-  int width = 0;
-  int height = 0;
+struct AnimLoading {};
+struct AnimFailed {};
+struct AnimReady {
+  std::vector<Texture> frame_textures;
+  std::vector<float> ends;  // when each frame ends, seconds from the start of the loop
 };
-
-struct TextureLoading {};
-using TextureState = std::variant<TextureLoading, Texture, std::string>;  // Loading, Ready, Failed(text)
-
-struct AnimEntry {
-  bool loading = true;
-  std::optional<std::vector<AnimFrame>> frames;
-  std::vector<Texture> textures;
-};
+using AnimEntry = std::variant<AnimLoading, AnimFailed, AnimReady>;
 
 struct AnimState {
   Sender<AnimResult> tx;
@@ -284,7 +272,7 @@ struct App : HostedApp {
   Receiver<SnipResult> snip_rx;
   UpdateState updates;
   AnimState anim;
-  std::unordered_map<std::string, TextureState> textures;
+  TextureCache textures;
   std::map<std::filesystem::path, TextureState> thumbnails;
   std::unordered_map<std::string, Pixels> pixels;
   std::unordered_map<std::uint64_t, std::string> last_shown_keys;
@@ -370,8 +358,29 @@ struct App : HostedApp {
   // Services of the desktop (dialogs, the browser); never null, a fake in tests.
   std::shared_ptr<Desktop> desktop;
 
+  // --- textures and animated pictures (texture_requests.cpp, anim.cpp)
+  std::shared_ptr<TextureUploader> uploader;
+  std::uint64_t frame_number = 0;
+  std::size_t texture_memory_budget = texture_budget();
+  // The texture of a picture under a filter, starting its decode on the first request.
+  const TextureState& texture_for(const std::string& file, const Filter& filter,
+                                  TextureSize size = TextureSize::Full);
+  const TextureState& thumbnail_for(const std::filesystem::path& path);
+  void take_texture_results();
+  void take_thumbnail_result(ThumbnailResult result);
+  // The frame of an animated picture to draw now; empty when it has none (yet).
+  Texture animated_frame_for(const std::string& file);
+  void trim_textures();
+
   // --- shell (app.cpp)
   void show_hint(std::string text);
+  void place_pinned_items();
+  void send_window_level();
+  void save_step(const FrameInput& input);
+  void poll_results();
+
+  // --- in-place text editing (text_edit.cpp)
+  void commit_text_edit();
 
   // --- board commands (board_commands.cpp)
   enum class SaveOutcome {
@@ -380,6 +389,8 @@ struct App : HostedApp {
     Failed,   // the hint says why
   };
   SaveOutcome save_now();
+  // The hint of a save the user asked for: "Saved", or that a guarded board is not written.
+  void show_save_outcome(SaveOutcome outcome);
   // False when the board stayed as it was (the hint says why).
   bool switch_board(std::filesystem::path folder);
   void open_board_file(const std::filesystem::path& file);

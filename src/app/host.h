@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/frame_input.h"
+#include "app/textures.h"
 
 namespace qv {
 
@@ -21,6 +22,7 @@ class WindowHost {
  public:
   virtual ~WindowHost() = default;
   virtual std::shared_ptr<Repainter> repainter() = 0;
+  virtual std::shared_ptr<TextureUploader> texture_uploader() = 0;
   virtual void set_title(const std::string& title) = 0;
   virtual void set_always_on_top(bool on) = 0;
   virtual void minimize() = 0;

@@ -6,7 +6,10 @@
 #   SITE_HOST  the host of the maker's web site, put where a text says @SITE_HOST@
 cmake_minimum_required(VERSION 3.25)
 
-set(expected_rows 456)
+# The row count is declared once, in i18n.h (TEXT_ROWS); a table that disagrees lost or
+# gained a row by accident.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/i18n.h" rows_line REGEX "TEXT_ROWS = [0-9]+;")
+string(REGEX MATCH "[0-9]+" expected_rows "${rows_line}")
 
 foreach(var IN ITEMS INPUT OUTPUT SITE_HOST)
   if(NOT DEFINED ${var})

@@ -14,7 +14,7 @@ add_custom_command(
     -DOUTPUT=${quiverlen_i18n_source}
     -DSITE_HOST=${QUIVERLEN_SITE_HOST}
     -P ${quiverlen_i18n_script}
-  DEPENDS ${quiverlen_i18n_table} ${quiverlen_i18n_script}
+  DEPENDS ${quiverlen_i18n_table} ${quiverlen_i18n_script} ${CMAKE_CURRENT_SOURCE_DIR}/i18n/i18n.h
   COMMENT "Checking the translation table and generating its tables"
   VERBATIM)
 target_sources(quiverlen_core PRIVATE ${quiverlen_i18n_source})

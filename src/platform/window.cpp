@@ -19,6 +19,7 @@
 
 #include "base/clock.h"
 #include "platform/frame_input_builder.h"
+#include "platform/gl_uploader.h"
 #include "platform/repaint_signal.h"
 #include "platform/x11_argb.h"
 #include "ui/fonts.h"
@@ -52,6 +53,7 @@ class SdlWindow final : public WindowHost {
   std::string run(const std::function<std::unique_ptr<HostedApp>(WindowHost&)>& create_app);
 
   std::shared_ptr<Repainter> repainter() override { return repaint_; }
+  std::shared_ptr<TextureUploader> texture_uploader() override { return uploader_; }
   void set_title(const std::string& title) override { SDL_SetWindowTitle(window_, title.c_str()); }
   void set_always_on_top(bool on) override { SDL_SetWindowAlwaysOnTop(window_, on ? SDL_TRUE : SDL_FALSE); }
   void minimize() override { SDL_MinimizeWindow(window_); }
@@ -71,6 +73,7 @@ class SdlWindow final : public WindowHost {
   const WindowOptions& options_;
   std::string ini_;                         // ImGui keeps only the pointer
   std::shared_ptr<RepaintSignal> repaint_;  // made once the wake event exists
+  std::shared_ptr<GlUploader> uploader_ = std::make_shared<GlUploader>();
   SteadyClock clock_;
   FrameInputBuilder input_;
   bool sdl_started_ = false;
@@ -85,6 +88,8 @@ class SdlWindow final : public WindowHost {
 };
 
 SdlWindow::~SdlWindow() {
+  // Textures still held anywhere must not reach a context that is gone.
+  uploader_->shut_down();
   if (imgui_gl_) ImGui_ImplOpenGL3_Shutdown();
   if (imgui_sdl_) ImGui_ImplSDL2_Shutdown();
   if (imgui_context_) ImGui::DestroyContext();

@@ -78,7 +78,7 @@ TEST_F(AppFixture, SettingsAreReadAtStart) {
 TEST_F(AppFixture, ChannelsCarryMessagesToTheFrameLoop) {
   auto app = open();
   Sender<TextureResult> worker = app->texture_tx;
-  worker.send(TextureResult{"k", "f", std::string("broken")});
+  worker.send(TextureResult{"k", "f", 0, std::string("broken")});
   auto got = app->texture_rx.try_recv();
   ASSERT_TRUE(got);
   EXPECT_EQ(got->key, "k");
@@ -164,6 +164,48 @@ TEST_F(AppFrames, GuardedBoardClosesAtOnceAndIsNeverWritten) {
   run(*app, close);
   EXPECT_TRUE(host.closed);
   EXPECT_EQ(testing::read_file(dir / "board" / "board.json"), "[");
+}
+
+TEST_F(AppFrames, WindowLevelIsSentInTheFirstFrameAndAgainWhenCleared) {
+  auto app = open();
+  host.on_top = true;
+  run(*app, {});
+  EXPECT_FALSE(host.on_top);  // the normal level, sent even so
+  app->board.window.always_on_top = true;
+  run(*app, {});
+  EXPECT_FALSE(host.on_top);  // once only
+  app->level_sent = false;
+  run(*app, {});
+  EXPECT_TRUE(host.on_top);
+}
+
+TEST_F(AppFrames, AutosaveFollowsTheFirstUnsavedChange) {
+  auto app = open();
+  const double start = clock.time;
+  const auto saved = [&] { return std::filesystem::exists(dir / "board" / "board.json"); };
+  const auto edit = [&] {
+    if (!app->dirty_since) app->dirty_since = clock.time;
+  };
+  for (double at : {0.0, 0.5, 0.7}) {
+    clock.time = start + at;
+    edit();
+    run(*app, {});
+    EXPECT_FALSE(saved()) << at;
+  }
+  clock.time = start + 0.8;
+  run(*app, {});
+  EXPECT_TRUE(saved());
+  std::filesystem::remove(dir / "board" / "board.json");
+  clock.time = start + 0.9;
+  edit();
+  run(*app, {});
+  clock.time = start + 1.69;
+  run(*app, {});
+  EXPECT_FALSE(saved());
+  EXPECT_NEAR(host.repaint->last_delay.load(), 0.01, 1e-6);
+  clock.time = start + 1.7;
+  run(*app, {});
+  EXPECT_TRUE(saved());
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(I18n, TablesHaveTheSameUniqueKeysInRowOrder) {
   }
   EXPECT_EQ(keys.size(), TEXT_ROWS);
   EXPECT_EQ(SPANISH_TEXTS.front().english, "Similar\nvalues");
-  EXPECT_EQ(SPANISH_TEXTS.back().english, "nudge 1 / 10 points");
+  EXPECT_EQ(SPANISH_TEXTS[455].english, "nudge 1 / 10 points");  // the first table's last row
 }
 
 TEST_F(I18n, ExactlySevenRowsTranslateToThemselves) {

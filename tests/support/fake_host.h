@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,9 +23,35 @@ class FakeRepainter : public Repainter {
   std::atomic<double> last_delay{-1.0};
 };
 
+// Keeps what was uploaded, so tests see names, sizes and releases.
+class FakeUploader : public TextureUploader {
+ public:
+  std::uint64_t upload(const Picture& picture, bool mipmaps, const std::string& name) override {
+    if (refuse) return 0;
+    const std::uint64_t id = ++last_id;
+    live[id] = Upload{name, picture.width, picture.height, mipmaps};
+    return id;
+  }
+  void release(std::uint64_t id) override {
+    live.erase(id);
+    ++released;
+  }
+  struct Upload {
+    std::string name;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool mipmaps = false;
+  };
+  std::map<std::uint64_t, Upload> live;
+  std::uint64_t last_id = 0;
+  int released = 0;
+  bool refuse = false;
+};
+
 class FakeHost : public WindowHost {
  public:
   std::shared_ptr<Repainter> repainter() override { return repaint; }
+  std::shared_ptr<TextureUploader> texture_uploader() override { return uploader; }
   void set_title(const std::string& title) override { titles.push_back(title); }
   void set_always_on_top(bool on) override { on_top = on; }
   void minimize() override { minimized = true; }
@@ -32,6 +59,7 @@ class FakeHost : public WindowHost {
   void close() override { closed = true; }
 
   std::shared_ptr<FakeRepainter> repaint = std::make_shared<FakeRepainter>();
+  std::shared_ptr<FakeUploader> uploader = std::make_shared<FakeUploader>();
   std::vector<std::string> titles;
   bool on_top = false;
   bool minimized = false;
