@@ -2,17 +2,12 @@
 
 #include <vector>
 
+#include "base/rect.h"
 #include "base/vec2.h"
 #include "storage/item.h"
 #include "storage/kind.h"
 
 namespace qv {
-
-// An axis-aligned rectangle given by two corners, min top-left and max bottom-right.
-struct Rect {
-  Vec2 min;
-  Vec2 max;
-};
 
 // The spaces involved: picture coordinates are fractions of the whole stored picture in its own
 // orientation (crop, marks and vanishing points live there); item coordinates are fractions of the
