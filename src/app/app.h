@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/desktop.h"
+#include "app/drops.h"
 #include "app/frame_input.h"
 #include "app/host.h"
 #include "app/textures.h"
@@ -381,6 +382,20 @@ struct App : HostedApp {
 
   // --- in-place text editing (text_edit.cpp)
   void commit_text_edit();
+  // Opens the editor on an item just made; its creation's undo step serves the edit.
+  void start_new_item_edit(std::uint64_t id);
+
+  // --- adding pictures, slots, cards and notes (adding.cpp)
+  // Fills the slot under the point with the first file, lays the pictures out around the
+  // point and makes cards of the other files with paths. Gives the pictures laid out.
+  std::size_t add_files_at(const Rect& canvas, Vec2 screen_point, std::vector<IncomingFile> files);
+  void add_image_slot(const Rect& canvas, Vec2 screen_point);
+  std::vector<std::uint64_t> add_cards(Vec2 canvas_min, Vec2 screen_point, std::vector<Kind> kinds);
+  void add_link_card(Vec2 canvas_min, Vec2 screen_point, std::string address,
+                     std::optional<std::string> title = std::nullopt);
+  void add_note(Vec2 canvas_min, Vec2 screen_point);
+  // Stamps the time of the first unsaved change.
+  void stamp_dirty();
 
   // --- board commands (board_commands.cpp)
   enum class SaveOutcome {
