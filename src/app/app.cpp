@@ -25,9 +25,9 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
     : host(window),
       clock(time),
       repainter(window.repainter()),
-      uploader(window.texture_uploader()),
+      store(std::move(opened)),
       desktop(std::make_shared<NoDesktop>()),
-      store(std::move(opened)) {
+      uploader(window.texture_uploader()) {
   std::tie(texture_tx, texture_rx) = channel<TextureResult>();
   std::tie(export_tx, export_rx) = channel<ExportResult>();
   std::tie(palette_tx, palette_rx) = channel<PaletteResult>();

@@ -41,7 +41,9 @@ TEST(VideoId, RecognisesTheSitesAddressForms) {
   for (const auto& c : cases) {
     const auto got = video_id(c.address);
     EXPECT_EQ(got.has_value(), c.video) << c.address;
-    if (c.video && got) EXPECT_EQ(*got, id) << c.address;
+    if (c.video && got) {
+      EXPECT_EQ(*got, id) << c.address;
+    }
   }
 }
 
