@@ -77,6 +77,13 @@ void App::update(const FrameInput& input) {
   const Rect canvas{{0.0f, 0.0f}, input.window_size};
   take_texture_results();
   place_pinned_items();
+  const bool board_mode = focus.mode == FocusMode::Off;
+  if (board_mode && !export_open && !boards_open && !tags_open && !adjust_window) {
+    InputContext context;
+    context.text_focus = ImGui::GetIO().WantTextInput;
+    context.pointer_over_panel = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
+    handle_input(input, canvas, context);
+  }
   ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(canvas.min.x, canvas.min.y),
                                                 ImVec2(canvas.max.x, canvas.max.y),
                                                 background_color(board.window.opacity));

@@ -21,6 +21,7 @@
 #include "app/drops.h"
 #include "app/frame_input.h"
 #include "app/host.h"
+#include "app/organize.h"
 #include "app/textures.h"
 #include "base/channel.h"
 #include "base/clock.h"
@@ -397,6 +398,20 @@ struct App : HostedApp {
   // Stamps the time of the first unsaved change.
   void stamp_dirty();
 
+  // --- input (input.cpp)
+  struct InputContext {
+    bool text_focus = false;          // a text field holds the keyboard
+    bool pointer_over_panel = false;  // a floating panel or window lies under the pointer
+  };
+  void handle_input(const FrameInput& input, const Rect& canvas, const InputContext& context);
+  void handle_key(const KeyEvent& key, const FrameInput& input, const Rect& canvas, Vec2 command_point);
+  void route_dropped_files(const std::vector<std::filesystem::path>& dropped, const Rect& canvas,
+                           Vec2 command_point);
+  void open_pdf(const std::filesystem::path& pdf, const Rect& canvas, Vec2 screen_point);
+
+  // --- organizing (organize.cpp)
+  void arrange_grid(bool same_height, const SortValues* values = nullptr);
+
   // --- board commands (board_commands.cpp)
   enum class SaveOutcome {
     Saved,    // board.json was written
@@ -417,5 +432,10 @@ struct App : HostedApp {
 
 // A fresh board opens with the help shown; a board that failed to load does not.
 bool help_open_for(const BoardStore& store, const Board& board);
+
+// Z held without Alt or Ctrl: the magnifier shows and the wheel zooms it.
+bool magnifier_held(const FrameInput& input);
+// Space held: a primary drag pans.
+bool space_held(const FrameInput& input);
 
 }  // namespace qv

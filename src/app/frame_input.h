@@ -44,8 +44,10 @@ struct FrameInput {
   Vec2 pointer_velocity;  // points per second, over the last ~80 ms
   std::array<bool, 3> buttons_down{};
   std::vector<ButtonEvent> buttons;
-  Vec2 scroll;  // points; one wheel notch counts as 40
+  Vec2 scroll;               // points; one wheel notch counts as 40
+  float zoom_factor = 1.0f;  // a pinch
   std::vector<KeyEvent> keys;
+  std::vector<std::int32_t> held_keys;  // logical keys down at the end of the frame
   KeyMods mods;
   std::string text;  // typed text, UTF-8
   std::vector<std::filesystem::path> dropped_files;
@@ -54,6 +56,12 @@ struct FrameInput {
   bool cut = false;              // Ctrl+X
   bool close_requested = false;  // window close, SIGTERM or SIGINT
   bool focused = true;
+
+  bool key_held(std::int32_t key) const {
+    for (std::int32_t held : held_keys)
+      if (held == key) return true;
+    return false;
+  }
 };
 
 }  // namespace qv

@@ -1,8 +1,17 @@
 #include "platform/frame_input_builder.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "app/keys.h"
+
 namespace qv {
+
+static_assert(keys::Escape == SDLK_ESCAPE && keys::Return == SDLK_RETURN && keys::Delete == SDLK_DELETE);
+static_assert(keys::F1 == SDLK_F1 && keys::Right == SDLK_RIGHT && keys::Up == SDLK_UP &&
+              keys::Home == SDLK_HOME);
+static_assert(keys::Backspace == SDLK_BACKSPACE && keys::Space == SDLK_SPACE && keys::letter('z') == SDLK_z);
+static_assert(keys::SCANCODE_1 == SDL_SCANCODE_1 && keys::SCANCODE_9 == SDL_SCANCODE_9);
 
 namespace {
 
@@ -99,6 +108,9 @@ void FrameInputBuilder::add(const SDL_Event& event) {
 void FrameInputBuilder::add_key(const SDL_KeyboardEvent& key) {
   const bool down = key.type == SDL_KEYDOWN;
   const std::uint16_t mods = key.keysym.mod;
+  auto& held = pending_.held_keys;
+  held.erase(std::remove(held.begin(), held.end(), key.keysym.sym), held.end());
+  if (down) held.push_back(key.keysym.sym);
   pending_.keys.push_back({.key = key.keysym.sym,
                            .scancode = key.keysym.scancode,
                            .down = down,
@@ -165,6 +177,7 @@ void FrameInputBuilder::add_window(const SDL_WindowEvent& window) {
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       pending_.focused = false;
+      pending_.held_keys.clear();  // their releases go to another window
       break;
     case SDL_WINDOWEVENT_CLOSE:
       pending_.close_requested = true;
@@ -186,6 +199,7 @@ FrameInput FrameInputBuilder::take(const FrameContext& clock) {
   pending_.pointer_inside = input.pointer_inside;
   pending_.buttons_down = input.buttons_down;
   pending_.focused = input.focused;
+  pending_.held_keys = input.held_keys;
   return input;
 }
 
