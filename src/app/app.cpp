@@ -25,8 +25,8 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
     : host(window),
       clock(time),
       repainter(window.repainter()),
-      desktop(std::make_shared<NoDesktop>()),
-      store(std::move(opened)) {
+      store(std::move(opened)),
+      desktop(std::make_shared<NoDesktop>()) {
   std::tie(texture_tx, texture_rx) = channel<TextureResult>();
   std::tie(export_tx, export_rx) = channel<ExportResult>();
   std::tie(palette_tx, palette_rx) = channel<PaletteResult>();
