@@ -6,7 +6,7 @@
 #   SITE_HOST  the host of the maker's web site, put where a text says @SITE_HOST@
 cmake_minimum_required(VERSION 3.25)
 
-set(expected_rows 456)
+set(expected_rows 457)
 
 foreach(var IN ITEMS INPUT OUTPUT SITE_HOST)
   if(NOT DEFINED ${var})

@@ -37,7 +37,7 @@ struct Translation {
   std::string_view text;
 };
 
-inline constexpr std::size_t TEXT_ROWS = 456;
+inline constexpr std::size_t TEXT_ROWS = 457;
 
 // Generated from src/i18n/texts.tsv at build time; the same keys in the same row order.
 extern const std::array<Translation, TEXT_ROWS> SPANISH_TEXTS;

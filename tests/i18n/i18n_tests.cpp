@@ -93,7 +93,9 @@ TEST_F(I18n, TablesHaveTheSameUniqueKeysInRowOrder) {
   }
   EXPECT_EQ(keys.size(), TEXT_ROWS);
   EXPECT_EQ(SPANISH_TEXTS.front().english, "Similar\nvalues");
-  EXPECT_EQ(SPANISH_TEXTS.back().english, "nudge 1 / 10 points");
+  EXPECT_EQ(SPANISH_TEXTS[455].english, "nudge 1 / 10 points");
+  // Texts of the Linux desktop layer follow the shared rows.
+  EXPECT_EQ(SPANISH_TEXTS.back().english, "No file dialog program found (install zenity or kdialog)");
 }
 
 TEST_F(I18n, ExactlySevenRowsTranslateToThemselves) {
