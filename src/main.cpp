@@ -9,6 +9,7 @@
 #include "codec/codec.h"
 #include "embedded/quiverlen_icon_png.h"
 #include "i18n/i18n.h"
+#include "platform/desktop_linux.h"
 #include "platform/window.h"
 #include "storage/archive.h"
 #include "storage/store.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
 
   qv::SteadyClock clock;
   return qv::run_window(options, [&](qv::WindowHost& host) -> std::unique_ptr<qv::HostedApp> {
-    return std::make_unique<qv::App>(std::move(*store), host, clock);
+    auto app = std::make_unique<qv::App>(std::move(*store), host, clock);
+    app->desktop = std::make_shared<qv::LinuxDesktop>();
+    return app;
   });
 }

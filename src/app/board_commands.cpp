@@ -93,7 +93,10 @@ void App::save_board_as_file() {
   dialog.file_name = display_name(store.path) + ".quiverlen";
   dialog.filters.push_back(FileFilter{"Quiverlen", {"quiverlen"}});
   auto chosen = desktop->save_file(dialog);
-  if (!chosen) return;
+  if (!chosen) {
+    if (auto why = desktop->take_error()) show_hint(std::move(*why));  // no dialog program
+    return;
+  }
   std::filesystem::path path = std::move(*chosen);
   if (!is_board_file_path(path)) path.replace_extension("quiverlen");
   auto written = write_board_file(store.path, board, path);

@@ -32,6 +32,9 @@ class Desktop {
   virtual bool open_address(const std::string& address) = 0;
   // Opens a file or folder with its default program; false when it was not opened.
   virtual bool open_path(const std::filesystem::path& path) = 0;
+  // Why the last request failed, in the interface language, when the user can mend it (no
+  // dialog program installed); given once, then none until the next such failure.
+  virtual std::optional<std::string> take_error() { return std::nullopt; }
 };
 
 // A desktop with no dialogs and no browser: every dialog is cancelled, nothing opens.

@@ -1,0 +1,47 @@
+#pragma once
+
+// Other programs, started with an argument vector and never through a shell.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace qv {
+
+// How a program run to its end finished.
+struct ProcessResult {
+  int exit_code = 0;       // its exit status, or 128 + the number of the signal that ended it
+  std::string output;      // its standard output, up to the limit
+  bool truncated = false;  // it wrote more than the limit; the rest was refused
+};
+
+inline constexpr std::size_t kCaptureLimit = 64 * 1024;
+
+// The executable file `name` in the folders of PATH, first match; a name holding a slash is
+// taken as it stands. Relative PATH entries are skipped, so the current folder never decides
+// which program runs.
+std::optional<std::filesystem::path> find_program(std::string_view name);
+
+// Common to both ways of starting: argv[0] is the program, searched by find_program when it has
+// no slash; each element reaches it as one argument, unchanged. The child reads /dev/null, keeps
+// our standard error, inherits no other file descriptor and starts with default signal
+// handling. A program that cannot be started is an error, not a result.
+
+// Runs the program to its end on the calling thread and returns its standard output. Once the
+// output passes `limit` bytes the pipe is closed, so an endless writer ends by SIGPIPE.
+Result<ProcessResult> run_and_capture(const std::vector<std::string>& argv,
+                                      std::size_t limit = kCaptureLimit);
+
+// Starts the program in a session of its own, its output to /dev/null, and returns at once
+// with its process id. A thread waiting on that one id reaps it, so no zombie is left and no
+// other wait in the process (SDL's, run_and_capture's) is disturbed.
+Result<pid_t> start_detached(const std::vector<std::string>& argv);
+
+}  // namespace qv
