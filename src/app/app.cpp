@@ -74,6 +74,7 @@ ImU32 background_color(float opacity) {
 
 void App::update(const FrameInput& input) {
   ++frame_number;
+  files_over = input.files_over;
   const Rect canvas{{0.0f, 0.0f}, input.window_size};
   take_texture_results();
   place_pinned_items();

@@ -325,6 +325,7 @@ struct App : HostedApp {
   std::optional<Vec2> radial_center;
   std::array<std::uint8_t, 8> radial_ring{8, 9, 10, 11, 12, 13, 14, 15};
   bool editor_focus_request = false;
+  std::optional<Vec2> files_over;  // files dragged over the window (the drop frame shows)
   bool batch_add = false;
   bool tags_open = false;
   bool tags_focus = false;

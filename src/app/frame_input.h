@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct FrameInput {
   KeyMods mods;
   std::string text;  // typed text, UTF-8
   std::vector<std::filesystem::path> dropped_files;
+  // Files are being dragged over the window, here. Known on X11 only.
+  std::optional<Vec2> files_over;
   bool copy = false;             // Ctrl+C / Ctrl+Insert
   bool paste = false;            // Ctrl+V / Shift+Insert
   bool cut = false;              // Ctrl+X

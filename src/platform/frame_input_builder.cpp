@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/keys.h"
+#include "platform/xdnd.h"
 
 namespace qv {
 
@@ -93,6 +94,20 @@ void FrameInputBuilder::add(const SDL_Event& event) {
       break;
     case SDL_DROPFILE:
       if (event.drop.file != nullptr) pending_.dropped_files.emplace_back(event.drop.file);
+      files_over_root_.reset();
+      break;
+    case SDL_DROPCOMPLETE:
+      files_over_root_.reset();
+      break;
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg == nullptr) break;
+      if (const auto xdnd = read_xdnd(*event.syswm.msg)) {
+        if (xdnd->kind == XdndMessage::Kind::Position) {
+          files_over_root_ = Vec2{static_cast<float>(xdnd->root_x), static_cast<float>(xdnd->root_y)};
+        } else if (xdnd->kind != XdndMessage::Kind::Enter) {
+          files_over_root_.reset();
+        }
+      }
       break;
     case SDL_QUIT:  // also what SDL makes of SIGINT and SIGTERM
       pending_.close_requested = true;
@@ -193,6 +208,7 @@ FrameInput FrameInputBuilder::take(const FrameContext& clock) {
   input.window_size = clock.window_size;
   input.mods = key_mods(clock.mod_state);
   input.pointer_velocity = velocity_.at(clock.ticks);
+  if (files_over_root_) input.files_over = *files_over_root_ - clock.window_origin;
 
   pending_ = FrameInput{};
   pending_.pointer = input.pointer;

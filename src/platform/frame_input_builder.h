@@ -33,6 +33,7 @@ struct FrameContext {
   std::uint32_t ticks = 0;      // SDL_GetTicks(), the clock of event timestamps
   Vec2 window_size;             // points
   std::uint16_t mod_state = 0;  // SDL_GetModState()
+  Vec2 window_origin;           // the window's top-left corner on the screen
 };
 
 // Turns SDL events into the App's FrameInput. It reads events only and frees nothing: the host
@@ -52,6 +53,7 @@ class FrameInputBuilder {
   void add_window(const SDL_WindowEvent& window);
 
   FrameInput pending_;
+  std::optional<Vec2> files_over_root_;  // screen coordinates, while files are dragged over
   PointerVelocity velocity_;
 };
 

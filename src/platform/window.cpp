@@ -121,6 +121,8 @@ std::string SdlWindow::open() {
   if (!error.empty()) return error;
   set_icon();
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  // Where files are dragged over the window is only in X11's own drag-and-drop messages.
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
   wake_event_ = SDL_RegisterEvents(1);
   if (wake_event_ == static_cast<Uint32>(-1)) return sdl_error("cannot register the repaint event");
@@ -260,6 +262,10 @@ void SdlWindow::frame(HostedApp& app) {
   SDL_GetWindowSize(window_, &width, &height);
   clock.window_size = {static_cast<float>(width), static_cast<float>(height)};
   clock.mod_state = static_cast<std::uint16_t>(SDL_GetModState());
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  clock.window_origin = {static_cast<float>(x), static_cast<float>(y)};
   const FrameInput input = input_.take(clock);
 
   ImGui_ImplOpenGL3_NewFrame();

@@ -178,7 +178,8 @@ TEST(FrameInputBuilder, OneFrameEventsDoNotRepeatButThePointerStays) {
 
   for (const SDL_Event& e : {motion(5, 100, 50), drop, text, more_text, quit, wheel(0, 1)})
     builder.add(e);
-  const FrameInput first = builder.take({.now = 12.5, .window_size = {1280, 800}, .mod_state = KMOD_LSHIFT});
+  const FrameInput first =
+      builder.take({.now = 12.5, .window_size = {1280, 800}, .mod_state = KMOD_LSHIFT, .window_origin = {}});
   EXPECT_EQ(first.now, 12.5);
   EXPECT_EQ(first.window_size, (Vec2{1280, 800}));
   EXPECT_TRUE(first.mods.shift);
