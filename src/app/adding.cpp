@@ -8,7 +8,9 @@
 
 #include "app/app.h"
 #include "app/camera.h"
-#include "app/edit_shims.h"
+#include "app/hit_test.h"
+#include "app/tags.h"
+#include "app/undo.h"
 #include "codec/codec.h"
 #include "i18n/i18n.h"
 #include "storage/geometry.h"
@@ -70,10 +72,6 @@ std::optional<ReadablePicture> read_as_picture(const IncomingFile& file) {
 
 }  // namespace
 
-void App::stamp_dirty() {
-  if (!dirty_since) dirty_since = clock.now();
-}
-
 std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector<IncomingFile> files) {
   if (files.empty()) return 0;
   auto remaining = files.begin();
@@ -109,7 +107,7 @@ std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector
       *slot = std::move(filled);
       selection = {slot_id};
       show_hint(label ? trf("Filled “{}”", *label) : std::string(tr("Slot filled")));
-      stamp_dirty();
+      stamp_change(*this);
     }
   }
 
@@ -152,7 +150,7 @@ std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector
     p = p + Vec2{PLACED_PICTURE_STEP, PLACED_PICTURE_STEP} / zoom;
     ++added;
   }
-  if (added > 0) stamp_dirty();
+  if (added > 0) stamp_change(*this);
   if (!cards.empty()) {
     batch_add = added > 0;
     add_cards(canvas.min, board_to_screen(board.view, canvas.min, p), file_kinds(std::move(cards)));
@@ -202,7 +200,7 @@ std::vector<std::uint64_t> App::add_cards(Vec2 canvas_min, Vec2 screen_point, st
     ids.push_back(card.id);
     board.items.push_back(std::move(card));
   }
-  stamp_dirty();
+  stamp_change(*this);
   return ids;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/camera.h"
 #include "i18n/i18n.h"
 
 namespace qv {
@@ -37,6 +38,7 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
   std::tie(pdf_tx, pdf_rx) = channel<PdfImport>();
   std::tie(preview_tx, preview_rx) = channel<PreviewMessage>();
   board = load_board(store);
+  board.view = sane_view(board.view);  // a file may hold any view
   const Settings settings = load_settings();
   animations = settings.animations;
   minimap = settings.minimap;

@@ -396,8 +396,6 @@ struct App : HostedApp {
   void add_link_card(Vec2 canvas_min, Vec2 screen_point, std::string address,
                      std::optional<std::string> title = std::nullopt);
   void add_note(Vec2 canvas_min, Vec2 screen_point);
-  // Stamps the time of the first unsaved change.
-  void stamp_dirty();
 
   // --- input (input.cpp)
   struct InputContext {

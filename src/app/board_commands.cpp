@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/camera.h"
 #include "app/startup.h"
 #include "i18n/i18n.h"
 #include "storage/archive.h"
@@ -42,6 +43,7 @@ bool App::switch_board(std::filesystem::path folder) {
   BoardStore next = std::move(*opened);
   Board loaded = load_board(next);
   board = std::move(loaded);
+  board.view = sane_view(board.view);
   store = std::move(next);
   ++generation;
 

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/camera.h"
 #include "app/keys.h"
+#include "app/undo.h"
 #include "i18n/i18n.h"
 #include "storage/archive.h"
 #include "storage/files.h"
@@ -42,11 +43,10 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
   } else if (pointer_in_canvas && !context.pointer_over_panel) {
     const float factor = std::exp(input.scroll.y * 0.0025f) * input.zoom_factor;
     if (std::fabs(factor - 1.0f) > std::numeric_limits<float>::epsilon()) {
-      motion.glide.reset();
-      motion.flick.reset();
+      stop_camera_motion(*this);
       const float zoom = std::clamp(board.view.zoom * factor, MIN_ZOOM, MAX_ZOOM);
       board.view = zoom_about_point(board.view, canvas.min, input.pointer, zoom);
-      stamp_dirty();
+      stamp_change(*this);
     }
   }
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/edit_shims.h"
+#include "app/undo.h"
 
 namespace qv {
 
@@ -92,7 +92,7 @@ void App::arrange_grid(bool same_height, const SortValues* values) {
     row_h = std::max(row_h, item.size.y);
     x += item.size.x + 16.0f;
   }
-  stamp_dirty();
+  stamp_change(*this);
 }
 
 }  // namespace qv

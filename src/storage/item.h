@@ -51,6 +51,10 @@ struct Item {
   Adjust adjust;
 
   Item clone() const { return *this; }
+
+  // Every field equal: floats by value (NaN never equals, -0 equals 0), texts byte for byte,
+  // lists element by element, `kind` and `marks` by their own `eq`.
+  bool eq(const Item& other) const;
 };
 
 std::optional<Item> find_item(const std::vector<Item>& items, std::uint64_t id);

@@ -360,3 +360,78 @@ TEST(ItemLookup, FindAndSelectionWalk) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Each case changes one field of an item that has every field set; every field must count.
+TEST(ItemEq, EveryFieldCounts) {
+  Item full;
+  full.id = 7;
+  full.file = "a.png";
+  full.pos = {1, 2};
+  full.size = {3, 4};
+  full.rotation = 1;
+  full.analysis = Analysis::Values3;
+  full.guide = Guide::Thirds;
+  full.guide_orientation = 2;
+  full.kind = Kind::Note{"text", 1};
+  full.pinned = Rect4{1, 2, 3, 4};
+  full.tags = {"sky"};
+  full.marks = {Mark{MarkShape::Box, {{0.1f, 0.2f}}, 2}};
+  full.caption = "c";
+  full.group = 9;
+  full.vanishing = {{0.5f, 0.5f}};
+  full.adjust = {1, 2, 3};
+  EXPECT_TRUE(full.eq(full.clone()));
+
+  const std::vector<std::pair<const char*, void (*)(Item&)>> changes{
+      {"id", [](Item& i) { i.id = 8; }},
+      {"file", [](Item& i) { i.file = "b.png"; }},
+      {"pos", [](Item& i) { i.pos.y = 2.5f; }},
+      {"size", [](Item& i) { i.size.x = 3.5f; }},
+      {"rotation", [](Item& i) { i.rotation = 2; }},
+      {"flip_x", [](Item& i) { i.flip_x = true; }},
+      {"grayscale", [](Item& i) { i.grayscale = true; }},
+      {"analysis", [](Item& i) { i.analysis = Analysis::Squint; }},
+      {"guide", [](Item& i) { i.guide = Guide::Center; }},
+      {"guide_orientation", [](Item& i) { i.guide_orientation = 3; }},
+      {"crop", [](Item& i) { i.crop[2] = 0.5f; }},
+      {"kind",
+       [](Item& i) {
+         i.kind = Kind::Note{"text", 2};
+       }},
+      {"locked", [](Item& i) { i.locked = true; }},
+      {"pinned", [](Item& i) { i.pinned.reset(); }},
+      {"pinned value", [](Item& i) { (*i.pinned)[3] = 5; }},
+      {"tags", [](Item& i) { i.tags.push_back("sea"); }},
+      {"marks", [](Item& i) { i.marks[0].color = 3; }},
+      {"marks length", [](Item& i) { i.marks.clear(); }},
+      {"caption", [](Item& i) { i.caption = "C"; }},
+      {"group", [](Item& i) { i.group.reset(); }},
+      {"group value", [](Item& i) { i.group = 10; }},
+      {"vanishing", [](Item& i) { i.vanishing[0].x = 0.25f; }},
+      {"adjust brightness", [](Item& i) { i.adjust.brightness = -1; }},
+      {"adjust contrast", [](Item& i) { i.adjust.contrast = -2; }},
+      {"adjust saturation", [](Item& i) { i.adjust.saturation = -3; }},
+  };
+  for (const auto& [name, change] : changes) {
+    Item other = full.clone();
+    change(other);
+    EXPECT_FALSE(full.eq(other)) << name;
+    EXPECT_FALSE(other.eq(full)) << name;
+  }
+}
+
+TEST(ItemEq, FloatsCompareByValue) {
+  Item a;
+  Item b;
+  a.pos.x = 0.0f;
+  b.pos.x = -0.0f;
+  EXPECT_TRUE(a.eq(b));
+  a.size.x = std::nanf("");
+  EXPECT_FALSE(a.eq(a));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,57 @@
+#include "app/marks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace qv {
+namespace {
+
+TEST(MarkStrokeWidth, ClampedFiveTimesTheZoom) {
+  EXPECT_EQ(mark_stroke_width(1.0f), 5.0f);
+  EXPECT_EQ(mark_stroke_width(0.1f), 1.5f);
+  EXPECT_EQ(mark_stroke_width(10.0f), 24.0f);
+}
+
+TEST(MarkPolylines, Shapes) {
+  EXPECT_TRUE(mark_polylines(Mark{MarkShape::Pen, {}, 0}, 100, 100, 5).empty());
+
+  const auto pen = mark_polylines(Mark{MarkShape::Pen, {{0, 0}, {0.5f, 0.5f}, {1, 0}}, 0}, 100, 50, 5);
+  ASSERT_EQ(pen.size(), 1u);
+  EXPECT_EQ(pen[0], (std::vector<Vec2>{{0, 0}, {50, 25}, {100, 0}}));
+
+  // Only the first and the last point matter to the other shapes.
+  const auto box = mark_polylines(Mark{MarkShape::Box, {{0, 0}, {0.3f, 0.9f}, {1, 1}}, 0}, 100, 50, 5);
+  ASSERT_EQ(box.size(), 1u);
+  EXPECT_EQ(box[0], (std::vector<Vec2>{{0, 0}, {100, 0}, {100, 50}, {0, 50}, {0, 0}}));
+
+  const auto circle = mark_polylines(Mark{MarkShape::Circle, {{0, 0}, {1, 1}}, 0}, 100, 50, 5);
+  ASSERT_EQ(circle.size(), 1u);
+  ASSERT_EQ(circle[0].size(), 49u);
+  EXPECT_EQ(circle[0].front(), (Vec2{100, 25}));
+  EXPECT_NEAR(circle[0].back().x, 100.0f, 1e-4f);
+  EXPECT_NEAR(circle[0].back().y, 25.0f, 1e-4f);
+  EXPECT_NEAR(circle[0][12].y, 50.0f, 1e-4f);
+}
+
+TEST(MarkPolylines, ArrowHeads) {
+  // Long arrow at stroke 5: the head is max(4 × 5, 10) = 20.
+  const auto arrow = mark_polylines(Mark{MarkShape::Arrow, {{0, 0.5f}, {1, 0.5f}}, 0}, 100, 100, 5);
+  ASSERT_EQ(arrow.size(), 2u);
+  EXPECT_EQ(arrow[0], (std::vector<Vec2>{{0, 50}, {100, 50}}));
+  ASSERT_EQ(arrow[1].size(), 3u);
+  EXPECT_NEAR(arrow[1][0].x, 100 - 20 * std::cos(0.45f), 1e-4f);
+  EXPECT_NEAR(arrow[1][0].y, 50 - 20 * std::sin(0.45f), 1e-4f);
+  EXPECT_EQ(arrow[1][1], (Vec2{100, 50}));
+  EXPECT_NEAR(arrow[1][2].y, 50 + 20 * std::sin(0.45f), 1e-4f);
+
+  // Shorter than four stroke widths: the head is 0.6 of the length.
+  const auto short_arrow = mark_polylines(Mark{MarkShape::Arrow, {{0, 0}, {0.1f, 0}}, 0}, 100, 100, 5);
+  ASSERT_EQ(short_arrow.size(), 2u);
+  EXPECT_NEAR(short_arrow[1][0].x, 10 - 6 * std::cos(0.45f), 1e-4f);
+
+  EXPECT_TRUE(mark_polylines(Mark{MarkShape::Arrow, {{0.5f, 0.5f}, {0.5f, 0.5f}}, 0}, 100, 100, 5).empty());
+}
+
+}  // namespace
+}  // namespace qv
