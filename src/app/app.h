@@ -427,6 +427,34 @@ struct App : HostedApp {
   void open_boards_window();
   bool close_refused = false;
   Instant next_save_try = 0.0;  // after a failed autosave
+
+  // --- boards window: settings, restoring a day, the watched-folder rows (boards_window.cpp)
+  // The four settings as the App holds them now.
+  Settings current_settings() const;
+  // Writes settings.json with current_settings().
+  void settings_changed();
+  // After the Animations box: settings.json, and every running motion ends when now off.
+  void animations_toggled();
+  // After the Language row changed `language`: LANGUAGE follows it, then settings.json.
+  void language_changed();
+  // Puts the items back as they were at the end of `day` (one undo step) and saves.
+  void restore_backup_day(const std::string& day);
+  void pick_watch_folder();
+  void add_skipped_watched_pictures();
+  void stop_watching();
+
+  // --- pages in the browser (web_pages.cpp)
+  // Opens https addresses only; false when refused or not opened.
+  bool open_web_page(const std::string& address);
+
+  // --- updates (updates.cpp)
+  void start_update_check(bool manual);
+  void take_update_message(UpdateMsg message);
+
+  // --- the watched folder (watch.cpp)
+  void start_watching(const std::filesystem::path& folder);
+  void add_watched_pictures(const std::vector<std::string>& names);
+  void watch_tick();
 };
 
 // A fresh board opens with the help shown; a board that failed to load does not.

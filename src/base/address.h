@@ -1,0 +1,18 @@
+#pragma once
+
+// Web addresses the program hands to the browser or writes to standard error.
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// True for an "https://" address (the scheme in any letter case) with a host and no spaces or
+// control characters: the only kind the program opens in the browser.
+bool is_https_address(std::string_view address);
+
+// The address without its user:password part and its query, for standard error: both may
+// carry secrets the user pasted along with the address.
+std::string redact_address(std::string_view address);
+
+}  // namespace qv
