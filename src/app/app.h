@@ -453,7 +453,7 @@ struct App : HostedApp {
 
   // --- the watched folder (watch.cpp)
   void start_watching(const std::filesystem::path& folder);
-  void add_watched_pictures(const std::vector<std::string>& names);
+  void add_watched_pictures(std::vector<std::string> names);  // a copy: it edits the lists
   void watch_tick();
 };
 
