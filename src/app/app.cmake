@@ -1,6 +1,6 @@
-# The board window (src/app) and the ImGui adapters it draws with (src/ui): everything that
-# needs ImGui but no window, so tests can run its frames headless. Included from
-# src/CMakeLists.txt once quiverlen_core exists.
+#The board window(src / app) and the ImGui adapters it draws with(src / ui) : everything that
+#needs ImGui but no window, so tests can run its frames headless.Included from
+#src / CMakeLists.txt once quiverlen_core exists.
 include(${PROJECT_SOURCE_DIR}/cmake/imgui.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/embed.cmake)
 

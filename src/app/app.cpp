@@ -90,7 +90,8 @@ void App::update(const FrameInput& input) {
   ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(canvas.min.x, canvas.min.y),
                                                 ImVec2(canvas.max.x, canvas.max.y),
                                                 background_color(board.window.opacity));
-  poll_results();
+  poll_results(canvas);
+  watch_tick();
   send_window_level();
   save_step(input);
   // Textures of this frame are drawn by now: what is over the budget goes.
@@ -112,11 +113,6 @@ void App::send_window_level() {
   if (level_sent) return;
   host.set_always_on_top(board.window.always_on_top);
   level_sent = true;
-}
-
-void App::poll_results() {
-  while (auto thumbnail = thumb_rx.try_recv())
-    take_thumbnail_result(std::move(*thumbnail));
 }
 
 void App::save_step(const FrameInput& input) {

@@ -380,7 +380,18 @@ struct App : HostedApp {
   void place_pinned_items();
   void send_window_level();
   void save_step(const FrameInput& input);
-  void poll_results();
+  // --- result polling (results.cpp)
+  void poll_results(const Rect& canvas);
+  void take_download_result(const Rect& canvas, Vec2 screen_point, const std::string& address,
+                            PictureDownload download);
+  void take_snip_result(const Rect& canvas, SnipResult snip);
+  void take_incoming_frames(const Rect& canvas);
+  void take_pdf_result(const Rect& canvas, PdfImport pdf);
+  void start_link_previews();
+  void take_link_preview(std::uint64_t id, LinkPreview preview);
+  void take_export_result(ExportResult result);
+  // `step_taken`: the frame's one undo step for palettes is already pushed.
+  void take_palette_result(PaletteResult result, bool& step_taken);
 
   // --- in-place text editing (text_edit.cpp)
   void commit_text_edit();
