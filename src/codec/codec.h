@@ -61,6 +61,10 @@ struct GifOptions {
 // The frames of a GIF in order. A damaged frame fails the whole animation; a file that ends
 // cleanly between frames without its trailer keeps the frames read so far.
 Result<std::vector<GifFrame>> decode_gif_frames(std::string_view bytes, const GifOptions& options = {});
+// How many frames a GIF holds, at most `max_frames`, from its records alone: no pixel is
+// decoded, so a caller can hold the whole animation to a budget before decoding any of it.
+// Ends and damage count as decode_gif_frames takes them.
+Result<std::size_t> count_gif_frames(std::string_view bytes, std::size_t max_frames);
 
 // PNG with alpha; JPEG at quality 1..100 (clamped), 4:2:0, alpha dropped.
 Result<std::string> encode_png(const Picture& picture);

@@ -101,7 +101,7 @@ Result<Picture> decode_png(std::string_view bytes, const DecodeBudget& budget) {
     return damaged("PNG", "inconsistent size");
   png.image.format = PNG_FORMAT_RGBA;
   Picture picture{info->width, info->height, {}};
-  picture.rgba.resize(picture.pixel_count() * 4);
+  picture.rgba = pixel_storage(picture.pixel_count() * 4);
   if (!png_image_finish_read(&png.image, nullptr, picture.rgba.data(), 0, nullptr))
     return damaged("PNG", png.image.message);
   return picture;
@@ -176,7 +176,7 @@ Result<Picture> decode_jpeg(std::string_view bytes, const DecodeOptions& options
   const int height = TJSCALED(header->height, scale);
   const bool cmyk = header->colorspace == TJCS_CMYK || header->colorspace == TJCS_YCCK;
   Picture picture{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
-  picture.rgba.resize(picture.pixel_count() * 4);
+  picture.rgba = pixel_storage(picture.pixel_count() * 4);
   if (tjDecompress2(turbo.handle, data_of(bytes), static_cast<unsigned long>(bytes.size()),
                     picture.rgba.data(), width, width * 4, height, cmyk ? TJPF_CMYK : TJPF_RGBA,
                     TJFLAG_LIMITSCANS) != 0) {  // a small file of thousands of scans is an attack
@@ -220,7 +220,7 @@ Result<Picture> decode_webp(std::string_view bytes, const DecodeBudget& budget) 
   if (!info) return std::move(info).error();
   if (auto fits = within_budget(info->width, info->height, budget); !fits) return std::move(fits).error();
   Picture picture{info->width, info->height, {}};
-  picture.rgba.resize(picture.pixel_count() * 4);
+  picture.rgba = pixel_storage(picture.pixel_count() * 4);
   if (!animated) {
     if (!WebPDecodeRGBAInto(data_of(bytes), bytes.size(), picture.rgba.data(), picture.rgba.size(),
                             static_cast<int>(info->width * 4)))

@@ -67,7 +67,7 @@ std::vector<std::uint32_t> row_order(std::uint32_t height, bool interlaced) {
   return rows;
 }
 
-// A frame without pixels still carries a (tiny) data stream that must be read past.
+// Reads past a frame's data stream without decoding it; a frame without pixels has one too.
 bool skip_image_data(GifFileType* gif) {
   int code_size = 0;
   GifByteType* block = nullptr;
@@ -254,6 +254,35 @@ Result<std::vector<GifFrame>> decode_gif_frames(std::string_view bytes, const Gi
     }
     if (frames.empty()) return damaged("GIF", "no frames");
     return frames;
+  } catch (const std::bad_alloc&) {
+    return Error{"not enough memory to decode the picture"};
+  }
+}
+
+Result<std::size_t> count_gif_frames(std::string_view bytes, std::size_t max_frames) {
+  try {
+    Reader reader{bytes};
+    auto opened = open_gif(reader);
+    if (!opened) return std::move(opened).error();
+    GifFileType* gif = opened->get();
+    std::size_t count = 0;
+    while (count < max_frames) {
+      GifRecordType type;
+      if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+        if (count > 0 && reader.pos == bytes.size()) break;  // no trailer, as decode_gif_frames allows
+        return gif_error(gif->Error);
+      }
+      if (type == TERMINATE_RECORD_TYPE) break;
+      if (type == EXTENSION_RECORD_TYPE) {
+        if (!skip_extension(gif, nullptr)) return gif_error(gif->Error);
+        continue;
+      }
+      if (type != IMAGE_DESC_RECORD_TYPE) return damaged("GIF", "unknown record");
+      if (DGifGetImageDesc(gif) == GIF_ERROR || !skip_image_data(gif)) return gif_error(gif->Error);
+      ++count;
+    }
+    if (count == 0) return damaged("GIF", "no frames");
+    return count;
   } catch (const std::bad_alloc&) {
     return Error{"not enough memory to decode the picture"};
   }

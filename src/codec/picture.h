@@ -21,6 +21,11 @@ struct Picture {
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 
+// Zeroed room for `bytes` of pixels. Large buffers ask the kernel for huge pages before they
+// are touched: faulting tens of MiB in 4 KiB at a time costs about as much as decoding a JPEG
+// into them.
+std::vector<std::uint8_t> pixel_storage(std::size_t bytes);
+
 // A picture of the given size with every pixel set to one colour (transparent black by default).
 inline Picture make_picture(std::uint32_t width, std::uint32_t height, std::uint8_t r = 0, std::uint8_t g = 0,
                             std::uint8_t b = 0, std::uint8_t a = 0) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "base/result.h"
@@ -67,9 +68,17 @@ QV_PIXEL_LOOP void blend_row(std::uint8_t* dst, const float* a, const float* d, 
     dst[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(a[i] + d[i] * w + 0.5f));
 }
 
-QV_PIXEL_LOOP void add_weighted_row(float* acc, const std::uint8_t* src, float w, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    acc[i] += w * static_cast<float>(src[i]);
+// Two source rows at a time into the sums, or over them for the first pair, so the sums pass
+// through the cache half as often. The sums are of integers below 2^24, exact in any order.
+QV_PIXEL_LOOP void add_weighted_rows(float* acc, bool first, const std::uint8_t* a, float wa,
+                                     const std::uint8_t* b, float wb, std::size_t n) {
+  if (first) {
+    for (std::size_t i = 0; i < n; ++i)
+      acc[i] = wa * static_cast<float>(a[i]) + wb * static_cast<float>(b[i]);
+  } else {
+    for (std::size_t i = 0; i < n; ++i)
+      acc[i] += wa * static_cast<float>(a[i]) + wb * static_cast<float>(b[i]);
+  }
 }
 
 // One source row across to the target width, from the row already in floats: whole pixels
@@ -170,19 +179,48 @@ AreaTaps area_taps(std::uint32_t source, std::uint32_t target) {
   return taps;
 }
 
+// The column taps with one count for every target pixel, short windows padded with zero
+// weights: a tap loop whose length changes from pixel to pixel mispredicts on most pixels.
+struct ColumnTaps {
+  std::uint32_t count = 0;
+  std::vector<std::uint32_t> first;  // per target pixel; first + count stays inside the source
+  std::vector<float> weights;        // count per target pixel
+};
+
+ColumnTaps column_taps(const AreaTaps& taps, std::uint32_t source) {
+  ColumnTaps out;
+  const auto target = static_cast<std::uint32_t>(taps.first.size());
+  for (std::uint32_t x = 0; x < target; ++x)
+    out.count = std::max(out.count, taps.offset[x + 1] - taps.offset[x]);
+  out.first.resize(target);
+  out.weights.assign(static_cast<std::size_t>(target) * out.count, 0.0f);
+  for (std::uint32_t x = 0; x < target; ++x) {
+    const std::uint32_t first = std::min(taps.first[x], source - out.count);
+    out.first[x] = first;
+    float* w = out.weights.data() + static_cast<std::size_t>(x) * out.count + (taps.first[x] - first);
+    for (std::uint32_t k = taps.offset[x]; k < taps.offset[x + 1]; ++k)
+      *w++ = static_cast<float>(taps.weights[k]);
+  }
+  return out;
+}
+
 // Columns of the row sums, into floats first so that the rounding runs as one vector loop.
-QV_PIXEL_LOOP void average_columns(std::uint8_t* dst, float* sums, const float* acc, const AreaTaps& xs,
+QV_PIXEL_LOOP void average_columns(std::uint8_t* dst, float* sums, const float* acc, const ColumnTaps& xs,
                                    std::uint32_t width) {
+  // A pixel's four channels as one vector: left to itself, the compiler vectorises across the
+  // taps instead and spends its time shuffling.
+  using Pixel = float __attribute__((vector_size(16)));
+  const std::uint32_t count = xs.count;
   for (std::uint32_t x = 0; x < width; ++x) {
-    float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Pixel sum = {0.0f, 0.0f, 0.0f, 0.0f};
     const float* col = acc + static_cast<std::size_t>(xs.first[x]) * 4;
-    for (std::uint32_t k = xs.offset[x]; k < xs.offset[x + 1]; ++k, col += 4) {
-      const auto w = static_cast<float>(xs.weights[k]);
-      for (int c = 0; c < 4; ++c)
-        sum[c] += w * col[c];
+    const float* w = xs.weights.data() + static_cast<std::size_t>(x) * count;
+    for (std::uint32_t k = 0; k < count; ++k, col += 4) {
+      Pixel value;
+      std::memcpy(&value, col, sizeof value);
+      sum += w[k] * value;
     }
-    for (int c = 0; c < 4; ++c)
-      sums[x * 4 + c] = sum[c];
+    std::memcpy(sums + static_cast<std::size_t>(x) * 4, &sum, sizeof sum);
   }
   constexpr float scale = 1.0f / static_cast<float>(kWeightOne * kWeightOne);
   for (std::size_t i = 0; i < static_cast<std::size_t>(width) * 4; ++i)
@@ -196,20 +234,22 @@ Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height
   if (width == 0 || height == 0) return Picture{width, height, {}};
   if (picture.empty()) return make_picture(width, height);
   if (width == picture.width && height == picture.height) return picture;
-  const AreaTaps xs = area_taps(picture.width, width);
+  const ColumnTaps xs = column_taps(area_taps(picture.width, width), picture.width);
   const AreaTaps ys = area_taps(picture.height, height);
-  Picture out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  Picture out{width, height, pixel_storage(static_cast<std::size_t>(width) * height * 4)};
   const std::size_t source_row = static_cast<std::size_t>(picture.width) * 4;
   // Rows first: each target row is the weighted sum of its source rows, in floats, which
   // hold these sums of integers exactly and vectorise; then columns.
   std::vector<float> acc(source_row), sums(static_cast<std::size_t>(width) * 4);
   for (std::uint32_t y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), 0.0f);
-    for (std::uint32_t k = ys.offset[y]; k < ys.offset[y + 1]; ++k) {
-      const auto w = static_cast<float>(ys.weights[k]);
-      const std::uint8_t* src =
-          picture.rgba.data() + static_cast<std::size_t>(ys.first[y] + (k - ys.offset[y])) * source_row;
-      add_weighted_row(acc.data(), src, w, source_row);
+    const std::uint8_t* rows = picture.rgba.data() + static_cast<std::size_t>(ys.first[y]) * source_row;
+    const std::uint32_t begin = ys.offset[y], end = ys.offset[y + 1];
+    for (std::uint32_t k = begin; k < end; k += 2) {
+      const std::uint8_t* a = rows + static_cast<std::size_t>(k - begin) * source_row;
+      const bool pair = k + 1 < end;  // an odd row out pairs with itself at no weight
+      add_weighted_rows(acc.data(), k == begin, a, static_cast<float>(ys.weights[k]),
+                        pair ? a + source_row : a, pair ? static_cast<float>(ys.weights[k + 1]) : 0.0f,
+                        source_row);
     }
     average_columns(out.rgba.data() + static_cast<std::size_t>(y) * width * 4, sums.data(), acc.data(), xs,
                     width);

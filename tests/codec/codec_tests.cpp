@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "codec/numeric.h"
 #include "codec/transform.h"
 
+#include "support/gifs.h"
 #include "support/pictures.h"
 
 namespace qv {
@@ -27,6 +29,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
+using testing::full_frame;
+using testing::GifFrameSpec;
+using testing::kPalette;
+using testing::make_gif;
 using testing::noise;
 
 Picture gradient(std::uint32_t w, std::uint32_t h) {
@@ -102,70 +108,6 @@ std::string bmp(const Picture& p, std::uint32_t declared_w = 0, std::uint32_t de
     out.append(row - p.width * 3, '\0');
   }
   return out;
-}
-
-// ---- GIFs written with giflib's encoder
-
-struct GifFrameSpec {
-  int left = 0, top = 0, width = 0, height = 0;
-  std::vector<std::uint8_t> indices;  // row by row, in picture order
-  int delay_cs = 0;
-  int disposal = DISPOSAL_UNSPECIFIED;
-  int transparent = NO_TRANSPARENT_COLOR;
-  bool interlaced = false;
-};
-
-const std::vector<std::array<std::uint8_t, 3>> kPalette = {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
-
-int write_to_string(GifFileType* gif, const GifByteType* data, int length) {
-  static_cast<std::string*>(gif->UserData)
-      ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-  return length;
-}
-
-std::string make_gif(int width, int height, const std::vector<GifFrameSpec>& frames) {
-  std::string out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, write_to_string, &error);
-  EXPECT_NE(gif, nullptr);
-  std::vector<GifColorType> colors;
-  for (const auto& c : kPalette)
-    colors.push_back({c[0], c[1], c[2]});
-  ColorMapObject* map = GifMakeMapObject(static_cast<int>(colors.size()), colors.data());
-  EGifSetGifVersion(gif, true);
-  EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 2, 0, map), GIF_OK);
-  for (const GifFrameSpec& f : frames) {
-    GraphicsControlBlock control{f.disposal, false, f.delay_cs, f.transparent};
-    GifByteType extension[4];
-    const auto length = EGifGCBToExtension(&control, extension);
-    EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension), GIF_OK);
-    EXPECT_EQ(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, nullptr), GIF_OK);
-    std::vector<int> rows;
-    if (f.interlaced) {
-      for (auto [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
-        for (int y = start; y < f.height; y += step)
-          rows.push_back(y);
-    } else {
-      for (int y = 0; y < f.height; ++y)
-        rows.push_back(y);
-    }
-    for (int y : rows) {
-      std::vector<GifPixelType> line(f.indices.begin() + y * f.width, f.indices.begin() + (y + 1) * f.width);
-      EXPECT_EQ(EGifPutLine(gif, line.data(), f.width), GIF_OK);
-    }
-  }
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  return out;
-}
-
-GifFrameSpec full_frame(int w, int h, std::uint8_t index, int delay_cs) {
-  GifFrameSpec f;
-  f.width = w;
-  f.height = h;
-  f.indices.assign(static_cast<std::size_t>(w * h), index);
-  f.delay_cs = delay_cs;
-  return f;
 }
 
 constexpr std::array<std::uint8_t, 4> kClear{0, 0, 0, 0}, kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255},
@@ -376,6 +318,37 @@ TEST(CodecGif, FrameCountCapFitAndMissingTrailer) {
   GifOptions tight;
   tight.budget.max_bytes = 40 * 20 * 4 * 3;  // the canvas and two frames
   EXPECT_THAT(decode_gif_frames(gif, tight).error().text, HasSubstr("animation is too large"));
+}
+
+TEST(CodecGif, FramesCountedFromTheRecords) {
+  std::vector<GifFrameSpec> specs;
+  for (int i = 0; i < 5; ++i)
+    specs.push_back(full_frame(40, 20, static_cast<std::uint8_t>(i % 4), i));
+  const std::string gif = make_gif(40, 20, specs);
+  std::string huge = gif;
+  huge[6] = huge[7] = huge[8] = huge[9] = '\xf0';  // a canvas no decode would take
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t cap;
+    std::optional<std::size_t> count;  // none: an error
+  };
+  const Case cases[] = {
+      {"all", gif, 400, 5},
+      {"capped", gif, 2, 2},
+      {"no trailer", gif.substr(0, gif.size() - 1), 400, 5},
+      {"cut inside the last frame", gif.substr(0, gif.size() - 9), 400, std::nullopt},
+      {"huge canvas", huge, 400, 5},
+      {"header only", gif.substr(0, 13), 400, std::nullopt},
+      {"not a gif", *encode_png(noise(2, 2, 1)), 400, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto count = count_gif_frames(c.bytes, c.cap);
+    ASSERT_EQ(count.ok(), c.count.has_value()) << c.name;
+    if (c.count) {
+      EXPECT_EQ(*count, *c.count) << c.name;
+    }
+  }
 }
 
 // ---- damaged and oversized files
