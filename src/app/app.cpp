@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/boards_window.h"
 #include "app/camera.h"
+#include "app/unreadable_notice.h"
 #include "i18n/i18n.h"
 
 namespace qv {
@@ -90,6 +92,8 @@ void App::update(const FrameInput& input) {
   ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(canvas.min.x, canvas.min.y),
                                                 ImVec2(canvas.max.x, canvas.max.y),
                                                 background_color(board.window.opacity));
+  if (board_mode) show_unreadable_notice(*this, canvas);
+  if (boards_open) show_boards_window(*this, input);
   poll_results(canvas);
   watch_tick();
   send_window_level();
