@@ -66,8 +66,12 @@ void App::arrange_grid(bool same_height, const SortValues* values) {
     const float m = heights[heights.size() / 2];
     for (std::size_t i : cands) {
       Vec2& size = board.items[i].size;
-      size.x = (m / size.y) * size.x;
-      size.y = m;
+      // A height that is zero or not finite gives no aspect to keep, and a width that would
+      // overflow is no size: such an item keeps the size it has.
+      if (!(size.y > 0.0f) || !std::isfinite(size.y)) continue;
+      const float width = (m / size.y) * size.x;
+      if (!std::isfinite(width) || !std::isfinite(m)) continue;
+      size = {width, m};
     }
   }
   float area = 0.0f;
