@@ -8,8 +8,11 @@
 
 #include "app/boards_window.h"
 #include "app/camera.h"
+#include "app/paint.h"
+#include "app/texture_access.h"
 #include "app/unreadable_notice.h"
 #include "i18n/i18n.h"
+#include "ui/imgui_painter.h"
 
 namespace qv {
 
@@ -59,23 +62,6 @@ void App::show_hint(std::string text) {
   hint = Hint{std::move(text), clock.now()};
 }
 
-namespace {
-
-// The canvas background: the board's colour times its window opacity, premultiplied; the
-// toolkit blends straight alpha, so the colour goes back to straight form here.
-ImU32 background_color(float opacity) {
-  const float a = std::clamp(std::isnan(opacity) ? 1.0f : opacity, 0.0f, 1.0f);
-  const auto channel = [&](float v) {
-    return static_cast<int>(std::lround(std::clamp(v * a, 0.0f, 255.0f)));
-  };
-  const int alpha = channel(255.0f);
-  if (alpha == 0) return IM_COL32(0, 0, 0, 0);
-  const auto straight = [&](int premultiplied) { return std::min(255, premultiplied * 255 / alpha); };
-  return IM_COL32(straight(channel(30.0f)), straight(channel(31.0f)), straight(channel(34.0f)), alpha);
-}
-
-}  // namespace
-
 void App::update(const FrameInput& input) {
   ++frame_number;
   files_over = input.files_over;
@@ -89,9 +75,14 @@ void App::update(const FrameInput& input) {
     context.pointer_over_panel = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
     handle_input(input, canvas, context);
   }
-  ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(canvas.min.x, canvas.min.y),
-                                                ImVec2(canvas.max.x, canvas.max.y),
-                                                background_color(board.window.opacity));
+  {
+    // The board is drawn beneath every window and panel of the frame.
+    ImGuiPainter painter(*ImGui::GetBackgroundDrawList());
+    AppTextures pictures(*this);
+    paint_canvas(
+        *this, painter, canvas,
+        CanvasInputs{pictures, input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt});
+  }
   if (board_mode) show_unreadable_notice(*this, canvas);
   if (boards_open) show_boards_window(*this, input);
   poll_results(canvas);
