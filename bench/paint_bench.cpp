@@ -33,6 +33,12 @@ class NoRepaint : public qv::Repainter {
   void request_repaint_after(double) override {}
 };
 
+class NoUploads : public qv::TextureUploader {
+ public:
+  std::uint64_t upload(const qv::Picture&, bool, const std::string&) override { return 0; }
+  void release(std::uint64_t) override {}
+};
+
 class BenchHost : public qv::WindowHost {
  public:
   std::shared_ptr<qv::Repainter> repainter() override { return std::make_shared<NoRepaint>(); }
@@ -48,12 +54,6 @@ class BenchHost : public qv::WindowHost {
 class FixedClock : public qv::Clock {
  public:
   double now() const override { return 1000.0; }
-};
-
-class NoUploads : public qv::TextureUploader {
- public:
-  std::uint64_t upload(const qv::Picture&, bool, const std::string&) override { return 0; }
-  void release(std::uint64_t) override {}
 };
 
 // A board in a private folder, with the user's folders pointed there too.
