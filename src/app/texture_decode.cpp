@@ -40,9 +40,9 @@ Picture copy_shrunk(const Picture& picture, PictureSize size) {
 }
 
 // The DCT scale to ask for: Full only for pictures of twice the limit or more, where a scaled
-// decode saves most of the work; Small always, down to what the copies still need.
-std::uint32_t jpeg_fit(PictureSize declared, TextureSize size, bool picking) {
-  if (size == TextureSize::Small) return picking ? kPickingSide : kSmallTextureSide;
+// decode saves most of the work; Small always.
+std::uint32_t jpeg_fit(PictureSize declared, TextureSize size) {
+  if (size == TextureSize::Small) return kSmallTextureSide;
   return std::max(declared.width, declared.height) >= 2 * kTextureSide ? kTextureSide : 0;
 }
 
@@ -51,13 +51,11 @@ Result<DecodedTexture> decode_texture_bytes(std::string bytes, const Filter& fil
   if (!info) return std::move(info).error();
   const PictureSize declared{info->width, info->height};
   const PictureSize full = within(declared, kTextureSide);
-  // Of the full-size texture in either variant, so the colour picker reads the same copy
-  // whichever variant made it.
   const PictureSize picking = within(full, kPickingSide);
   const bool plain = filter.is<Filter::Plain>();
 
   DecodeOptions options;
-  if (info->format == PictureFormat::Jpeg) options.jpeg_fit = jpeg_fit(declared, size, plain);
+  if (info->format == PictureFormat::Jpeg) options.jpeg_fit = jpeg_fit(declared, size);
   auto decoded = decode_picture(bytes, options);
   std::string().swap(bytes);  // the file's memory is not held through the shrinking
   if (!decoded) return std::move(decoded).error();
@@ -67,13 +65,10 @@ Result<DecodedTexture> decode_texture_bytes(std::string bytes, const Filter& fil
     out.picture = shrink_to(std::move(*decoded), full);
     if (plain) out.picking = copy_shrunk(out.picture, picking);
   } else {
-    const PictureSize small = within(declared, kSmallTextureSide);
-    if (plain) {
-      out.picking = shrink_to(std::move(*decoded), picking);
-      out.picture = copy_shrunk(*out.picking, small);
-    } else {
-      out.picture = shrink_to(std::move(*decoded), small);
-    }
+    // A picture shown small is picked from small: a board of a thousand photographs keeps a
+    // quarter of the memory, and the copy still holds more pixels than the screen shows.
+    out.picture = shrink_to(std::move(*decoded), within(declared, kSmallTextureSide));
+    if (plain) out.picking = out.picture;
   }
   out.picture = apply_filter(std::move(out.picture), filter);
   return out;

@@ -58,7 +58,12 @@ void App::take_texture_results() {
       continue;
     }
     auto& decoded = std::get<DecodedTexture>(result.result);
-    if (decoded.picking) pixels[result.file] = std::move(*decoded.picking);
+    // The larger copy stays: a picture seen large and then small keeps its finer copy.
+    if (decoded.picking) {
+      auto [kept, inserted] = pixels.try_emplace(result.file);
+      if (inserted || decoded.picking->pixel_count() >= kept->second.pixel_count())
+        kept->second = std::move(*decoded.picking);
+    }
     Texture texture = upload_texture(uploader, decoded.picture, true, result.key);
     if (texture) {
       textures.set(result.key, std::move(texture));

@@ -158,7 +158,7 @@ TEST_F(TextureDecode, JpegsAreSizedByTheRuleFromTheDeclaredSize) {
     EXPECT_NEAR(large->picture.rgba[c], colour[c], 3);
 }
 
-TEST_F(TextureDecode, SmallVariantFitsInside512AndKeepsTheFullPickingCopy) {
+TEST_F(TextureDecode, SmallVariantFitsInside512AndIsItsOwnPickingCopy) {
   struct Case {
     const char* name;
     bool jpeg;
@@ -167,11 +167,11 @@ TEST_F(TextureDecode, SmallVariantFitsInside512AndKeepsTheFullPickingCopy) {
     std::optional<PictureSize> picking;
   };
   const Case cases[] = {
-      {"large jpeg", true, Filter::Plain{}, {4000, 3000}, {512, 384}, PictureSize{1024, 768}},
+      {"large jpeg", true, Filter::Plain{}, {4000, 3000}, {512, 384}, PictureSize{512, 384}},
       {"large jpeg in gray", true, Filter::Gray{}, {4000, 3000}, {512, 384}, std::nullopt},
-      {"wide jpeg", true, Filter::Plain{}, {5000, 2000}, {512, 205}, PictureSize{1024, 410}},
-      {"png", false, Filter::Plain{}, {2000, 1000}, {512, 256}, PictureSize{1024, 512}},
-      {"png between the limits", false, Filter::Plain{}, {700, 500}, {512, 366}, PictureSize{700, 500}},
+      {"wide jpeg", true, Filter::Plain{}, {5000, 2000}, {512, 205}, PictureSize{512, 205}},
+      {"png", false, Filter::Plain{}, {2000, 1000}, {512, 256}, PictureSize{512, 256}},
+      {"png between the limits", false, Filter::Plain{}, {700, 500}, {512, 366}, PictureSize{512, 366}},
       {"small png", false, Filter::Plain{}, {300, 200}, {300, 200}, PictureSize{300, 200}},
       {"tall png in values", false, Filter::Analysis{Analysis::Values5}, {90, 5000}, {9, 512}, std::nullopt},
   };
@@ -185,11 +185,8 @@ TEST_F(TextureDecode, SmallVariantFitsInside512AndKeepsTheFullPickingCopy) {
     ASSERT_EQ(out->picking.has_value(), c.picking.has_value()) << c.name;
     if (!c.picking) continue;
     EXPECT_EQ(size_of(*out->picking), *c.picking) << c.name;
-    if (c.jpeg) continue;
-    // Lossless pictures: the colour picker sees the same copy whichever variant made it.
-    const auto full = decode_for_texture(path, c.filter, TextureSize::Full);
-    ASSERT_TRUE(full.ok());
-    EXPECT_TRUE(*out->picking == *full->picking) << c.name;
+    // A picture shown small is picked from what is shown.
+    EXPECT_TRUE(*out->picking == out->picture) << c.name;
   }
 }
 

@@ -91,6 +91,19 @@ TEST_F(Textures, LateResultsOfAnotherBoard) {
   EXPECT_TRUE(ready_texture(*app->textures.find("same.png")));
 }
 
+TEST_F(Textures, TheFinerPickingCopyStays) {
+  const auto send = [&](const char* key, std::uint32_t side) {
+    DecodedTexture decoded{make_picture(side, side), make_picture(side, side)};
+    app->texture_tx.send(TextureResult{key, "p.jpg", app->generation, std::move(decoded)});
+    app->take_texture_results();
+  };
+  send("p.jpg", 8);
+  send("p.jpg@small", 4);  // seen large first, then small
+  EXPECT_EQ(app->pixels.at("p.jpg").width, 8u);
+  send("p.jpg", 16);
+  EXPECT_EQ(app->pixels.at("p.jpg").width, 16u);
+}
+
 TEST_F(Textures, SwitchingBoardsReleasesEveryTexture) {
   add_picture("a.png", 16, 16);
   ASSERT_TRUE(ready_texture(settle("a.png")));
