@@ -8,11 +8,13 @@
 
 #include "app/boards_window.h"
 #include "app/camera.h"
+#include "app/motion.h"
 #include "app/paint.h"
 #include "app/texture_access.h"
 #include "app/unreadable_notice.h"
 #include "i18n/i18n.h"
 #include "ui/imgui_painter.h"
+#include "ui/layers.h"
 
 namespace qv {
 
@@ -70,11 +72,14 @@ void App::update(const FrameInput& input) {
   place_pinned_items();
   const bool board_mode = focus.mode == FocusMode::Off;
   if (board_mode && !export_open && !boards_open && !tags_open && !adjust_window) {
+    // The board is drawn beneath all windows: every window shown counts as a panel over it.
+    panel_rects = floating_panel_rects("");
     InputContext context;
     context.text_focus = ImGui::GetIO().WantTextInput;
     context.pointer_over_panel = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
     handle_input(input, canvas, context);
   }
+  advance_motion(*this, input.pointer_velocity);
   {
     // The board is drawn beneath every window and panel of the frame.
     ImGuiPainter painter(*ImGui::GetBackgroundDrawList());

@@ -163,16 +163,29 @@ struct Glide {
   Instant start = 0.0;
 };
 
+// A move ease: where the item was drawn when its rect changed, and when.
+struct MoveAnim {
+  Rect from;
+  Instant start = 0.0;
+};
+
+// The tilt and lift of an item held by a move drag.
+struct Swing {
+  float angle = 0.0f;  // radians
+  float lift = 0.0f;   // 0 to 1
+};
+
+// Transient motion of the open board; built anew whenever a board opens.
 struct MotionState {
   std::optional<Flick> flick;
   std::optional<Instant> last_frame;
   std::optional<Glide> glide;
-  std::unordered_map<std::uint64_t, Rect> last_rects;
-  std::unordered_map<std::uint64_t, Rect> shown_rects;
-  std::unordered_map<std::uint64_t, std::pair<Rect, Instant>> moves;
+  std::unordered_map<std::uint64_t, Rect> last_rects;   // board rects seen by the last motion step
+  std::unordered_map<std::uint64_t, Rect> shown_rects;  // board rects the painter last drew
+  std::unordered_map<std::uint64_t, MoveAnim> moves;
   std::unordered_map<std::uint64_t, Instant> pops;
-  std::unordered_map<std::uint64_t, std::pair<float, float>> swings;  // angle, lift
-  bool rects_recorded = false;
+  std::unordered_map<std::uint64_t, Swing> swings;
+  bool seeded = false;  // false until the first motion step: opening a board pops nothing
 };
 
 struct Hint {
@@ -180,15 +193,34 @@ struct Hint {
   Instant at = 0.0;
 };
 
+// Pointer drags, from a press to the first frame without a button down. The variant's index is
+// the drag's stable tag: None 0, Pan 1, Move 2, Resize 3, BoxSelect 4, Crop 5, Stroke 6.
 struct DragNone {};
+struct DragPan {};
 struct DragMove {
-  std::vector<std::uint64_t> items;
   bool moved = false;
+  Vec2 offset;                                     // raw pointer movement since the press, board units
+  std::unordered_map<std::uint64_t, Vec2> starts;  // the moving items' positions at the press
+  std::optional<std::vector<Item>> before;         // the items at the press, for undo at the first movement
 };
 struct DragResize {
   std::uint64_t item = 0;
+  std::optional<float> aspect;              // width / height at the press, for kinds that keep their shape
+  bool moved = false;                       // the size follows the pointer once it has moved
+  std::optional<std::vector<Item>> before;  // as for DragMove
 };
-using DragState = std::variant<DragNone, DragMove, DragResize>;
+struct DragBoxSelect {
+  bool additive = false;  // Shift or Ctrl at the press
+  Vec2 start;             // screen points
+};
+struct DragCrop {
+  Vec2 start;  // screen points
+};
+struct DragStroke {
+  std::vector<Vec2> points;  // screen points
+  std::optional<std::uint64_t> target;
+};
+using DragState = std::variant<DragNone, DragPan, DragMove, DragResize, DragBoxSelect, DragCrop, DragStroke>;
 
 struct LinkPrompt {
   std::string address;
@@ -201,11 +233,13 @@ struct AdjustWindow {
   Adjust working;
 };
 
+// A snap guide: one segment in board coordinates.
 struct SnapGuide {
-  bool vertical = false;
-  float at = 0.0f;
-  float from = 0.0f;
-  float to = 0.0f;
+  float x0 = 0.0f;
+  float y0 = 0.0f;
+  float x1 = 0.0f;
+  float y1 = 0.0f;
+  friend constexpr bool operator==(const SnapGuide&, const SnapGuide&) = default;
 };
 
 enum class FocusMode { Off, Single, Compare };
@@ -326,6 +360,9 @@ struct App : HostedApp {
   std::array<std::uint8_t, 8> radial_ring{8, 9, 10, 11, 12, 13, 14, 15};
   bool editor_focus_request = false;
   std::optional<Vec2> files_over;  // files dragged over the window (the drop frame shows)
+  // Screen rects of the floating panels, windows, popups and tooltips, as the frame loop found
+  // them before input: a press or a double-click on one of them is not the board's.
+  std::vector<Rect> panel_rects;
   bool batch_add = false;
   bool tags_open = false;
   bool tags_focus = false;
@@ -418,6 +455,24 @@ struct App : HostedApp {
   void route_dropped_files(const std::vector<std::filesystem::path>& dropped, const Rect& canvas,
                            Vec2 command_point);
   void open_pdf(const std::filesystem::path& pdf, const Rect& canvas, Vec2 screen_point);
+
+  // --- the pointer (pointer.cpp): the press of the frame, the drag it starts, the drag's
+  // frames, the release and the double-click
+  void handle_pointer(const FrameInput& input, const Rect& canvas);
+
+  // --- presses and double-clicks handed to other areas (minimal forms in pointer_needed.cpp)
+  // The radial menu takes a press while it is open.
+  void radial_press(Vec2 canvas_origin, Vec2 point);
+  // The colour picker: true when a picture's colour under the point was copied.
+  bool copy_picked_color(Vec2 canvas_origin, Vec2 point);
+  // The measure and perspective tools: true when the tool took the primary press.
+  bool tool_press(Vec2 canvas_origin, Vec2 point);
+  // A Ctrl-click on empty canvas: the add-a-link prompt opens there.
+  void open_link_prompt(Vec2 canvas_origin, Vec2 screen_point);
+  // A double-click on a file or link card.
+  void open_item(std::uint64_t id);
+  // A double-click on any other item: edits its text, title, label or caption.
+  void start_text_edit(std::uint64_t id);
 
   // --- organizing (organize.cpp)
   void arrange_grid(bool same_height, const SortValues* values = nullptr);

@@ -42,6 +42,8 @@ struct FrameInput {
   Vec2 window_size;  // in points
   Vec2 pointer;
   bool pointer_inside = false;
+  // How far the pointer moved since the previous frame; zero unless it was inside in both.
+  Vec2 pointer_delta;
   Vec2 pointer_velocity;  // points per second, over the last ~80 ms
   std::array<bool, 3> buttons_down{};
   std::vector<ButtonEvent> buttons;

@@ -49,6 +49,8 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
       stamp_change(*this);
     }
   }
+
+  handle_pointer(input, canvas);
 }
 
 void App::handle_key(const KeyEvent&, const FrameInput&, const Rect&, Vec2) {}

@@ -31,9 +31,6 @@ constexpr PremulColor kStandInText = PremulColor::opaque(160, 160, 160);
 constexpr Rect4 kWholeCrop{0.0f, 0.0f, 1.0f, 1.0f};
 constexpr std::string_view kSeparator = "  \u00b7  ";
 
-constexpr float kMoveSeconds = 0.24f;
-constexpr float kPopSeconds = 0.32f;
-
 bool is_blank(std::string_view text) {
   return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
 }
@@ -56,18 +53,8 @@ std::string_view color_blind_check_text(ColorBlind kind) {
   return {};
 }
 
-Rect scaled_about_center(const Rect& rect, float factor) {
-  const Vec2 c = rect.center();
-  const Vec2 half = rect.size() * (0.5f * factor);
-  return {c - half, c + half};
-}
-
 Rect grown(const Rect& rect, float by) {
   return {rect.min - Vec2{by, by}, rect.max + Vec2{by, by}};
-}
-
-float age(Instant since, Instant now) {
-  return static_cast<float>(std::max(now - since, 0.0));
 }
 
 TexturedQuad quad_of(std::uint64_t texture, const Rect& rect, const Rect4& crop, std::uint8_t rotation,
@@ -146,7 +133,7 @@ void draw_picture_texture(Painter& painter, const ItemPaint& p, const TextureVie
   if (crop_target)
     painter.quad(
         quad_of(texture.id, whole, kWholeCrop, p.item.rotation, p.item.flip_x, kCropDim.at(p.alpha), 0.0f));
-  if (p.lift > 0.01f) paint_lift_shadow(painter, p.rect, p.lift);
+  paint_lift_shadow(painter, p.item, p.rect, p.lift);
   painter.quad(image_quad(texture.id, p.rect, p.item, WHITE.at(p.alpha), p.angle));
 }
 
@@ -326,43 +313,6 @@ Rect whole_picture_rect(const Item& item, const Rect& shown) {
   return Rect::from_min_size(shown.min - Vec2{v[0] * size.x, v[1] * size.y}, size);
 }
 
-MotionLook item_motion_look(MotionState& motion, bool animations, const Item& item, const View& view,
-                            Vec2 canvas_origin, Instant now) {
-  MotionLook look{item_screen_rect(item, view, canvas_origin)};
-  if (item.pinned || !animations) return look;
-  // Most frames run no animation at all; then no item pays for a lookup.
-  if (!motion.moves.empty()) {
-    if (const auto it = motion.moves.find(item.id); it != motion.moves.end()) {
-      const auto& [from, start] = it->second;
-      const float t = std::min(age(start, now) / kMoveSeconds, 1.0f);
-      const float e = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
-      const Rect board{from.min * (1.0f - e) + item.pos * e,
-                       from.max * (1.0f - e) + (item.pos + item.size) * e};
-      motion.shown_rects[item.id] = board;
-      look.rect = {board_to_screen(view, canvas_origin, board.min),
-                   board_to_screen(view, canvas_origin, board.max)};
-    }
-  }
-  if (!motion.pops.empty()) {
-    if (const auto it = motion.pops.find(item.id); it != motion.pops.end()) {
-      const float t = std::min(age(it->second, now) / kPopSeconds, 1.0f);
-      const float u = t - 1.0f;
-      const float scale = 0.82f + 0.18f * (1.0f + 2.6f * u * u * u + 1.6f * u * u);
-      look.rect = scaled_about_center(look.rect, scale);
-      look.alpha = std::min(2.5f * t, 1.0f);
-    }
-  }
-  if (!motion.swings.empty()) {
-    if (const auto it = motion.swings.find(item.id); it != motion.swings.end()) {
-      const auto [angle, lift] = it->second;
-      look.rect = scaled_about_center(look.rect, 1.0f + 0.03f * lift);
-      look.angle = angle;
-      look.lift = lift;
-    }
-  }
-  return look;
-}
-
 void paint_selection_outline(Painter& painter, const Rect& rect, bool unlocked) {
   painter.stroke_rect(grown(rect, 2.0f), BLACK, 2.0f, StrokeAlign::Outside);
   painter.stroke_rect(rect, ACCENT, 2.0f, StrokeAlign::Outside);
@@ -370,20 +320,9 @@ void paint_selection_outline(Painter& painter, const Rect& rect, bool unlocked) 
     painter.fill_rect(Rect{rect.max - Vec2{6.0f, 6.0f}, rect.max + Vec2{6.0f, 6.0f}}, ACCENT, 2.0f);
 }
 
-void paint_lift_shadow(Painter& painter, const Rect& rect, float lift) {
-  struct Layer {
-    float grow;
-    float alpha;
-  };
-  static constexpr std::array<Layer, 3> layers{{{14.0f, 30.0f}, {7.0f, 45.0f}, {2.0f, 60.0f}}};
-  const Vec2 down{0.0f, 10.0f * lift};
-  for (const Layer& layer : layers) {
-    const float g = layer.grow * lift;
-    const float alpha = std::trunc(std::clamp(layer.alpha * lift, 0.0f, 255.0f));
-    const float radius = std::trunc(std::clamp(g, 0.0f, 255.0f));
-    const Rect r = grown(Rect{rect.min + down, rect.max + down}, g);
-    painter.fill_rect(r, PremulColor{0, 0, 0, static_cast<std::uint8_t>(alpha)}, radius);
-  }
+void paint_lift_shadow(Painter& painter, const Item& item, const Rect& rect, float lift) {
+  for (const ShadowLayer& layer : lift_shadow(item, rect, lift))
+    painter.fill_rect(layer.rect, PremulColor{0, 0, 0, layer.alpha}, layer.radius);
 }
 
 void apply_note_heights(App& app, const std::vector<NoteHeight>& heights, Instant now) {
@@ -419,7 +358,7 @@ CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const Ca
   };
   for (const std::size_t index : items_in_paint_order(app.board.items, may_show)) {
     const Item& item = app.board.items[index];
-    const MotionLook look = item_motion_look(app.motion, app.animations, item, view, canvas.min, now);
+    const MotionLook look = item_motion_look(app.motion, app.animations, view, canvas.min, item, now);
     // Notes measure their wanted height here, on screen or not, into frame.note_heights.
     if (!look.rect.intersects(canvas)) continue;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/motion.h"
 #include "app/texture_access.h"
 #include "base/rect.h"
 #include "base/vec2.h"
@@ -60,21 +61,10 @@ TexturedQuad image_quad(std::uint64_t texture, const Rect& rect, const Item& ite
 // Where the whole picture lies when `shown` is the screen rect of the item's crop.
 Rect whole_picture_rect(const Item& item, const Rect& shown);
 
-// How motion shows an item this frame: its screen rect after a move ease, pop and lift, the
-// pop's alpha, and the swing. Records the eased board rect of a running move in `shown_rects`.
-struct MotionLook {
-  Rect rect;
-  float alpha = 1.0f;
-  float angle = 0.0f;
-  float lift = 0.0f;
-};
-MotionLook item_motion_look(MotionState& motion, bool animations, const Item& item, const View& view,
-                            Vec2 canvas_origin, Instant now);
-
 void paint_selection_outline(Painter& painter, const Rect& rect, bool unlocked);
 
 // The soft shadow under a lifted picture.
-void paint_lift_shadow(Painter& painter, const Rect& rect, float lift);
+void paint_lift_shadow(Painter& painter, const Item& item, const Rect& rect, float lift);
 
 // What the item loop collects for the steps after it.
 struct NoteHeight {

@@ -208,6 +208,8 @@ FrameInput FrameInputBuilder::take(const FrameContext& clock) {
   input.window_size = clock.window_size;
   input.mods = key_mods(clock.mod_state);
   input.pointer_velocity = velocity_.at(clock.ticks);
+  if (input.pointer_inside && last_pointer_) input.pointer_delta = input.pointer - *last_pointer_;
+  last_pointer_ = input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt;
   if (files_over_root_) input.files_over = *files_over_root_ - clock.window_origin;
 
   pending_ = FrameInput{};

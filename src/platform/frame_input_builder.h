@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "app/frame_input.h"
 
@@ -54,6 +55,7 @@ class FrameInputBuilder {
 
   FrameInput pending_;
   std::optional<Vec2> files_over_root_;  // screen coordinates, while files are dragged over
+  std::optional<Vec2> last_pointer_;     // at the previous take, while inside
   PointerVelocity velocity_;
 };
 

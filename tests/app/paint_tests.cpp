@@ -783,39 +783,39 @@ TEST_F(Paint, MotionLookOfPopsMovesAndSwings) {
 
   // A pop at its start: 0.82 of the size and transparent; at t = 0.4 fully opaque.
   motion.pops[1] = now;
-  MotionLook look = item_motion_look(motion, true, item, view, {}, now);
+  MotionLook look = item_motion_look(motion, true, view, {}, item, now);
   EXPECT_FLOAT_EQ(look.rect.width(), 82.0f);
   EXPECT_EQ(look.rect.center(), (Vec2{150, 150}));
   EXPECT_EQ(look.alpha, 0.0f);
-  look = item_motion_look(motion, true, item, view, {}, now + 0.128);
+  look = item_motion_look(motion, true, view, {}, item, now + 0.128);
   EXPECT_FLOAT_EQ(look.alpha, 1.0f);
-  look = item_motion_look(motion, true, item, view, {}, now + 0.32);
+  look = item_motion_look(motion, true, view, {}, item, now + 0.32);
   EXPECT_FLOAT_EQ(look.rect.width(), 100.0f);
   motion.pops.clear();
 
   // A move eases out from where it was drawn: half-way in time is 7/8 of the way.
   motion.moves[1] = {Rect{{0, 100}, {100, 200}}, now};
-  look = item_motion_look(motion, true, item, view, {}, now + 0.12);
+  look = item_motion_look(motion, true, view, {}, item, now + 0.12);
   EXPECT_FLOAT_EQ(look.rect.min.x, 87.5f);
   EXPECT_FLOAT_EQ(motion.shown_rects.at(1).min.x, 87.5f);
   motion.moves.clear();
 
   // A swing grows the card by its lift and hands on its angle.
   motion.swings[1] = {0.05f, 1.0f};
-  look = item_motion_look(motion, true, item, view, {}, now);
+  look = item_motion_look(motion, true, view, {}, item, now);
   EXPECT_FLOAT_EQ(look.rect.width(), 103.0f);
   EXPECT_EQ(look.angle, 0.05f);
   EXPECT_EQ(look.lift, 1.0f);
 
   // Pinned items and a board without animations show none of it.
   motion.pops[1] = now;
-  look = item_motion_look(motion, false, item, view, {}, now);
+  look = item_motion_look(motion, false, view, {}, item, now);
   EXPECT_EQ(look.rect, (Rect{{100, 100}, {200, 200}}));
   EXPECT_EQ(look.alpha, 1.0f);
   EXPECT_EQ(look.angle, 0.0f);
   Item pinned = item;
   pinned.pinned = Rect4{5, 6, 70, 80};
-  look = item_motion_look(motion, true, pinned, view, {10, 10}, now);
+  look = item_motion_look(motion, true, view, {10, 10}, pinned, now);
   EXPECT_EQ(look.rect, (Rect{{15, 16}, {85, 96}}));
   EXPECT_EQ(look.alpha, 1.0f);
 }

@@ -235,5 +235,24 @@ TEST(FrameInputBuilder, VelocityComesFromMotionAndEndsWhenThePointerLeaves) {
   EXPECT_EQ(builder.take(at_ticks(2061)).pointer_velocity, (Vec2{0, 0}));
 }
 
+TEST(FrameInputBuilder, PointerDeltaIsTheMovementSinceThePreviousFrameInside) {
+  FrameInputBuilder builder;
+  builder.add(motion(10, 100, 100));
+  EXPECT_EQ(builder.take(at_ticks(10)).pointer_delta, (Vec2{0, 0}));  // nothing to compare with yet
+  builder.add(motion(20, 103, 98));
+  builder.add(motion(30, 110, 90));
+  EXPECT_EQ(builder.take(at_ticks(30)).pointer_delta, (Vec2{10, -10}));  // both motions of the frame
+  EXPECT_EQ(builder.take(at_ticks(40)).pointer_delta, (Vec2{0, 0}));     // at rest
+  builder.add(button(SDL_BUTTON_LEFT, true, 1, 120, 90));                // a press moves it too
+  EXPECT_EQ(builder.take(at_ticks(50)).pointer_delta, (Vec2{10, 0}));
+  builder.add(window(SDL_WINDOWEVENT_LEAVE));
+  EXPECT_EQ(builder.take(at_ticks(60)).pointer_delta, (Vec2{0, 0}));
+  // Coming back elsewhere is no movement: the pointer was not seen in between.
+  builder.add(motion(70, 500, 500));
+  EXPECT_EQ(builder.take(at_ticks(70)).pointer_delta, (Vec2{0, 0}));
+  builder.add(motion(80, 501, 500));
+  EXPECT_EQ(builder.take(at_ticks(80)).pointer_delta, (Vec2{1, 0}));
+}
+
 }  // namespace
 }  // namespace qv
