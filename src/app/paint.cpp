@@ -18,6 +18,7 @@ namespace {
 constexpr PremulColor kBackground = PremulColor::opaque(30, 31, 34);
 constexpr PremulColor kDot = PremulColor::opaque(48, 50, 54);
 constexpr float kDotRadius = 1.2f;
+constexpr PremulColor kSnapGuide = PremulColor::opaque(255, 80, 200);
 constexpr PremulColor kEmptyText = PremulColor::opaque(120, 120, 120);
 constexpr PremulColor kStatusText = PremulColor::opaque(140, 140, 140);
 constexpr PremulColor kCaption = PremulColor::opaque(205, 205, 205);
@@ -398,9 +399,22 @@ void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasIn
 
   // Over all items: dashed group outlines, the badges (frame.badges), tag chips (frame.tags),
   // snap guides, the preview of a stroke being drawn and the drop-to-fill hint.
+  for (const SnapGuide& guide : app.snap_guides)
+    painter.line(board_to_screen(app.board.view, canvas.min, {guide.x0, guide.y0}),
+                 board_to_screen(app.board.view, canvas.min, {guide.x1, guide.y1}), kSnapGuide, 1.0f);
   apply_note_heights(app, frame.note_heights, now);
   // Then perspective lines, the measure overlay, the tool hint, the colour readout, the box
   // select or crop rectangle and the frame shown while files are dragged over the window.
+  const Vec2* box_start = nullptr;
+  if (const auto* box = std::get_if<DragBoxSelect>(&app.drag)) box_start = &box->start;
+  if (const auto* crop = std::get_if<DragCrop>(&app.drag)) box_start = &crop->start;
+  if (box_start && inputs.pointer) {
+    const Vec2 a = *box_start;
+    const Vec2 b = *inputs.pointer;
+    const Rect box{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+    painter.fill_rect(box, PremulColor{11, 19, 31, 31});
+    painter.stroke_rect(box, ACCENT, 1.0f, StrokeAlign::Inside);
+  }
   if (app.files_over) {
     const Rect inset{canvas.min + Vec2{6.0f, 6.0f}, canvas.max - Vec2{6.0f, 6.0f}};
     painter.stroke_rect(inset, ACCENT, 3.0f, StrokeAlign::Inside, 8.0f);

@@ -820,6 +820,28 @@ TEST_F(Paint, MotionLookOfPopsMovesAndSwings) {
   EXPECT_EQ(look.alpha, 1.0f);
 }
 
+TEST_F(Paint, SnapGuidesBoxAndDropFrameOverEverything) {
+  app->board.view = View{{10, 20}, 2.0f};
+  app->snap_guides = {SnapGuide{5, 0, 5, 100}};
+  app->drag = DragBoxSelect{false, Vec2{300, 200}};
+  pointer = Vec2{100, 50};  // dragged up and left: the same rect as down and right
+  app->files_over = Vec2{1, 1};
+  paint();
+  const auto lines = painter.all<Polyline>();
+  const auto guide = std::find_if(lines.begin(), lines.end(), [](const Polyline& line) {
+    return line.color == PremulColor::opaque(255, 80, 200);
+  });
+  ASSERT_NE(guide, lines.end());
+  EXPECT_EQ(guide->points, (std::vector<Vec2>{{20, 20}, {20, 220}}));
+  const auto boxes = fills_with(PremulColor{11, 19, 31, 31});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rect, (Rect{{100, 50}, {300, 200}}));
+  const auto strokes = painter.all<StrokeRect>();
+  EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(), [&](const StrokeRect& s) {
+    return s.rect == Rect{kCanvas.min + Vec2{6, 6}, kCanvas.max - Vec2{6, 6}} && s.width == 3.0f;
+  }));
+}
+
 TEST_F(Paint, OnlyMovingItemsKeepAShownRect) {
   add(picture(1, {0, 0}));
   add(picture(2, {5000, 5000}));  // off screen, still easing
