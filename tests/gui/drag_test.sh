@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# A picture dragged with the mouse next to another snaps to its edge and shows the guide while
+# held; the board keeps the snapped place, and Ctrl+Z puts the picture back.
+# usage: drag_test.sh QUIVERLEN_EXECUTABLE [SCREENSHOT_DIR]
+set -euo pipefail
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+# The x position of item $2 in board.json $1.
+x_of() { tr -d ' \n' < "$1" | sed -n "s/.*\"id\":$2,\"file\":\"[^\"]*\",\"pos\":\[\([^,]*\),.*/\1/p"; }
+
+if [ "${1:-}" = "--inside-x" ]; then
+  exe=$2 shots=$3 board=$4
+  "$exe" "$board" > "$shots/drag-stdout.txt" 2> "$shots/drag-stderr.txt" &
+  pid=$!
+  wid=$(timeout 30 xdotool search --sync --name '^Quiverlen 0\.5\.0' | head -n 1) || fail "no window appeared"
+  sleep 1.5
+  # Picture 2 (board 500..700) is dragged left until its left edge is 4 points from picture 1's
+  # right edge (300): it snaps there.
+  xdotool mousemove --window "$wid" 600 175 mousedown 1
+  for x in 590 560 520 480 440 410 404; do
+    xdotool mousemove --window "$wid" "$x" 178
+    sleep 0.05
+  done
+  sleep 0.5
+  import -window root "$shots/drag-held.png"
+  xdotool mouseup 1
+  sleep 1.5  # the autosave
+  cp "$board/board.json" "$shots/drag-after-move.json"
+  xdotool key --window "$wid" ctrl+z
+  sleep 1.5
+  import -window root "$shots/drag-undone.png"
+  kill -TERM "$pid"
+  wait "$pid" || fail "exit code $? after SIGTERM: $(cat "$shots/drag-stderr.txt")"
+  exit 0
+fi
+
+exe=$(readlink -f "$1")
+shots=${2:-$(mktemp -d)}
+mkdir -p "$shots"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/quiverlen"
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
+echo '{"check_updates": false, "animations": false}' > "$XDG_CONFIG_HOME/quiverlen/settings.json"
+
+board="$work/board"
+mkdir -p "$board/images"
+convert -size 400x300 gradient:teal-navy "$board/images/a.png"
+convert -size 400x300 gradient:gold-firebrick "$board/images/b.png"
+cat > "$board/board.json" <<'JSON'
+{"items": [
+ {"id": 1, "file": "a.png", "pos": [100.0, 100.0], "size": [200.0, 150.0]},
+ {"id": 2, "file": "b.png", "pos": [500.0, 100.0], "size": [200.0, 150.0]}
+], "view": {"offset": [0.0, 0.0], "zoom": 1.0}, "next_id": 3}
+JSON
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-x "$exe" "$shots" "$board"
+
+moved=$(x_of "$shots/drag-after-move.json" 2)
+[ "$moved" = "300.0" ] || fail "the dragged picture stands at x = $moved, not snapped to 300"
+back=$(x_of "$board/board.json" 2)
+[ "$back" = "500.0" ] || fail "after Ctrl+Z the picture stands at x = $back, not 500"
+# The centre lines line up: the guide runs across both pictures at screen y 175.
+guide=$(pixel "$shots/drag-held.png" 200 175)
+case "$guide" in *"(255,80,200)"*) ;; *) fail "no snap guide along the centres: $guide" ;; esac
+echo "drag: snapped to x = 300 with the guide, Ctrl+Z put it back; screenshots $shots/drag-*.png"
