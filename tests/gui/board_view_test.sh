@@ -3,41 +3,25 @@
 # captions and marks, and an animated GIF that changes frame on its own.
 # usage: board_view_test.sh QUIVERLEN_EXECUTABLE [SCREENSHOT_DIR]
 set -euo pipefail
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# The colour of one screen pixel in a screenshot.
-pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+. "$(dirname "$0")/common.sh"
 
 if [ "${1:-}" = "--inside-x" ]; then
   exe=$2 shots=$3 board=$4
-  "$exe" "$board" > "$shots/view-stdout.txt" 2> "$shots/view-stderr.txt" &
-  pid=$!
-  timeout 30 xdotool search --sync --name '^Quiverlen 0\.5\.0' > /dev/null || fail "no window appeared"
+  start_quiverlen view "$board"
   sleep 2.5
   import -window root "$shots/board-view.png"
   # The GIF shows each of its three frames for 0.5 s: two looks 0.6 s apart differ there.
   import -window root "$shots/board-view-gif-a.png"
   sleep 0.6
   import -window root "$shots/board-view-gif-b.png"
-  kill -TERM "$pid"
-  wait "$pid" || fail "exit code $? after SIGTERM: $(cat "$shots/view-stderr.txt")"
+  stop_quiverlen view
   exit 0
 fi
 
 exe=$(readlink -f "$1")
 shots=${2:-$(mktemp -d)}
 mkdir -p "$shots"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/quiverlen"
-unset LANGUAGE LC_ALL LC_MESSAGES
-export LANG=C.UTF-8
-echo '{"check_updates": false}' > "$XDG_CONFIG_HOME/quiverlen/settings.json"
+new_user
 
 board="$work/board"
 mkdir -p "$board/images"
@@ -59,7 +43,7 @@ cat > "$board/board.json" <<JSON
  $(item 7 photo.png 600 400 300 200 ', "caption": "marks", "marks": [{"shape": "Arrow", "points": [[0.1, 0.8], [0.7, 0.2]], "color": 0}, {"shape": "Box", "points": [[0.6, 0.5], [0.95, 0.95]], "color": 2}, {"shape": "Circle", "points": [[0.05, 0.05], [0.35, 0.4]], "color": 4}]')
 ], "view": {"offset": [40.0, 40.0], "zoom": 1.0}, "next_id": 8}
 JSON
-xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-x "$exe" "$shots" "$board"
+in_x "$exe" "$shots" "$board"
 
 # The middle of the GIF item (board 460, 500; the view's offset is 40, 40).
 a=$(pixel "$shots/board-view-gif-a.png" 500 540)

@@ -3,21 +3,14 @@
 # held; the board keeps the snapped place, and Ctrl+Z puts the picture back.
 # usage: drag_test.sh QUIVERLEN_EXECUTABLE [SCREENSHOT_DIR]
 set -euo pipefail
+. "$(dirname "$0")/common.sh"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 # The x position of item $2 in board.json $1.
 x_of() { tr -d ' \n' < "$1" | sed -n "s/.*\"id\":$2,\"file\":\"[^\"]*\",\"pos\":\[\([^,]*\),.*/\1/p"; }
 
 if [ "${1:-}" = "--inside-x" ]; then
   exe=$2 shots=$3 board=$4
-  "$exe" "$board" > "$shots/drag-stdout.txt" 2> "$shots/drag-stderr.txt" &
-  pid=$!
-  wid=$(timeout 30 xdotool search --sync --name '^Quiverlen 0\.5\.0' | head -n 1) || fail "no window appeared"
+  start_quiverlen drag "$board"
   sleep 1.5
   # Picture 2 (board 500..700) is dragged left until its left edge is 4 points from picture 1's
   # right edge (300): it snaps there.
@@ -34,20 +27,14 @@ if [ "${1:-}" = "--inside-x" ]; then
   xdotool key --window "$wid" ctrl+z
   sleep 1.5
   import -window root "$shots/drag-undone.png"
-  kill -TERM "$pid"
-  wait "$pid" || fail "exit code $? after SIGTERM: $(cat "$shots/drag-stderr.txt")"
+  stop_quiverlen drag
   exit 0
 fi
 
 exe=$(readlink -f "$1")
 shots=${2:-$(mktemp -d)}
 mkdir -p "$shots"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/quiverlen"
-unset LANGUAGE LC_ALL LC_MESSAGES
-export LANG=C.UTF-8
+new_user
 echo '{"check_updates": false, "animations": false}' > "$XDG_CONFIG_HOME/quiverlen/settings.json"
 
 board="$work/board"
@@ -60,7 +47,7 @@ cat > "$board/board.json" <<'JSON'
  {"id": 2, "file": "b.png", "pos": [500.0, 100.0], "size": [200.0, 150.0]}
 ], "view": {"offset": [0.0, 0.0], "zoom": 1.0}, "next_id": 3}
 JSON
-xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-x "$exe" "$shots" "$board"
+in_x "$exe" "$shots" "$board"
 
 moved=$(x_of "$shots/drag-after-move.json" 2)
 [ "$moved" = "300.0" ] || fail "the dragged picture stands at x = $moved, not snapped to 300"

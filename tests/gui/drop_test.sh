@@ -3,17 +3,11 @@
 # are stored under images/ by their hash and are in board.json after the autosave.
 # usage: drop_test.sh QUIVERLEN_EXECUTABLE XDND_DROP [SCREENSHOT_DIR]
 set -euo pipefail
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/common.sh"
 
 if [ "${1:-}" = "--inside-x" ]; then
   exe=$2 drop=$3 shots=$4 board=$5 files=$6
-  "$exe" "$board" > "$shots/drop-stdout.txt" 2> "$shots/drop-stderr.txt" &
-  pid=$!
-  wid=$(timeout 30 xdotool search --sync --name '^Quiverlen 0\.5\.0' | head -n 1) || fail "no window appeared"
+  start_quiverlen drop "$board"
   sleep 1
   # Mid-drag, for a look at the drop frame; then the drop itself.
   XDND_HOLD_SECONDS=1.5 "$drop" "$wid" 640 400 "$files/red.png" "$files/blue.jpg" "$files/set" &
@@ -23,8 +17,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   wait "$dropper" || fail "the window did not take the drop"
   sleep 2  # the autosave comes 0.8 s after the change
   import -window root "$shots/drop.png"
-  kill -TERM "$pid"
-  wait "$pid" || fail "exit code $? after SIGTERM: $(cat "$shots/drop-stderr.txt")"
+  stop_quiverlen drop
   exit 0
 fi
 
@@ -32,12 +25,7 @@ exe=$(readlink -f "$1")
 drop=$(readlink -f "$2")
 shots=${3:-$(mktemp -d)}
 mkdir -p "$shots"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-mkdir -p "$HOME"
-unset LANGUAGE LC_ALL LC_MESSAGES
-export LANG=C.UTF-8
+new_user
 
 files="$work/files"
 mkdir -p "$files/set/nested"
@@ -47,7 +35,7 @@ convert -size 200x200 plasma:fractal "$files/set/one.png"
 convert -size 200x200 xc:green "$files/set/nested/two.png"
 echo "not a picture" > "$files/set/readme.txt"
 board="$work/board"
-xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-x "$exe" "$drop" "$shots" "$board" "$files"
+in_x "$exe" "$drop" "$shots" "$board" "$files"
 
 json="$board/board.json"
 [ -f "$json" ] || fail "board.json was not written"

@@ -1,0 +1,43 @@
+# What the GUI tests share; sourced by each of them.
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The colour of one pixel of a screenshot, as ImageMagick writes it: srgb(r,g,b).
+pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+
+# A new user: HOME and the XDG folders in a temporary folder ($work, removed on exit), English,
+# and no update check at start unless the test writes its own settings.json.
+new_user() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME/quiverlen"
+  unset LANGUAGE LC_ALL LC_MESSAGES
+  export LANG=C.UTF-8
+  echo '{"check_updates": false}' > "$XDG_CONFIG_HOME/quiverlen/settings.json"
+}
+
+# Runs this script again inside a new X server: `in_x ARGS…` calls "$0" --inside-x ARGS….
+in_x() { xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-x "$@"; }
+
+# Starts Quiverlen with the given arguments, output kept as $shots/$name-std{out,err}.txt, and
+# waits for its window: sets $pid and $wid.
+start_quiverlen() {
+  local name=$1
+  shift
+  "$exe" "$@" > "$shots/$name-stdout.txt" 2> "$shots/$name-stderr.txt" &
+  pid=$!
+  wid=$(timeout 30 xdotool search --sync --name '^Quiverlen 0\.5\.0' | head -n 1) || fail "no window appeared"
+}
+
+# SIGTERM (what a desktop session's end sends, and the road SDL's quit takes) and a clean exit.
+stop_quiverlen() {
+  local name=$1
+  kill -TERM "$pid"
+  local rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM: $(cat "$shots/$name-stderr.txt")"
+}
