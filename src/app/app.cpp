@@ -9,6 +9,7 @@
 #include "app/boards_window.h"
 #include "app/camera.h"
 #include "app/motion.h"
+#include "app/overlays.h"
 #include "app/paint.h"
 #include "app/texture_access.h"
 #include "app/unreadable_notice.h"
@@ -88,7 +89,10 @@ void App::update(const FrameInput& input) {
         *this, painter, canvas,
         CanvasInputs{pictures, input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt});
   }
-  if (board_mode) show_unreadable_notice(*this, canvas);
+  if (board_mode) {
+    show_overlays(*this, input, canvas);
+    show_unreadable_notice(*this, canvas);
+  }
   if (boards_open) show_boards_window(*this, input);
   poll_results(canvas);
   watch_tick();

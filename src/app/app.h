@@ -251,9 +251,12 @@ struct FocusState {
 };
 
 struct ToolNone {};
+using MeasureSegment = std::array<Vec2, 2>;  // start and end, board points
 struct ToolMeasure {
-  std::vector<Vec2> points;
-  std::string unit;
+  std::vector<MeasureSegment> points;  // the measurements
+  std::optional<MeasureSegment> unit;  // the length the others are compared with
+  bool measuring = false;              // a measuring drag is under way
+  Vec2 start;                          // where it began
 };
 struct ToolPerspective {
   std::uint64_t item = 0;

@@ -53,8 +53,6 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
   handle_pointer(input, canvas);
 }
 
-void App::handle_key(const KeyEvent&, const FrameInput&, const Rect&, Vec2) {}
-
 void App::route_dropped_files(const std::vector<fs::path>& dropped, const Rect& canvas, Vec2 command_point) {
   std::vector<fs::path> folders;
   std::optional<fs::path> board_file;

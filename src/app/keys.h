@@ -23,8 +23,14 @@ inline constexpr std::int32_t Left = scancode_key(80);
 inline constexpr std::int32_t Down = scancode_key(81);
 inline constexpr std::int32_t Up = scancode_key(82);
 inline constexpr std::int32_t Home = scancode_key(74);
+inline constexpr std::int32_t LeftBracket = '[';
+inline constexpr std::int32_t RightBracket = ']';
 inline constexpr std::int32_t letter(char c) {
   return c;
+}
+// The digit keys of the main row, 0 to 9.
+inline constexpr std::int32_t digit(int n) {
+  return '0' + n;
 }
 
 // Physical keys (SDL scancodes) of the digit row, 1 to 9 then 0.

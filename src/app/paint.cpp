@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/camera.h"
+#include "app/help_overlay.h"
 #include "app/marks.h"
 #include "app/paint_order.h"
 #include "i18n/i18n.h"
@@ -431,8 +432,7 @@ void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasIn
   painter.text(FontFamily::Monospace, 12.0f, {canvas.min.x + 172.0f, canvas.max.y - 8.0f - status_size.y},
                kStatusText, status);
 
-  // The help overlay draws here while help_open and keeps its panel's rect in help_rect.
-  if (!app.help_open) app.help_rect.reset();
+  paint_help_overlay(painter, app, canvas);
 
   paint_hint(app, painter, canvas, now);
   painter.pop_clip();

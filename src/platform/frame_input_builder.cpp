@@ -13,6 +13,9 @@ static_assert(keys::F1 == SDLK_F1 && keys::Right == SDLK_RIGHT && keys::Up == SD
               keys::Home == SDLK_HOME);
 static_assert(keys::Backspace == SDLK_BACKSPACE && keys::Space == SDLK_SPACE && keys::letter('z') == SDLK_z);
 static_assert(keys::SCANCODE_1 == SDL_SCANCODE_1 && keys::SCANCODE_9 == SDL_SCANCODE_9);
+static_assert(keys::Left == SDLK_LEFT && keys::Down == SDLK_DOWN && keys::LeftBracket == SDLK_LEFTBRACKET &&
+              keys::RightBracket == SDLK_RIGHTBRACKET && keys::digit(1) == SDLK_1 &&
+              keys::digit(9) == SDLK_9);
 
 namespace {
 
