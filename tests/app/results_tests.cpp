@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "codec/codec.h"
 #include "support/test_app.h"
 
@@ -170,11 +173,27 @@ TEST_F(Polling, IncomingFramesAreTakenAndDeleted) {
 
 TEST_F(Polling, AutomaticUpdateCheckOncePerProcess) {
   app->check_updates = true;
-  poll();
+  ::testing::internal::CaptureStderr();
+  // The check's answer comes from a worker: poll until it is in.
+  const auto wait_for_status = [&] {
+    for (int i = 0; i < 500 && !app->updates.status; ++i) {
+      poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  wait_for_status();
   EXPECT_TRUE(app->updates.auto_checked);
-  EXPECT_TRUE(app->updates.checking);
+  EXPECT_TRUE(app->updates.status);
+  EXPECT_FALSE(app->updates.checking);
+  app->updates.status.reset();
   ASSERT_TRUE(app->switch_board(dir / "other"));
-  EXPECT_TRUE(app->updates.auto_checked);
+  for (int i = 0; i < 20; ++i)
+    poll();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  poll();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(app->updates.status);  // no second check
+  EXPECT_FALSE(app->updates.checking);
 }
 
 TEST_F(Polling, ExportsOnePerFrame) {

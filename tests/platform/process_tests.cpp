@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,19 @@ char process_state(pid_t pid) {
   const std::size_t paren = stat.rfind(')');
   if (paren == std::string::npos || paren + 2 >= stat.size()) return 0;
   return stat[paren + 2];
+}
+
+// Whether `pid` is still a child of this process (a zombie until reaped). Another process may
+// take the number over once the child is gone: that one is not ours.
+bool still_our_child(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = stat.rfind(')');
+  if (paren == std::string::npos) return false;
+  std::istringstream fields(stat.substr(paren + 2));
+  char state = 0;
+  pid_t parent = 0;
+  fields >> state >> parent;
+  return parent == ::getpid();
 }
 
 TEST(RunAndCapture, ReportsExitStatusAndStandardOutputOnly) {
@@ -191,7 +205,7 @@ TEST(StartDetached, ReturnsAtOnceAndTheChildIsReapedWhenItEnds) {
   EXPECT_EQ(::getsid(pid), pid);
 
   write_file(flag, "");
-  EXPECT_TRUE(eventually([&] { return process_state(pid) == 0; })) << "state " << process_state(pid);
+  EXPECT_TRUE(eventually([&] { return !still_our_child(pid); })) << "state " << process_state(pid);
 }
 
 TEST(StartDetached, QuickChildrenLeaveNoZombies) {
@@ -204,8 +218,7 @@ TEST(StartDetached, QuickChildrenLeaveNoZombies) {
     pids.push_back(*started);
   }
   for (const pid_t pid : pids)
-    EXPECT_TRUE(eventually([&] { return process_state(pid) == 0; }))
-        << pid << " state " << process_state(pid);
+    EXPECT_TRUE(eventually([&] { return !still_our_child(pid); })) << pid << " state " << process_state(pid);
 }
 
 TEST(FindProgram, SearchesTheAbsoluteFoldersOfPath) {
