@@ -43,9 +43,18 @@ bool eventually(const std::function<bool()>& condition) {
   return true;
 }
 
+// /proc/<pid>/stat, or nothing when the process is gone (also while it is being read).
+std::string proc_stat(pid_t pid) {
+  try {
+    return read_file("/proc/" + std::to_string(pid) + "/stat");
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 // The state letter of /proc/<pid>/stat ('Z' for a zombie), or 0 when the process is gone.
 char process_state(pid_t pid) {
-  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = proc_stat(pid);
   const std::size_t paren = stat.rfind(')');
   if (paren == std::string::npos || paren + 2 >= stat.size()) return 0;
   return stat[paren + 2];
@@ -54,7 +63,7 @@ char process_state(pid_t pid) {
 // Whether `pid` is still a child of this process (a zombie until reaped). Another process may
 // take the number over once the child is gone: that one is not ours.
 bool still_our_child(pid_t pid) {
-  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = proc_stat(pid);
   const std::size_t paren = stat.rfind(')');
   if (paren == std::string::npos) return false;
   std::istringstream fields(stat.substr(paren + 2));
