@@ -40,7 +40,8 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
   if (!context.text_focus && magnifier_held(input)) {
     if (input.scroll.y != 0.0f)
       loupe_zoom = std::clamp(loupe_zoom * std::exp(input.scroll.y * 0.004f), 2.0f, 8.0f);
-  } else if (pointer_in_canvas && !context.pointer_over_panel) {
+  } else if (pointer_in_canvas && !context.pointer_over_panel &&
+             !(help_rect && help_rect->contains(input.pointer))) {  // the help is painted, not a window
     const float factor = std::exp(input.scroll.y * 0.0025f) * input.zoom_factor;
     if (std::fabs(factor - 1.0f) > std::numeric_limits<float>::epsilon()) {
       stop_camera_motion(*this);

@@ -127,6 +127,11 @@ TEST_F(Input, WheelZoomsAboutThePointerOnlyOverTheBoard) {
   run(still);
   EXPECT_FALSE(app->dirty_since);
 
+  app->help_rect = Rect{{200, 100}, {400, 300}};  // over the help panel
+  run(wheel);
+  EXPECT_FALSE(app->dirty_since);
+  app->help_rect.reset();
+
   FrameInput outside = wheel;
   outside.pointer_inside = false;
   run(outside);
