@@ -22,6 +22,11 @@ if [ "${1:-}" = "--inside-x" ]; then
   [ "$geometry" = "1280x800" ] || fail "window size is $geometry"
   sleep 1
   import -window root "$shots/startup.png"
+  # Nothing moves and nothing is pending: the window sleeps until input comes.
+  before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  sleep 3
+  after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  [ $((after - before)) -le 2 ] || fail "the idle window used $((after - before)) CPU ticks in 3 s"
   kill -TERM "$pid"
   rc=0
   wait "$pid" || rc=$?
