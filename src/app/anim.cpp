@@ -10,15 +10,12 @@
 
 #include "app/app.h"
 #include "base/jobs.h"
+#include "base/text.h"
 
 namespace qv {
 
 bool is_gif(std::string_view file) {
-  if (file.size() < 4) return false;
-  std::string tail(file.substr(file.size() - 4));
-  std::transform(tail.begin(), tail.end(), tail.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return tail == ".gif";
+  return ends_with_ignoring_ascii_case(file, ".gif");
 }
 
 AnimFramePick pick_anim_frame(const std::vector<float>& ends, float t) {

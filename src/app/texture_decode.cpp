@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "base/text.h"
 #include "codec/transform.h"
 #include "storage/files.h"
 #include "storage/store.h"
@@ -101,10 +101,8 @@ const NamedFormat* format_by_name(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
   if (extension.size() < 2) return nullptr;
   extension.erase(0, 1);
-  for (char& c : extension)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const NamedFormat& format : kNamedFormats)
-    if (format.extension == extension) return &format;
+    if (equals_ignoring_ascii_case(format.extension, extension)) return &format;
   return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "app/adding.h"
 #include "app/app.h"
 #include "app/undo.h"
+#include "base/text.h"
 #include "codec/codec.h"
 #include "i18n/i18n.h"
 #include "storage/files.h"
@@ -21,13 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 bool has_watched_extension(const std::string& name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  std::string extension = name.substr(dot + 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  const auto extension = name_extension(name);
+  if (!extension) return false;
   for (const char* known : {"png", "jpg", "jpeg", "gif", "webp", "bmp", "jfif"})
-    if (extension == known) return true;
+    if (equals_ignoring_ascii_case(*extension, known)) return true;
   return false;
 }
 

@@ -1,16 +1,13 @@
 #include "base/address.h"
 
 #include <algorithm>
+#include "base/text.h"
 
 namespace qv {
 
 namespace {
 
 constexpr std::string_view kAuthorityStart = "://";
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Where the authority (user info, host, port) of an address begins and ends; both npos when
 // the address has no "scheme://" part.
@@ -26,10 +23,7 @@ std::pair<std::size_t, std::size_t> authority_span(std::string_view address) {
 
 bool is_https_address(std::string_view address) {
   constexpr std::string_view scheme = "https://";
-  if (address.size() <= scheme.size()) return false;
-  for (std::size_t i = 0; i < scheme.size(); ++i) {
-    if (ascii_lower(address[i]) != scheme[i]) return false;
-  }
+  if (address.size() <= scheme.size() || !starts_with_ignoring_ascii_case(address, scheme)) return false;
   const bool plain = std::none_of(address.begin(), address.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte <= 0x20 || byte == 0x7f;

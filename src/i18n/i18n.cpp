@@ -1,4 +1,5 @@
 #include "i18n/i18n.h"
+#include "base/text.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -50,10 +51,6 @@ std::string number_text(Number value) {
   }
   if (result.ec != std::errc()) return {};
   return std::string(buffer, result.ptr);
-}
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // gettext skips empty entries of LANGUAGE, so ":es" still prefers Spanish.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "i18n/i18n.h"
 #include "platform/process.h"
 
@@ -85,15 +86,9 @@ std::optional<fs::path> picked_path(const ProcessResult& result) {
   return fs::path(path);
 }
 
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool is_web_address(std::string_view address) {
   for (const std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
-    if (address.size() > scheme.size() && std::equal(scheme.begin(), scheme.end(), address.begin(),
-                                                     [](char s, char a) { return s == ascii_lower(a); }))
-      return true;
+    if (address.size() > scheme.size() && starts_with_ignoring_ascii_case(address, scheme)) return true;
   }
   return false;
 }

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "i18n/i18n.h"
 #include "storage/files.h"
 #include "storage/store.h"
@@ -46,19 +47,6 @@ Error too_big() {
 
 // ---------------------------------------------------------------------------------------
 // Names
-
-// Where the extension's dot is; npos for a name without an extension.
-std::size_t extension_dot(std::string_view name) {
-  if (name == "..") return std::string_view::npos;
-  const std::size_t dot = name.rfind('.');
-  return dot == 0 ? std::string_view::npos : dot;
-}
-
-bool is_ascii_letter_case_equal(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -161,9 +149,9 @@ std::string entry_name_text(std::string_view raw) {
 // The file name without its last extension, as text.
 std::string file_stem_text(const fs::path& path) {
   const std::string name = path.filename().native();
-  const std::size_t dot = extension_dot(name);
-  return lossy_utf8(dot == std::string::npos ? std::string_view(name)
-                                             : std::string_view(name).substr(0, dot));
+  const auto extension = name_extension(name);
+  return lossy_utf8(extension ? std::string_view(name).substr(0, name.size() - extension->size() - 1)
+                              : std::string_view(name));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -636,9 +624,8 @@ Result<void> extract_board_archive(zip_t* archive, const Board& board, const fs:
 
 bool is_board_file_path(const fs::path& path) {
   const std::string name = path.filename().native();
-  const std::size_t dot = extension_dot(name);
-  return dot != std::string::npos &&
-         is_ascii_letter_case_equal(std::string_view(name).substr(dot + 1), "quiverlen");
+  const auto extension = name_extension(name);
+  return extension && equals_ignoring_ascii_case(*extension, "quiverlen");
 }
 
 Result<std::size_t> write_board_file(const fs::path& board_folder, const Board& board,

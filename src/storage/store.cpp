@@ -7,6 +7,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "base/text.h"
 #include "storage/files.h"
 #include "storage/json.h"
 #include "storage/user_files.h"
@@ -176,13 +177,10 @@ std::optional<std::string> picture_extension(std::string_view bytes, const std::
   }
   if (!source) return std::nullopt;
   const std::string name = source->filename().string();
-  const auto dot = name.rfind('.');
-  if (name == ".." || dot == std::string::npos || dot == 0) return std::nullopt;
+  const auto extension = name_extension(name);
+  if (!extension) return std::nullopt;
   // The name may be any bytes; the extension goes into board.json, which holds only text.
-  std::string extension = lossy_utf8(name.substr(dot + 1));
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return extension;
+  return ascii_lowered(lossy_utf8(*extension));
 }
 
 std::optional<fs::path> picture_path(const fs::path& folder, std::string_view file) {
