@@ -1,9 +1,5 @@
 #include "app/drops.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -60,27 +56,6 @@ bool matches(const Signature& signature, std::string_view head) {
   return true;
 }
 
-// Up to `limit` leading bytes of a regular file (not through a link); none for anything else.
-std::optional<std::string> read_head(const fs::path& path, std::size_t limit) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path, ec);
-  if (ec || status.type() != fs::file_type::regular) return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  std::string head;
-  // Checked again on the open file: the path may have been swapped for a pipe meanwhile.
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    head.resize(limit);
-    const ssize_t got = ::read(fd, head.data(), limit);
-    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    ::close(fd);
-    return head;
-  }
-  ::close(fd);
-  return std::nullopt;
-}
-
 }  // namespace
 
 bool has_picture_signature(std::string_view head) {
@@ -89,13 +64,13 @@ bool has_picture_signature(std::string_view head) {
 }
 
 bool is_picture_file(const fs::path& path) {
-  const auto head = read_head(path, 64);
-  return head && has_picture_signature(*head);
+  const auto head = read_file_start(path, 64);
+  return head.ok() && has_picture_signature(*head);
 }
 
 bool is_pdf_file(const fs::path& path) {
-  const auto head = read_head(path, 4);
-  return head && *head == "%PDF";
+  const auto head = read_file_start(path, 4);
+  return head.ok() && *head == "%PDF";
 }
 
 std::vector<fs::path> list_folder_entries(const fs::path& folder) {

@@ -13,26 +13,12 @@
 #include <thread>
 #include <utility>
 
+#include "base/fd.h"
+
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 Error start_error(const std::string& program, int code) {
   return Error{"couldn't start " + program + ": " + std::error_code(code, std::generic_category()).message()};

@@ -8,33 +8,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/fd.h"
+
 namespace qv {
 namespace {
 
 Error os_error(int code) {
   return Error{std::strerror(code)};
 }
-
-// Closes on every path out; close() is not retried after EINTR since the descriptor is gone.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Gives the error of the final close, which may be the first report of a failed write.
-  int release_and_close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // Unique within the process by the counter and across processes by the pid; O_EXCL catches
 // a leftover of an earlier run that had the same pid.
@@ -68,6 +49,22 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
     out.append(buf, static_cast<std::size_t>(n));
   }
   return out;
+}
+
+Result<std::string> read_file_start(const std::filesystem::path& path, std::size_t limit) {
+  // Looked at before opening: opening a device can have effects of its own.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return os_error(errno);
+  if (!S_ISREG(st.st_mode)) return Error{"not a regular file"};
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  if (fd.get() < 0) return os_error(errno);
+  // Again on the open file: the name may have been given to a pipe meanwhile.
+  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
+  if (!S_ISREG(st.st_mode)) return Error{"not a regular file"};
+  std::string head(limit, '\0');
+  const ssize_t n = ::read(fd.get(), head.data(), limit);
+  head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return head;
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,

@@ -12,6 +12,9 @@ namespace qv {
 
 // The file's bytes, or the system's reason ("No such file or directory", ...).
 Result<std::string> read_whole_file(const std::filesystem::path& path);
+// One read of at most `limit` leading bytes of a regular file that is not a symbolic link, which
+// is checked before it is opened; a failed read gives no bytes.
+Result<std::string> read_file_start(const std::filesystem::path& path, std::size_t limit);
 
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over
 // `path`, so a reader sees either the old file or the new one, never a part. The temporary is
