@@ -9,6 +9,7 @@
 #include "support/env.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 
 namespace qv {
 namespace {
@@ -30,19 +31,9 @@ std::string png_header(std::uint32_t w, std::uint32_t h) {
   return out;
 }
 
-struct Adding : ::testing::Test {
-  testing::TempDir dir;
-  testing::UserFoldersAt env{dir.path()};
-  testing::FakeHost host;
-  testing::FakeClock clock;
-  std::unique_ptr<App> app;
+struct Adding : ::testing::Test, testing::TestApp {
   const Rect canvas{{0, 0}, {1200, 800}};
 
-  void SetUp() override {
-    auto store = open_board_folder(dir / "board");
-    ASSERT_TRUE(store.ok());
-    app = std::make_unique<App>(std::move(*store), host, clock);
-  }
   std::string hint() const { return app->hint ? app->hint->text : ""; }
   static IncomingFile picture(std::uint32_t w, std::uint32_t h, std::optional<fs::path> path = std::nullopt) {
     return IncomingFile{png_header(w, h) + std::to_string(w * 31 + h), std::move(path)};

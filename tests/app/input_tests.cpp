@@ -10,6 +10,7 @@
 #include "support/fake_host.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 
 namespace qv {
 namespace {
@@ -17,19 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::write_file;
 
-struct Input : ::testing::Test {
-  testing::TempDir dir;
-  testing::UserFoldersAt env{dir.path()};
-  testing::FakeHost host;
-  testing::FakeClock clock;
-  std::unique_ptr<App> app;
+struct Input : ::testing::Test, testing::TestApp {
   const Rect canvas{{0, 0}, {1200, 800}};
 
-  void SetUp() override {
-    auto store = open_board_folder(dir / "board");
-    ASSERT_TRUE(store.ok());
-    app = std::make_unique<App>(std::move(*store), host, clock);
-  }
   void png(const fs::path& path, std::uint32_t seed) {
     write_file(path, *encode_png(testing::noise(8 + seed, 4, seed)));
   }

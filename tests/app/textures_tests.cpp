@@ -12,24 +12,14 @@
 #include "support/fake_host.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 
 namespace qv {
 namespace {
 
 using testing::write_file;
 
-struct Textures : ::testing::Test {
-  testing::TempDir dir;
-  testing::UserFoldersAt env{dir.path()};
-  testing::FakeHost host;
-  testing::FakeClock clock;
-  std::unique_ptr<App> app;
-
-  void SetUp() override {
-    auto store = open_board_folder(dir / "board");
-    ASSERT_TRUE(store.ok());
-    app = std::make_unique<App>(std::move(*store), host, clock);
-  }
+struct Textures : ::testing::Test, testing::TestApp {
   void add_picture(const std::string& name, std::uint32_t w, std::uint32_t h) {
     write_file(dir / "board" / "images" / name, *encode_png(testing::noise(w, h, 7)));
   }

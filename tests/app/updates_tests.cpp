@@ -7,6 +7,7 @@
 #include "support/fake_desktop.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 
 namespace qv {
 namespace {
@@ -25,17 +26,9 @@ TEST(Versions, ComparedPartByPart) {
     EXPECT_EQ(is_newer_version(c.a, c.b), c.newer) << c.a << " vs " << c.b;
 }
 
-struct UpdateMessages : ::testing::Test {
-  testing::TempDir dir;
-  testing::UserFoldersAt env{dir.path()};
-  testing::FakeHost host;
-  testing::FakeClock clock;
+struct UpdateMessages : ::testing::Test, testing::TestApp {
   std::shared_ptr<testing::FakeDesktop> desktop = std::make_shared<testing::FakeDesktop>();
-  std::unique_ptr<App> app;
   void SetUp() override {
-    auto store = open_board_folder(dir / "board");
-    ASSERT_TRUE(store.ok());
-    app = std::make_unique<App>(std::move(*store), host, clock);
     app->desktop = desktop;
     app->updates.checking = true;
   }

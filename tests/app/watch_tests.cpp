@@ -7,6 +7,7 @@
 #include "support/env.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 
 namespace qv {
 namespace {
@@ -14,20 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::write_file;
 
-struct Watching : ::testing::Test {
-  testing::TempDir dir;
-  testing::UserFoldersAt env{dir.path()};
-  testing::FakeHost host;
-  testing::FakeClock clock;
-  std::unique_ptr<App> app;
+struct Watching : ::testing::Test, testing::TestApp {
   fs::path folder;
 
   void SetUp() override {
     folder = dir / "shots";
     fs::create_directories(folder);
-    auto store = open_board_folder(dir / "board");
-    ASSERT_TRUE(store.ok());
-    app = std::make_unique<App>(std::move(*store), host, clock);
   }
   void picture(const std::string& name, std::uint32_t w, std::uint32_t h, std::uint8_t shade = 0) {
     write_file(folder / name, *encode_png(make_picture(w, h, shade, 0, 0, 255)));
