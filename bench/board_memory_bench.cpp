@@ -18,6 +18,7 @@
 #include "app/camera.h"
 #include "app/textures.h"
 #include "base/clock.h"
+#include "bench_app.h"
 #include "photos.h"
 #include "storage/store.h"
 
@@ -27,11 +28,6 @@ namespace fs = std::filesystem;
 using qv::bench::peak_rss_mib;
 using qv::bench::reset_peak_rss;
 using qv::bench::seconds_since;
-
-class NoRepaint : public qv::Repainter {
- public:
-  void request_repaint_after(double) override {}
-};
 
 // Keeps what it is given, as a GPU would.
 class MemoryUploader : public qv::TextureUploader {
@@ -51,19 +47,6 @@ class MemoryUploader : public qv::TextureUploader {
   std::map<std::uint64_t, std::vector<std::uint8_t>> textures;
   std::uint64_t last = 0;
   std::size_t bytes = 0;
-};
-
-class BenchHost : public qv::WindowHost {
- public:
-  std::shared_ptr<qv::Repainter> repainter() override { return repaint; }
-  std::shared_ptr<qv::TextureUploader> texture_uploader() override { return uploader; }
-  void set_title(const std::string&) override {}
-  void set_always_on_top(bool) override {}
-  void minimize() override {}
-  void restore_and_focus() override {}
-  void close() override {}
-  std::shared_ptr<NoRepaint> repaint = std::make_shared<NoRepaint>();
-  std::shared_ptr<MemoryUploader> uploader = std::make_shared<MemoryUploader>();
 };
 
 constexpr qv::Rect kCanvas{{0, 0}, {1280, 800}};
@@ -103,14 +86,7 @@ int main(int argc, char** argv) {
     if (flag == "--pictures") count = static_cast<std::size_t>(std::atoi(argv[i + 1]));
     if (flag == "--keep") keep = argv[i + 1];
   }
-  fs::path root = keep;
-  if (root.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "quiverlen-bench-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
-  }
-  ::setenv("HOME", (root / "home").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  const fs::path root = qv::bench::private_folder(keep);
   auto store = qv::open_board_folder(root / "board");
   if (!store) {
     std::fprintf(stderr, "board_memory_bench: %s\n", store.error().text.c_str());
@@ -134,16 +110,8 @@ int main(int argc, char** argv) {
   board.next_id = count + 1;
   if (!qv::save_board(*store, board)) return 1;
 
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(kCanvas.max.x, kCanvas.max.y);
-  unsigned char* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-
-  BenchHost host;
+  const qv::bench::HeadlessToolkit toolkit(kCanvas.max.x, kCanvas.max.y);
+  qv::bench::BenchHost<MemoryUploader> host;
   qv::SteadyClock clock;
   reset_peak_rss();
   qv::App app(std::move(*store), host, clock);
@@ -165,7 +133,6 @@ int main(int argc, char** argv) {
   std::printf(
       "zoomed in: every picture shown after %.2f s (%d frames); peak RSS %.0f MiB; textures %.0f MiB\n",
       zoom_seconds, frames, zoom_rss, static_cast<double>(host.uploader->bytes) / (1 << 20));
-  ImGui::DestroyContext();
   if (keep.empty()) fs::remove_all(root);
 
   const bool met = fit_seconds >= 0 && zoom_seconds >= 0 && std::max(fit_rss, zoom_rss) < 3072.0;

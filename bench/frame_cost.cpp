@@ -14,38 +14,10 @@
 #include <thread>
 
 #include "app/app.h"
+#include "bench_app.h"
 #include "storage/store.h"
 
 namespace {
-
-class NoRepaint : public qv::Repainter {
- public:
-  void request_repaint_after(double) override {}
-};
-
-class NoUploads : public qv::TextureUploader {
- public:
-  std::uint64_t upload(const qv::Picture&, bool, const std::string&) override { return ++last; }
-  void release(std::uint64_t) override {}
-  std::uint64_t last = 0;
-};
-
-class BenchHost : public qv::WindowHost {
- public:
-  std::shared_ptr<qv::Repainter> repainter() override { return std::make_shared<NoRepaint>(); }
-  std::shared_ptr<qv::TextureUploader> texture_uploader() override { return uploader; }
-  void set_title(const std::string&) override {}
-  void set_always_on_top(bool) override {}
-  void minimize() override {}
-  void restore_and_focus() override {}
-  void close() override {}
-  std::shared_ptr<NoUploads> uploader = std::make_shared<NoUploads>();
-};
-
-class FixedClock : public qv::Clock {
- public:
-  double now() const override { return 1000.0; }
-};
 
 void frame(qv::App& app) {
   qv::FrameInput input;
@@ -63,11 +35,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return 1;
   const int count = std::atoi(argv[1]);
   const int frames = std::atoi(argv[2]);
-  std::string pattern = (std::filesystem::temp_directory_path() / "quiverlen-bench-XXXXXX").string();
-  const std::filesystem::path root = ::mkdtemp(pattern.data());
-  ::setenv("HOME", (root / "home").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  const std::filesystem::path root = qv::bench::private_folder();
   auto store = qv::open_board_folder(root / "board");
   if (!store) return 1;
   // Each picture is one tiny PNG, so the textures of the pictures on screen are ready.
@@ -93,17 +61,11 @@ int main(int argc, char** argv) {
   board.view.offset = {0, 0};  // about 10 × 5 pictures on screen
   if (!qv::save_board(*store, board)) return 1;
 
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1280, 800);
-  unsigned char* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-  BenchHost host;
-  FixedClock clock;
   {
+    const qv::bench::HeadlessToolkit toolkit;
+    qv::bench::BenchHost<> host;
+    host.uploader->accept = true;  // the pictures on screen are drawn from textures
+    const qv::bench::FixedClock clock;
     qv::App app(std::move(*store), host, clock);
     app.help_open = false;
     // Until the pictures on screen are decoded and uploaded.
@@ -118,7 +80,6 @@ int main(int argc, char** argv) {
     CALLGRIND_STOP_INSTRUMENTATION;
     CALLGRIND_DUMP_STATS_AT("frames");
   }
-  ImGui::DestroyContext();
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "app/paint.h"
 #include "app/texture_access.h"
 #include "app/textures.h"
+#include "bench_app.h"
 #include "storage/store.h"
 #include "ui/imgui_painter.h"
 #include "ui/recording_painter.h"
@@ -28,50 +29,18 @@ constexpr qv::Rect kCanvas{{0, 0}, {1280, 800}};
 constexpr float kColumnStep = 128.0f;
 constexpr float kRowStep = 160.0f;
 
-class NoRepaint : public qv::Repainter {
- public:
-  void request_repaint_after(double) override {}
-};
-
-class NoUploads : public qv::TextureUploader {
- public:
-  std::uint64_t upload(const qv::Picture&, bool, const std::string&) override { return 0; }
-  void release(std::uint64_t) override {}
-};
-
-class BenchHost : public qv::WindowHost {
- public:
-  std::shared_ptr<qv::Repainter> repainter() override { return std::make_shared<NoRepaint>(); }
-  std::shared_ptr<qv::TextureUploader> texture_uploader() override { return uploader; }
-  std::shared_ptr<NoUploads> uploader = std::make_shared<NoUploads>();
-  void set_title(const std::string&) override {}
-  void set_always_on_top(bool) override {}
-  void minimize() override {}
-  void restore_and_focus() override {}
-  void close() override {}
-};
-
-class FixedClock : public qv::Clock {
- public:
-  double now() const override { return 1000.0; }
-};
-
 // A board in a private folder, with the user's folders pointed there too.
 struct Board {
   std::filesystem::path root;
-  BenchHost host;
-  FixedClock clock;
+  qv::bench::BenchHost<> host;
+  qv::bench::FixedClock clock;
   std::unique_ptr<qv::App> app;
   std::unique_ptr<qv::AppTextures> textures;
 
   // Pictures in a grid about as wide as the canvas's shape; with `all_visible` the view fits
   // them all, else it shows 10 columns of 5 rows at zoom 1.
   Board(int count, bool all_visible) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quiverlen-bench-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
-    ::setenv("HOME", (root / "home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    root = qv::bench::private_folder();
     auto store = qv::open_board_folder(root / "board");
     if (!store.ok()) std::abort();
     app = std::make_unique<qv::App>(std::move(*store), host, clock);
@@ -130,13 +99,7 @@ void BM_PaintRecording(benchmark::State& state) {
 
 void BM_PaintImGui(benchmark::State& state) {
   Board board(static_cast<int>(state.range(0)), state.range(1) != 0);
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1280, 800);
-  unsigned char* pixels = nullptr;
-  int width = 0, height = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  const qv::bench::HeadlessToolkit toolkit;
   ImGui::NewFrame();  // fills the draw lists' shared data
   {
     ImDrawList list(ImGui::GetDrawListSharedData());
@@ -144,7 +107,7 @@ void BM_PaintImGui(benchmark::State& state) {
     const qv::CanvasInputs inputs{*board.textures, std::nullopt, nullptr};
     for (auto _ : state) {
       list._ResetForNewFrame();
-      list.PushTextureID(io.Fonts->TexID);
+      list.PushTextureID(ImGui::GetIO().Fonts->TexID);
       list.PushClipRectFullScreen();
       qv::paint_canvas(*board.app, painter, kCanvas, inputs);
       benchmark::DoNotOptimize(list.VtxBuffer.Data);
@@ -152,7 +115,6 @@ void BM_PaintImGui(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(list.VtxBuffer.Size);
   }
   ImGui::EndFrame();
-  ImGui::DestroyContext();
   state.counters["on_screen"] = static_cast<double>(board.on_screen());
 }
 
