@@ -144,22 +144,25 @@ SimilarScan find_similar(const SimilarRequest& request, WorkerPool* decoders) {
     query = std::move(*computed);
   }
 
-  std::unordered_set<std::string> seen(request.board_files.begin(), request.board_files.end());
-  seen.insert(request.file);
-
   std::vector<fs::path> boards{request.board};
   boards.insert(boards.end(), request.recent.begin(), request.recent.end());
   collect_board_folders(boards, request.boards_root);
   boards = dedupe_board_folders(boards);
+  boards.erase(boards.begin());  // the open board, which stays first
+  const std::vector<Signatures> maps = load_board_signatures(boards, decoders);
 
+  std::unordered_set<std::string> seen(request.board_files.begin(), request.board_files.end());
+  seen.insert(request.file);
   const LabPalette query_lab = lab_palette(query.palette);
   SimilarFound found;
-  for (std::size_t b = 1; b < boards.size(); ++b) {
-    const fs::path& board = boards[b];
+  for (std::size_t b = 0; b < boards.size(); ++b) {
+    // Paths are made from one string each: splitting them part by part cost more than the scores.
+    const std::string images = (boards[b] / "images").native() + "/";
     // Every name here is a bare name of that board's Image items.
-    for (const auto& [name, signature] : load_board_signatures(board, decoders)) {
+    for (const auto& [name, signature] : maps[b]) {
       if (!seen.insert(name).second) continue;
-      found.matches.push_back({board, board / "images" / name, values_score(query.values, signature.values),
+      found.matches.push_back({boards[b], fs::path(images + name),
+                               values_score(query.values, signature.values),
                                palette_score(query_lab, lab_palette(signature.palette))});
     }
   }

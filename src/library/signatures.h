@@ -30,5 +30,8 @@ Result<Signature> compute_signature(const std::filesystem::path& path);
 // writes nothing, an unreadable signatures.json counts as empty, a picture that cannot be
 // decoded gets no entry. When anything changed, signatures.json is replaced atomically.
 Signatures load_board_signatures(const std::filesystem::path& folder, WorkerPool* decoders = nullptr);
+// The same for several folders, in their order; their decodes share the pool.
+std::vector<Signatures> load_board_signatures(const std::vector<std::filesystem::path>& folders,
+                                              WorkerPool* decoders = nullptr);
 
 }  // namespace qv::library

@@ -490,6 +490,23 @@ TEST(CodecResize, EnlargingMatchesStbTriangle) {
   }
 }
 
+TEST(CodecResize, ShrinkingMatchesStbTriangle) {
+  const Picture p = noise(203, 97, 11);
+  for (auto [w, h] : {std::pair{32u, 32u}, std::pair{203u, 40u}, std::pair{7u, 97u}, std::pair{1u, 1u},
+                      std::pair{101u, 96u}}) {
+    const Picture ours = shrink_triangle(p, w, h);
+    std::vector<std::uint8_t> theirs(static_cast<std::size_t>(w) * h * 4);
+    ASSERT_EQ(
+        stbir_resize_uint8_generic(p.rgba.data(), 203, 97, 0, theirs.data(), static_cast<int>(w),
+                                   static_cast<int>(h), 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
+                                   STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr),
+        1);
+    for (std::size_t i = 0; i < theirs.size(); ++i)
+      ASSERT_NEAR(ours.rgba[i], theirs[i], 1) << w << "×" << h << " " << i;
+  }
+  EXPECT_EQ(shrink_triangle(p, 203, 97), p);
+}
+
 TEST(CodecResize, FlatStaysFlatInEveryDirection) {
   const Picture flat = make_picture(20, 12, 40, 80, 160, 200);
   for (ResizeFilter f : {ResizeFilter::Triangle, ResizeFilter::CatmullRom})

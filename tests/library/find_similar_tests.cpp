@@ -204,6 +204,7 @@ TEST_F(FindSimilar, QueryFailuresAndAnEmptyLibrary) {
     ASSERT_TRUE(std::holds_alternative<std::string>(scan.result)) << file;
     EXPECT_EQ(std::get<std::string>(scan.result), text);
   }
+  EXPECT_FALSE(fs::exists(board("A") / "signatures.json"));  // nothing else was scanned
 
   SimilarRequest alone = request("q.png");
   alone.recent.clear();
