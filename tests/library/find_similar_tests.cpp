@@ -120,7 +120,7 @@ TEST(BoardFolders, WhatCountsAndHowRepeatsGo) {
 class FindSimilar : public ::testing::Test {
  protected:
   void SetUp() override {
-    const Picture q = testing::ramp(32, 32);  // 32 px: the grid needs no resampling
+    const Picture q = testing::gradient(32, 32);  // 32 px: the grid needs no resampling
     write_png(board("open") / "images" / "q.png", q);
     write_png(board("open") / "images" / "u.png", make_picture(32, 32, 200, 30, 30, 255));
     write_board(board("open"), {"q.png"});

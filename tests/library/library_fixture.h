@@ -10,6 +10,7 @@
 
 #include "codec/codec.h"
 #include "storage/board.h"
+#include "support/pictures.h"
 #include "support/temp_dir.h"
 
 namespace qv::testing {
@@ -29,22 +30,6 @@ inline void write_board(const std::filesystem::path& folder, const std::vector<s
 
 inline void write_png(const std::filesystem::path& path, const Picture& picture) {
   write_file(path, *encode_png(picture));
-}
-
-// Left to right from dark to light, with a colour that changes down the rows: neither
-// symmetric nor uniform.
-inline Picture ramp(std::uint32_t w, std::uint32_t h) {
-  Picture p = make_picture(w, h);
-  for (std::uint32_t y = 0; y < h; ++y) {
-    for (std::uint32_t x = 0; x < w; ++x) {
-      std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-      px[0] = static_cast<std::uint8_t>(x * 255 / (w - 1));
-      px[1] = static_cast<std::uint8_t>(y * 255 / (h - 1));
-      px[2] = 90;
-      px[3] = 255;
-    }
-  }
-  return p;
 }
 
 inline Picture mirrored(const Picture& picture) {

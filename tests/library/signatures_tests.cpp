@@ -150,7 +150,7 @@ TEST_F(BoardSignatures, DecodesOnAPoolGiveTheSameMap) {
   std::vector<std::string> names;
   for (int i = 0; i < 12; ++i) {
     names.push_back("p" + std::to_string(i) + ".png");
-    write_png(folder() / "images" / names.back(), testing::ramp(20 + static_cast<std::uint32_t>(i), 17));
+    write_png(folder() / "images" / names.back(), testing::gradient(20 + static_cast<std::uint32_t>(i), 17));
   }
   names.push_back("gone.png");
   write_board(folder(), names);
