@@ -164,7 +164,15 @@ std::string SdlWindow::create_window_and_context(bool see_through) {
   const bool visual_chosen = SDL_getenv(SDL_HINT_VIDEO_X11_WINDOW_VISUALID) != nullptr;
   std::string argb_visual;
   if (x11 && !visual_chosen) {
-    if (see_through) argb_visual = x11_argb_visual_id();
+    if (see_through) {
+      // The visual must be known before the window is made: ask through a hidden window
+      // without GL, on the X connection SDL then makes the GL window on.
+      SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+      if (SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN)) {
+        argb_visual = x11_argb_visual_id(probe);
+        SDL_DestroyWindow(probe);
+      }
+    }
     if (argb_visual.empty()) {
       SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
     } else {
