@@ -1,7 +1,7 @@
 // Start-up time: from exec to the end of the first presented frame, Quiverlen on an empty board
 // against a minimal SDL2 + OpenGL 3.3 window program, interleaved, 10 runs each, medians.
 // Needs an X display: run it under xvfb-run. Exits with 1 when Quiverlen takes over 1.3 times
-// as long.
+// as long. `startup_bench [QUIVERLEN]` times another build of the program.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -72,7 +72,7 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (std::getenv("DISPLAY") == nullptr) {
     std::fprintf(stderr, "startup_bench: no X display; run it under xvfb-run\n");
     return 2;
@@ -90,7 +90,7 @@ int main() {
   const fs::path board = work / "board";
   const fs::path out = work / "presented";
 
-  const std::vector<std::string> quiverlen{QV_QUIVERLEN, board.string()};
+  const std::vector<std::string> quiverlen{argc > 1 ? argv[1] : QV_QUIVERLEN, board.string()};
   const std::vector<std::string> minimal{QV_STARTUP_MINIMAL};
   std::vector<double> ours;
   std::vector<double> baseline;
