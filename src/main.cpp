@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -47,7 +48,11 @@ int main(int argc, char** argv) {
                  store.error().text.c_str());
     return 1;
   }
-  qv::add_recent(folder);
+  // Writing the list waits for the disk twice: let that overlap the window's start (which
+  // sets environment variables, so the thread reads none).
+  std::thread recent([folder, folders = qv::user_folders()] {
+    if (folders) qv::add_recent(folder, *folders);
+  });
 
   qv::WindowOptions options;
   options.title = qv::window_title(folder);
@@ -61,9 +66,12 @@ int main(int argc, char** argv) {
   if (auto folders = qv::user_folders()) options.imgui_ini = folders->config / "imgui.ini";
 
   qv::SteadyClock clock;
-  return qv::run_window(options, [&](qv::WindowHost& host) -> std::unique_ptr<qv::HostedApp> {
+  const int code = qv::run_window(options, [&](qv::WindowHost& host) -> std::unique_ptr<qv::HostedApp> {
+    recent.join();  // the App reads and writes the list too
     auto app = std::make_unique<qv::App>(std::move(*store), host, clock);
     app->desktop = std::make_shared<qv::LinuxDesktop>();
     return app;
   });
+  if (recent.joinable()) recent.join();
+  return code;
 }

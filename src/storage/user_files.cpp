@@ -46,23 +46,43 @@ std::string_view env(const char* name) {
   return value ? std::string_view(value) : std::string_view();
 }
 
-std::optional<std::string> read_config(const char* name) {
-  auto folders = user_folders();
-  if (!folders) return std::nullopt;
-  auto bytes = read_whole_file(folders->config / name);
+std::optional<std::string> read_config(const char* name, const UserFolders& folders) {
+  auto bytes = read_whole_file(folders.config / name);
   if (!bytes) return std::nullopt;
   return std::move(bytes).value();
 }
 
-template <class T>
-void write_config(const char* name, const T& record) {
+std::optional<std::string> read_config(const char* name) {
   auto folders = user_folders();
-  if (!folders) return;
+  if (!folders) return std::nullopt;
+  return read_config(name, *folders);
+}
+
+template <class T>
+void write_config(const char* name, const T& record, const UserFolders& folders) {
   std::error_code ec;
-  fs::create_directories(folders->config, ec);  // a failure shows in the write
+  fs::create_directories(folders.config, ec);  // a failure shows in the write
   auto bytes = to_json(record, JsonLayout::Pretty);
   if (!bytes) return;
-  (void)write_file_atomically(folders->config / name, *bytes);
+  (void)write_file_atomically(folders.config / name, *bytes);
+}
+
+template <class T>
+void write_config(const char* name, const T& record) {
+  if (auto folders = user_folders()) write_config(name, record, *folders);
+}
+
+std::vector<fs::path> load_recent(const UserFolders& folders) {
+  auto bytes = read_config("recent.json", folders);
+  if (!bytes) return {};
+  auto recent = from_json<Recent>(*bytes);
+  if (!recent) return {};
+  std::vector<fs::path> boards = std::move(recent).value().boards;
+  std::erase_if(boards, [](const fs::path& p) {
+    std::error_code ec;
+    return !fs::is_directory(p, ec);
+  });
+  return boards;
 }
 
 }  // namespace
@@ -132,28 +152,23 @@ void save_settings(const Settings& settings) {
 }
 
 std::vector<fs::path> load_recent() {
-  auto bytes = read_config("recent.json");
-  if (!bytes) return {};
-  auto recent = from_json<Recent>(*bytes);
-  if (!recent) return {};
-  std::vector<fs::path> boards = std::move(recent).value().boards;
-  std::erase_if(boards, [](const fs::path& p) {
-    std::error_code ec;
-    return !fs::is_directory(p, ec);
-  });
-  return boards;
+  auto folders = user_folders();
+  return folders ? load_recent(*folders) : std::vector<fs::path>{};
 }
 
 void add_recent(const fs::path& folder) {
-  if (!user_folders()) return;
+  if (auto folders = user_folders()) add_recent(folder, *folders);
+}
+
+void add_recent(const fs::path& folder, const UserFolders& folders) {
   std::error_code ec;
   fs::path canonical = fs::canonical(folder, ec);
   if (ec) canonical = folder;
-  Recent recent{load_recent()};
+  Recent recent{load_recent(folders)};
   std::erase_if(recent.boards, [&](const fs::path& p) { return same_path(p, canonical); });
   recent.boards.insert(recent.boards.begin(), std::move(canonical));
   if (recent.boards.size() > kMaxRecent) recent.boards.resize(kMaxRecent);
-  write_config("recent.json", recent);
+  write_config("recent.json", recent, folders);
 }
 
 }  // namespace qv

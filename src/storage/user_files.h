@@ -87,5 +87,8 @@ void save_settings(const Settings& settings);
 std::vector<std::filesystem::path> load_recent();
 // Puts the folder (canonical when possible) first in recent.json.
 void add_recent(const std::filesystem::path& folder);
+// The same in the given folders, without reading the environment (so it may run on a thread
+// while another changes it).
+void add_recent(const std::filesystem::path& folder, const UserFolders& folders);
 
 }  // namespace qv

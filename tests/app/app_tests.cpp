@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "support/env.h"
 #include "support/fake_host.h"
@@ -128,6 +129,28 @@ TEST_F(AppFrames, FailedSaveRefusesTheFirstCloseAndNeverPrunes) {
   EXPECT_TRUE(host.closed);
   EXPECT_NE(err.find("quiverlen: "), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir / "board" / "images" / "orphan.png"));
+}
+
+TEST_F(AppFrames, BoardWithANumberPastTheFloatRangeStillSavesNewWork) {
+  auto app = open(R"({"items": [{"id": 1, "file": "", "pos": [1e39, 0.0], "size": [10, 10]}],
+      "view": {"offset": [0, 0], "zoom": 1}, "next_id": 2})");
+  ASSERT_FALSE(app->store.load_error);
+  app->add_note({0, 0}, {100, 100});
+  ASSERT_EQ(app->board.items.size(), 2u);
+  FrameInput close;
+  close.close_requested = true;
+  run(*app, close);
+  EXPECT_TRUE(host.closed);
+  EXPECT_FALSE(app->hint && app->hint->text.rfind("Save failed: ", 0) == 0);
+
+  const std::string saved = testing::read_file(dir / "board" / "board.json");
+  EXPECT_NE(saved.find("3.4028235e+38"), std::string::npos);
+  EXPECT_NE(saved.find("\"Note\""), std::string::npos);
+  auto back = parse_board(saved);
+  ASSERT_TRUE(back.ok()) << back.error().text;
+  ASSERT_EQ(back->items.size(), 2u);
+  EXPECT_EQ(back->items[0].pos.x, std::numeric_limits<float>::max());
+  EXPECT_TRUE(back->items[1].kind.is<Kind::Note>());
 }
 
 TEST_F(AppFrames, AutosaveAfterTheDelayAndBackOffAfterAFailure) {
