@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/camera.h"
-#include "app/textures.h"
+#include "app/canvas/camera.h"
+#include "app/pictures/textures.h"
+#include "app/shell/app.h"
 #include "base/clock.h"
 #include "bench_app.h"
 #include "photos.h"

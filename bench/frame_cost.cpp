@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "app/app.h"
+#include "app/shell/app.h"
 #include "bench_app.h"
 #include "storage/store.h"
 

@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
-#include "app/camera.h"
-#include "app/paint.h"
-#include "app/texture_access.h"
-#include "app/textures.h"
+#include "app/canvas/camera.h"
+#include "app/canvas/paint.h"
+#include "app/pictures/texture_access.h"
+#include "app/pictures/textures.h"
+#include "app/shell/app.h"
 #include "bench_app.h"
 #include "storage/store.h"
 #include "ui/imgui_painter.h"
