@@ -67,7 +67,7 @@ double frames_until_shown(qv::App& app, const qv::Clock& clock, int& frames) {
       const qv::Rect rect = qv::item_screen_rect(item, app.board.view, kCanvas.min);
       if (!rect.intersects(kCanvas)) continue;
       const auto size = qv::texture_size_for(std::max(rect.width(), rect.height()));
-      const auto* state = app.textures.find(qv::texture_key(item.file, qv::Filter{}, size));
+      const auto* state = app.pictures.textures.find(qv::texture_key(item.file, qv::Filter{}, size));
       if (!state || !qv::ready_texture(*state)) all = false;
     }
     if (all) return seconds_since(start);

@@ -56,8 +56,9 @@ struct Board {
       item.size = {100, 100};
       item.kind = qv::Kind::Image{};
       // Every picture is decoded already, in the small variant its size asks for.
-      app->textures.set(qv::texture_key(item.file, qv::Filter{}, qv::TextureSize::Small),
-                        std::make_shared<const qv::GpuTexture>(host.uploader, item.id, 256, 192, true));
+      app->pictures.textures.set(
+          qv::texture_key(item.file, qv::Filter{}, qv::TextureSize::Small),
+          std::make_shared<const qv::GpuTexture>(host.uploader, item.id, 256, 192, true));
       app->board.items.push_back(std::move(item));
     }
     app->board.next_id = static_cast<std::uint64_t>(count + 1);
@@ -68,7 +69,7 @@ struct Board {
     } else {
       app->board.view = {{1, 1}, 1.0f};  // off the grid's lines, so no row only touches the edge
     }
-    app->help_open = false;
+    app->canvas_state.help_open = false;
     textures = std::make_unique<qv::AppTextures>(*app);
   }
   ~Board() {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/editing/undo.h"
+#include "app/editing/editing.h"
 #include "app/shell/app.h"
 
 namespace qv {
@@ -76,7 +76,7 @@ View zoom_100_view(const View& view, Vec2 canvas_origin, Vec2 s) {
 }
 
 void fit_view(App& app, const Rect& canvas) {
-  glide_to_view(app, fit_target(app.board.items, app.selection, canvas.size()));
+  glide_to_view(app, fit_target(app.board.items, app.editing.selection, canvas.size()));
 }
 
 void zoom_100_at(App& app, Vec2 canvas_origin, Vec2 s) {
@@ -87,9 +87,9 @@ void zoom_100_at(App& app, Vec2 canvas_origin, Vec2 s) {
 void glide_to_view(App& app, const View& target) {
   const View to = sane_view(target);
   if (app.animations) {
-    app.motion.glide = Glide{sane_view(app.board.view), to, app.clock.now()};
+    app.canvas_state.motion.glide = Glide{sane_view(app.board.view), to, app.clock.now()};
   } else {
-    app.motion.glide.reset();
+    app.canvas_state.motion.glide.reset();
     app.board.view = to;
   }
   stamp_change(app);
@@ -99,13 +99,13 @@ bool start_flick(App& app, Vec2 velocity, std::vector<std::uint64_t> ids) {
   const float speed = std::hypot(velocity.x, velocity.y);
   // A velocity that is not finite would carry the View or the items off to infinity.
   if (!app.animations || !std::isfinite(speed) || !(speed > FLICK_MIN_SPEED)) return false;
-  app.motion.flick = Flick{std::move(ids), velocity};
+  app.canvas_state.motion.flick = Flick{std::move(ids), velocity};
   return true;
 }
 
 void stop_camera_motion(App& app) {
-  app.motion.glide.reset();
-  app.motion.flick.reset();
+  app.canvas_state.motion.glide.reset();
+  app.canvas_state.motion.flick.reset();
 }
 
 }  // namespace qv

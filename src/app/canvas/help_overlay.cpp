@@ -8,7 +8,6 @@
 
 #include "app/canvas/paint.h"
 #include "app/shell/app.h"
-#include "app/shell/updates.h"
 #include "i18n/i18n.h"
 
 namespace qv {
@@ -109,8 +108,8 @@ std::string upper_case(std::string_view text) {
 }
 
 void paint_help_overlay(Painter& painter, App& app, const Rect& canvas) {
-  if (!app.help_open) {
-    app.help_rect.reset();
+  if (!app.canvas_state.help_open) {
+    app.canvas_state.help_rect.reset();
     return;
   }
   const std::span<const ShortcutSection> sections = SHORTCUT_SECTIONS;
@@ -139,7 +138,7 @@ void paint_help_overlay(Painter& painter, App& app, const Rect& canvas) {
     }
     x += w.keys + kKeyGap + w.description + kColumnGap;
   }
-  app.help_rect = layout.panel;
+  app.canvas_state.help_rect = layout.panel;
 }
 
 }  // namespace qv

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/editing/shortcuts.h"
+#include "app/editing/editing.h"
 #include "base/rect.h"
 #include "ui/painter.h"
 

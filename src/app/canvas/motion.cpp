@@ -8,7 +8,8 @@
 #include <variant>
 
 #include "app/canvas/camera.h"
-#include "app/editing/undo.h"
+#include "app/editing/editing.h"
+#include "app/shell/app.h"
 
 namespace qv {
 
@@ -104,7 +105,7 @@ void ease_swings(std::unordered_map<std::uint64_t, Swing>& swings,
 }
 
 void advance_motion(App& app, Vec2 pointer_velocity) {
-  MotionState& motion = app.motion;
+  MotionState& motion = app.canvas_state.motion;
   const Instant now = app.clock.now();
   const float dt = motion.last_frame
                        ? static_cast<float>(std::clamp(now - *motion.last_frame, 0.0, MOTION_FRAME_CAP))
@@ -135,11 +136,11 @@ void advance_motion(App& app, Vec2 pointer_velocity) {
   }
 
   std::unordered_set<std::uint64_t> excluded;
-  const auto* move = std::get_if<DragMove>(&app.drag);
+  const auto* move = std::get_if<DragMove>(&app.editing.drag);
   if (move)
     for (const auto& [id, start] : move->starts)
       excluded.insert(id);
-  if (const auto* resize = std::get_if<DragResize>(&app.drag)) excluded.insert(resize->item);
+  if (const auto* resize = std::get_if<DragResize>(&app.editing.drag)) excluded.insert(resize->item);
   if (motion.flick) excluded.insert(motion.flick->items.begin(), motion.flick->items.end());
   watch_rects(motion, app.board.items, excluded, app.animations, now);
 
@@ -191,7 +192,7 @@ MotionLook item_motion_look(MotionState& motion, bool animations, const View& vi
 }
 
 MotionLook item_motion_look(App& app, Vec2 canvas_origin, const Item& item, Instant now) {
-  return item_motion_look(app.motion, app.animations, app.board.view, canvas_origin, item, now);
+  return item_motion_look(app.canvas_state.motion, app.animations, app.board.view, canvas_origin, item, now);
 }
 
 std::vector<ShadowLayer> lift_shadow(const Item& item, const Rect& drawn, float lift) {

@@ -10,13 +10,53 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/shell/app.h"
+#include <optional>
+
+#include "base/clock.h"
 #include "base/rect.h"
 #include "base/vec2.h"
 #include "storage/board.h"
 #include "storage/item.h"
 
 namespace qv {
+
+struct App;
+
+struct Flick {
+  std::vector<std::uint64_t> items;  // empty: the camera itself
+  Vec2 velocity;                     // points per second
+};
+
+struct Glide {
+  View from;
+  View to;
+  Instant start = 0.0;
+};
+
+// A move ease: where the item was drawn when its rect changed, and when.
+struct MoveAnim {
+  Rect from;
+  Instant start = 0.0;
+};
+
+// The tilt and lift of an item held by a move drag.
+struct Swing {
+  float angle = 0.0f;  // radians
+  float lift = 0.0f;   // 0 to 1
+};
+
+// Transient motion of the open board; built anew whenever a board opens.
+struct MotionState {
+  std::optional<Flick> flick;
+  std::optional<Instant> last_frame;
+  std::optional<Glide> glide;
+  std::unordered_map<std::uint64_t, Rect> last_rects;   // board rects seen by the last motion step
+  std::unordered_map<std::uint64_t, Rect> shown_rects;  // board rects the painter last drew
+  std::unordered_map<std::uint64_t, MoveAnim> moves;
+  std::unordered_map<std::uint64_t, Instant> pops;
+  std::unordered_map<std::uint64_t, Swing> swings;
+  bool seeded = false;  // false until the first motion step: opening a board pops nothing
+};
 
 inline constexpr double MOTION_FRAME_CAP = 0.05;  // seconds: one step never covers more
 inline constexpr float FLICK_DECAY_RATE = 13.0f;  // velocity × exp(−13 dt) per step

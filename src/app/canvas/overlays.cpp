@@ -137,8 +137,9 @@ Vec2 zoom_controls_origin(const Rect& canvas) {
 void show_overlays(App& app, const FrameInput&, const Rect& canvas) {
   // The other panels (text editor, find more, search, drawing toolbar, tags, align bar, radial
   // menu, link prompt, minimap) come before these two, the notices after them.
-  const HelpButtonFace face = help_button_face(app.help_open, app.help_rect, canvas);
-  show_help_button(face.top_left, face.label, tr(face.tooltip), app.help_open);
+  const HelpButtonFace face =
+      help_button_face(app.canvas_state.help_open, app.canvas_state.help_rect, canvas);
+  show_help_button(face.top_left, face.label, tr(face.tooltip), app.canvas_state.help_open);
   if (const auto request = show_zoom_controls_area(zoom_controls_origin(canvas), app.board.view.zoom))
     apply_zoom_request(app, canvas, *request);
 }

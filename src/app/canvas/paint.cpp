@@ -9,6 +9,7 @@
 #include "app/canvas/help_overlay.h"
 #include "app/canvas/marks.h"
 #include "app/canvas/paint_order.h"
+#include "app/shell/app.h"
 #include "i18n/i18n.h"
 #include "storage/geometry.h"
 
@@ -143,9 +144,9 @@ void paint_picture(App& app, Painter& painter, TextureSource& textures, const It
   const Item& item = p.item;
   const Vec2 drawn = p.rect.size();
   // The colour picker reads the plain picture's pixels.
-  if (app.picker_on) static_cast<void>(textures.texture_for(item.file, Filter{Filter::Plain{}}, drawn));
+  if (app.study.picker_on) static_cast<void>(textures.texture_for(item.file, Filter{Filter::Plain{}}, drawn));
 
-  const bool crop_target = app.crop_session && *app.crop_session == item.id;
+  const bool crop_target = app.study.crop_session && *app.study.crop_session == item.id;
   const Rect whole = crop_target ? whole_picture_rect(item, p.unmoved) : Rect{};
   const Filter filter = shown_filter(app, item);
   const TextureLookup state = textures.texture_for(item.file, filter, drawn);
@@ -155,13 +156,13 @@ void paint_picture(App& app, Painter& painter, TextureSource& textures, const It
     if (filter.is<Filter::Plain>())
       if (const auto frame = textures.animated_frame(item.file)) shown = *frame;
     std::string key = textures.key_for(item.file, filter, drawn);
-    std::string& last = app.last_shown_keys[item.id];
+    std::string& last = app.pictures.last_shown_keys[item.id];
     if (last != key) last = std::move(key);
     draw_picture_texture(painter, p, shown, crop_target, whole);
   } else if (std::holds_alternative<TextureLoading>(state)) {
     // Keep the old look while a new variant decodes.
     std::optional<TextureView> last;
-    if (const auto it = app.last_shown_keys.find(item.id); it != app.last_shown_keys.end())
+    if (const auto it = app.pictures.last_shown_keys.find(item.id); it != app.pictures.last_shown_keys.end())
       last = textures.ready(it->second);
     if (last)
       draw_picture_texture(painter, p, *last, crop_target, whole);
@@ -176,7 +177,7 @@ void paint_picture(App& app, Painter& painter, TextureSource& textures, const It
 
   // The composition guide (item.guide, item.guide_orientation) is drawn here, over the rect.
 
-  if (app.show_drawings && !item.marks.empty()) {
+  if (app.canvas_state.show_drawings && !item.marks.empty()) {
     painter.push_clip(p.rect);
     for (const Mark& mark : item.marks)
       mark_shapes(painter, p.rect, mark_to_item_space(item, mark), p.zoom, p.alpha);
@@ -208,7 +209,7 @@ void paint_item(App& app, Painter& painter, TextureSource& textures, const ItemP
     return;  // pictures draw their own outline
   }
   if (const auto* drawing = item.kind.get<Kind::Drawing>()) {
-    if (app.show_drawings) mark_shapes(painter, p.rect, drawing->mark, p.zoom, p.alpha);
+    if (app.canvas_state.show_drawings) mark_shapes(painter, p.rect, drawing->mark, p.zoom, p.alpha);
   } else {
     // Palette, note, frame, image slot, file and link cards are drawn here.
     paint_stand_in(painter, p);
@@ -217,12 +218,12 @@ void paint_item(App& app, Painter& painter, TextureSource& textures, const ItemP
 }
 
 void paint_hint(App& app, Painter& painter, const Rect& canvas, Instant now) {
-  if (!app.hint) return;
-  if (now - app.hint->at >= HINT_SECONDS) {
-    app.hint.reset();
+  if (!app.canvas_state.hint) return;
+  if (now - app.canvas_state.hint->at >= HINT_SECONDS) {
+    app.canvas_state.hint.reset();
     return;
   }
-  const std::string& text = app.hint->text;
+  const std::string& text = app.canvas_state.hint->text;
   const Vec2 size = painter.measure_text(FontFamily::Proportional, 15.0f, text);
   painter.text(FontFamily::Proportional, 15.0f,
                {canvas.center().x - size.x * 0.5f, canvas.max.y - 24.0f - size.y}, WHITE, text);
@@ -246,7 +247,7 @@ Filter shown_filter(std::optional<ColorBlind> color_blind, std::uint8_t board_va
 }
 
 Filter shown_filter(const App& app, const Item& item) {
-  return shown_filter(app.color_blind, app.board_values, item);
+  return shown_filter(app.study.color_blind, app.study.board_values, item);
 }
 
 float dot_step(float zoom) {
@@ -280,16 +281,16 @@ std::string status_line_text(const App& app) {
   bool alt_b = false;
   if (app.board.window.always_on_top) {
     mode = "on top";
-  } else if (app.draw_mode) {
+  } else if (app.canvas_state.draw_mode) {
     mode = "DRAW: drag anywhere, Esc when done";
-  } else if (app.color_blind) {
-    mode = color_blind_check_text(*app.color_blind);
+  } else if (app.study.color_blind) {
+    mode = color_blind_check_text(*app.study.color_blind);
     alt_b = true;
-  } else if (app.board_values == 1) {
+  } else if (app.study.board_values == 1) {
     mode = "VALUES: whole board in grayscale (Shift+B)";
-  } else if (app.board_values == 2) {
+  } else if (app.study.board_values == 2) {
     mode = "VALUES: whole board in 3 tones (Shift+B)";
-  } else if (app.crop_session) {
+  } else if (app.study.crop_session) {
     mode = "CROP: drag over the image, Enter when done";
   }
   if (!mode.empty()) {
@@ -297,9 +298,9 @@ std::string status_line_text(const App& app) {
     line += tr(mode);
     if (alt_b) line += " (Alt+B)";
   }
-  if (!app.selection.empty()) {
+  if (!app.editing.selection.empty()) {
     line += kSeparator;
-    line += trf("{} selected", app.selection.size());
+    line += trf("{} selected", app.editing.selection.size());
   }
   return line;
 }
@@ -344,14 +345,14 @@ CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const Ca
   const View view = app.board.view;
   const float opacity = board_opacity(app.board);
   // The image slot that a drop would fill is found here, for the slot's look and its hint.
-  const bool dimming = inputs.item_matches && app.search && !is_blank(*app.search);
+  const bool dimming = inputs.item_matches && app.editing.search && !is_blank(*app.editing.search);
   CanvasFrame frame;
   // Only items with a running move ease keep a shown rect; for the others it is their own rect.
-  app.motion.shown_rects.clear();
+  app.canvas_state.motion.shown_rects.clear();
   // While nothing animates, an item's screen rect is known before its look, so items off
   // screen are left out in the same pass as the ordering. Notes stay in: they measure
   // themselves on screen or not.
-  const MotionState& motion = app.motion;
+  const MotionState& motion = app.canvas_state.motion;
   const bool still =
       !app.animations || (motion.moves.empty() && motion.pops.empty() && motion.swings.empty());
   const auto may_show = [&](const Item& item) {
@@ -360,19 +361,20 @@ CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const Ca
   };
   for (const std::size_t index : items_in_paint_order(app.board.items, may_show)) {
     const Item& item = app.board.items[index];
-    const MotionLook look = item_motion_look(app.motion, app.animations, view, canvas.min, item, now);
+    const MotionLook look =
+        item_motion_look(app.canvas_state.motion, app.animations, view, canvas.min, item, now);
     // Notes measure their wanted height here, on screen or not, into frame.note_heights.
     if (!look.rect.intersects(canvas)) continue;
 
-    const float base = dimming && !inputs.item_matches(item, *app.search) ? 0.18f * opacity : opacity;
+    const float base = dimming && !inputs.item_matches(item, *app.editing.search) ? 0.18f * opacity : opacity;
     const ItemPaint p{.item = item,
                       .rect = look.rect,
                       .unmoved = item_screen_rect(item, view, canvas.min),
                       .alpha = look.alpha * base,
                       .angle = look.angle,
                       .lift = look.lift,
-                      .selected = app.selection.contains(item.id),
-                      .editing = app.text_edit && *app.text_edit == item.id,
+                      .selected = app.editing.selection.contains(item.id),
+                      .editing = app.editing.text_edit && *app.editing.text_edit == item.id,
                       .zoom = view.zoom};
     const float caption = item.kind.is<Kind::Image>() ? paint_caption(painter, p) : 0.0f;
     if (!item.tags.empty() && (p.selected || (inputs.pointer && look.rect.contains(*inputs.pointer))))
@@ -392,23 +394,24 @@ void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasIn
   painter.fill_rect(canvas, kBackground.at(opacity));
   paint_dot_grid(painter, canvas, view, opacity);
 
-  if (app.crop_session && std::none_of(app.board.items.begin(), app.board.items.end(),
-                                       [&](const Item& item) { return item.id == *app.crop_session; }))
-    app.crop_session.reset();
+  if (app.study.crop_session &&
+      std::none_of(app.board.items.begin(), app.board.items.end(),
+                   [&](const Item& item) { return item.id == *app.study.crop_session; }))
+    app.study.crop_session.reset();
 
   const CanvasFrame frame = paint_items(app, painter, canvas, inputs, now);
 
   // Over all items: dashed group outlines, the badges (frame.badges), tag chips (frame.tags),
   // snap guides, the preview of a stroke being drawn and the drop-to-fill hint.
-  for (const SnapGuide& guide : app.snap_guides)
+  for (const SnapGuide& guide : app.editing.snap_guides)
     painter.line(board_to_screen(app.board.view, canvas.min, {guide.x0, guide.y0}),
                  board_to_screen(app.board.view, canvas.min, {guide.x1, guide.y1}), kSnapGuide, 1.0f);
   apply_note_heights(app, frame.note_heights, now);
   // Then perspective lines, the measure overlay, the tool hint, the colour readout, the box
   // select or crop rectangle and the frame shown while files are dragged over the window.
   const Vec2* box_start = nullptr;
-  if (const auto* box = std::get_if<DragBoxSelect>(&app.drag)) box_start = &box->start;
-  if (const auto* crop = std::get_if<DragCrop>(&app.drag)) box_start = &crop->start;
+  if (const auto* box = std::get_if<DragBoxSelect>(&app.editing.drag)) box_start = &box->start;
+  if (const auto* crop = std::get_if<DragCrop>(&app.editing.drag)) box_start = &crop->start;
   if (box_start && inputs.pointer) {
     const Vec2 a = *box_start;
     const Vec2 b = *inputs.pointer;
@@ -416,7 +419,7 @@ void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasIn
     painter.fill_rect(box, PremulColor{11, 19, 31, 31});
     painter.stroke_rect(box, ACCENT, 1.0f, StrokeAlign::Inside);
   }
-  if (app.files_over) {
+  if (app.editing.files_over) {
     const Rect inset{canvas.min + Vec2{6.0f, 6.0f}, canvas.max - Vec2{6.0f, 6.0f}};
     painter.stroke_rect(inset, ACCENT, 3.0f, StrokeAlign::Inside, 8.0f);
   }

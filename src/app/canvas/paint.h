@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/canvas/motion.h"
-#include "app/pictures/texture_access.h"
-#include "app/shell/app.h"
+#include "app/pictures/pictures.h"
+#include "base/clock.h"
 #include "base/rect.h"
 #include "base/vec2.h"
 #include "filters/filters.h"
@@ -21,6 +21,8 @@
 #include "ui/painter.h"
 
 namespace qv {
+
+struct App;
 
 inline constexpr PremulColor ACCENT = PremulColor::opaque(90, 160, 255);
 inline constexpr Instant HINT_SECONDS = 3.0;

@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/canvas/camera.h"
-#include "app/canvas/hit_test.h"
+#include "app/canvas/canvas.h"
 #include "app/editing/tags.h"
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
@@ -105,7 +104,7 @@ std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector
       crop_to_item_aspect(filled, slot->size);
       add_tag(filled, label);
       *slot = std::move(filled);
-      selection = {slot_id};
+      editing.selection = {slot_id};
       show_hint(label ? trf("Filled “{}”", *label) : std::string(tr("Slot filled")));
       stamp_change(*this);
     }
@@ -137,7 +136,7 @@ std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector
     }
     if (added == 0) {
       push_undo(*this);
-      selection.clear();
+      editing.selection.clear();
     }
     Item item = new_item(board.next_id++);
     item.file = std::move(*stored);
@@ -145,14 +144,14 @@ std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector
     const float scale = zoom * longer > half ? half / (zoom * longer) : 1.0f;
     item.size = Vec2{static_cast<float>(picture->width), static_cast<float>(picture->height)} * scale;
     item.pos = p - item.size * 0.5f;
-    selection.insert(item.id);
+    editing.selection.insert(item.id);
     board.items.push_back(std::move(item));
     p = p + Vec2{PLACED_PICTURE_STEP, PLACED_PICTURE_STEP} / zoom;
     ++added;
   }
   if (added > 0) stamp_change(*this);
   if (!cards.empty()) {
-    batch_add = added > 0;
+    editing.batch_add = added > 0;
     add_cards(canvas.min, board_to_screen(board.view, canvas.min, p), file_kinds(std::move(cards)));
   }
   // A full disk or an unwritable folder is not the picture's fault: say what it was.
@@ -173,17 +172,17 @@ void App::add_image_slot(const Rect& canvas, Vec2 screen_point) {
   slot.pos = p - Vec2{160.0f, 120.0f};
   const std::uint64_t id = slot.id;
   board.items.push_back(std::move(slot));
-  selection = {id};
+  editing.selection = {id};
   start_new_item_edit(id);
 }
 
 std::vector<std::uint64_t> App::add_cards(Vec2 canvas_min, Vec2 screen_point, std::vector<Kind> kinds) {
-  const bool joined = batch_add;
-  batch_add = false;
+  const bool joined = editing.batch_add;
+  editing.batch_add = false;
   if (kinds.empty()) return {};
   if (!joined) {
     push_undo(*this);
-    selection.clear();
+    editing.selection.clear();
   }
   const float s = std::max(1.0f / board.view.zoom, 1.0f);
   Vec2 p = screen_to_board(board.view, canvas_min, screen_point);
@@ -196,7 +195,7 @@ std::vector<std::uint64_t> App::add_cards(Vec2 canvas_min, Vec2 screen_point, st
     card.pos = p - card.size * 0.5f;
     card.kind = std::move(kind);
     p.y += card.size.y + 12.0f * s;
-    selection.insert(card.id);
+    editing.selection.insert(card.id);
     ids.push_back(card.id);
     board.items.push_back(std::move(card));
   }
@@ -220,7 +219,7 @@ void App::add_note(Vec2 canvas_min, Vec2 screen_point) {
   note.size = {260.0f, 47.4f};
   const std::uint64_t id = note.id;
   board.items.push_back(std::move(note));
-  selection = {id};
+  editing.selection = {id};
   start_new_item_edit(id);
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/canvas/camera.h"
+#include "app/canvas/canvas.h"
 #include "app/editing/adding.h"
 #include "app/shell/app.h"
 #include "base/rect.h"
@@ -75,7 +75,7 @@ void turn_item(Item& item, int d) {
 
 void toggle_group(App& app) {
   std::vector<Item>& items = app.board.items;
-  const std::vector<std::size_t> chosen = items_in_set(items, app.selection);
+  const std::vector<std::size_t> chosen = items_in_set(items, app.editing.selection);
   const bool grouped =
       std::any_of(chosen.begin(), chosen.end(), [&](std::size_t i) { return items[i].group; });
   if (grouped) {
@@ -103,10 +103,10 @@ std::uint64_t frame_selection(App& app, Vec2 canvas_origin, Vec2 command_point) 
   // empty new note), which must still be the newest one when it does.
   app.commit_text_edit();
   std::vector<Item>& items = app.board.items;
-  const std::vector<std::size_t> chosen = items_in_set(items, app.selection);
+  const std::vector<std::size_t> chosen = items_in_set(items, app.editing.selection);
   Rect frame;
   if (!chosen.empty()) {
-    const Rect bounds = selection_bounds(items, app.selection, board_rect(items[chosen.front()]));
+    const Rect bounds = selection_bounds(items, app.editing.selection, board_rect(items[chosen.front()]));
     frame = {bounds.min - Vec2{24.0f, 58.0f}, bounds.max + Vec2{24.0f, 24.0f}};
   } else {
     frame =
@@ -119,20 +119,20 @@ std::uint64_t frame_selection(App& app, Vec2 canvas_origin, Vec2 command_point) 
   item.size = frame.size();
   const std::uint64_t id = item.id;
   items.push_back(std::move(item));
-  app.selection = {id};
+  app.editing.selection = {id};
   // The title edit that starts here stamps the change time when it ends.
   app.start_new_item_edit(id);
   return id;
 }
 
 void select_all(App& app) {
-  app.selection.clear();
-  all_item_ids(app.selection, app.board.items);
+  app.editing.selection.clear();
+  all_item_ids(app.editing.selection, app.board.items);
 }
 
 void toggle_lock(App& app) {
   std::vector<Item>& items = app.board.items;
-  const std::vector<std::size_t> chosen = items_in_set(items, app.selection);
+  const std::vector<std::size_t> chosen = items_in_set(items, app.editing.selection);
   if (chosen.empty()) return;
   push_undo(app);
   const bool lock =
@@ -145,7 +145,7 @@ void toggle_lock(App& app) {
 
 void toggle_pin(App& app) {
   std::vector<Item>& items = app.board.items;
-  const std::vector<std::size_t> chosen = items_in_set(items, app.selection);
+  const std::vector<std::size_t> chosen = items_in_set(items, app.editing.selection);
   if (chosen.empty()) return;
   push_undo(app);
   const bool all = std::all_of(chosen.begin(), chosen.end(), [&](std::size_t i) { return items[i].pinned; });
@@ -167,7 +167,7 @@ void toggle_pin(App& app) {
 }
 
 bool bring_selection_to_front(App& app) {
-  return partition_selected(app.board.items, app.selection);
+  return partition_selected(app.board.items, app.editing.selection);
 }
 
 void delete_selection(App& app) {
@@ -176,14 +176,15 @@ void delete_selection(App& app) {
   std::size_t selected = 0;
   std::size_t unlocked = 0;
   for (const Item& item : items) {
-    if (!app.selection.count(item.id)) continue;
+    if (!app.editing.selection.count(item.id)) continue;
     ++selected;
     if (!item.locked) ++unlocked;
   }
   if (unlocked < selected) app.show_hint(trf("{} locked item(s) kept · unlock with L", selected - unlocked));
   if (unlocked == 0) return;
   push_undo(app);
-  std::erase_if(items, [&](const Item& item) { return app.selection.count(item.id) && !item.locked; });
+  std::erase_if(items,
+                [&](const Item& item) { return app.editing.selection.count(item.id) && !item.locked; });
   // The locked items stay selected; this also stamps the change time.
   prune_selection(app);
 }
@@ -191,7 +192,7 @@ void delete_selection(App& app) {
 void rotate_selection(App& app, int d) {
   std::vector<Item>& items = app.board.items;
   std::vector<std::size_t> turning;
-  for (std::size_t i : selected_images(items, app.selection))
+  for (std::size_t i : selected_images(items, app.editing.selection))
     if (!items[i].locked && !items[i].pinned) turning.push_back(i);
   if (turning.empty()) return;
   push_undo(app);
@@ -202,7 +203,7 @@ void rotate_selection(App& app, int d) {
 
 void toggle_image_flag(App& app, ImageFlag flag) {
   std::vector<Item>& items = app.board.items;
-  const std::vector<std::size_t> pictures = selected_images(items, app.selection);
+  const std::vector<std::size_t> pictures = selected_images(items, app.editing.selection);
   if (pictures.empty()) return;
   push_undo(app);
   const bool value =
@@ -213,7 +214,7 @@ void toggle_image_flag(App& app, ImageFlag flag) {
 }
 
 void duplicate_selection(App& app) {
-  std::vector<Item> clones = clone_selected_items(app.board.items, app.selection);
+  std::vector<Item> clones = clone_selected_items(app.board.items, app.editing.selection);
   if (clones.empty()) return;
   float left = clones.front().pos.x;
   float right = clones.front().pos.x + clones.front().size.x;
@@ -224,7 +225,7 @@ void duplicate_selection(App& app) {
   const float step = right - left + 24.0f;         // board points
   const float shown = step * app.board.view.zoom;  // screen points, for pinned copies
   push_undo(app);
-  app.selection.clear();
+  app.editing.selection.clear();
   std::unordered_map<std::uint64_t, std::uint64_t> new_groups;
   for (Item& clone : clones) {
     clone.id = app.board.next_id++;
@@ -235,10 +236,10 @@ void duplicate_selection(App& app) {
     }
     clone.pos.x += step;
     if (clone.pinned) (*clone.pinned)[0] += shown;
-    app.selection.insert(clone.id);
+    app.editing.selection.insert(clone.id);
     app.board.items.push_back(std::move(clone));
   }
-  const std::size_t n = app.selection.size();
+  const std::size_t n = app.editing.selection.size();
   app.show_hint(n == 1 ? std::string(tr("Duplicated")) : trf("Duplicated {} items", n));
   stamp_change(app);
 }
@@ -246,7 +247,7 @@ void duplicate_selection(App& app) {
 void cycle_note_color(App& app) {
   std::vector<Item>& items = app.board.items;
   std::vector<std::size_t> notes;
-  for (std::size_t i : items_in_set(items, app.selection))
+  for (std::size_t i : items_in_set(items, app.editing.selection))
     if (items[i].kind.is<Kind::Note>()) notes.push_back(i);
   if (notes.empty()) return;
   push_undo(app);

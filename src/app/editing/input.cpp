@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "app/canvas/camera.h"
+#include "app/canvas/canvas.h"
 #include "app/editing/adding.h"
 #include "app/editing/keys.h"
 #include "app/editing/undo.h"
@@ -39,9 +39,10 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
 
   if (!context.text_focus && magnifier_held(input)) {
     if (input.scroll.y != 0.0f)
-      loupe_zoom = std::clamp(loupe_zoom * std::exp(input.scroll.y * 0.004f), 2.0f, 8.0f);
+      study.loupe_zoom = std::clamp(study.loupe_zoom * std::exp(input.scroll.y * 0.004f), 2.0f, 8.0f);
   } else if (pointer_in_canvas && !context.pointer_over_panel &&
-             !(help_rect && help_rect->contains(input.pointer))) {  // the help is painted, not a window
+             !(canvas_state.help_rect &&
+               canvas_state.help_rect->contains(input.pointer))) {  // the help is painted, not a window
     const float factor = std::exp(input.scroll.y * 0.0025f) * input.zoom_factor;
     if (std::fabs(factor - 1.0f) > std::numeric_limits<float>::epsilon()) {
       stop_camera_motion(*this);
@@ -57,7 +58,7 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
 void App::route_dropped_files(const std::vector<fs::path>& dropped, const Rect& canvas, Vec2 command_point) {
   std::vector<fs::path> folders;
   std::optional<fs::path> board_file;
-  std::vector<IncomingFile> pictures;
+  std::vector<IncomingFile> picture_files;
   std::vector<fs::path> others;
   for (const fs::path& path : dropped) {
     std::error_code ec;
@@ -77,17 +78,17 @@ void App::route_dropped_files(const std::vector<fs::path>& dropped, const Rect& 
         std::fprintf(stderr, "quiverlen: %s: %s\n", path.c_str(), bytes.error().text.c_str());
         continue;
       }
-      pictures.push_back(IncomingFile{std::move(*bytes), path});
+      picture_files.push_back(IncomingFile{std::move(*bytes), path});
     } else {
       others.push_back(path);
     }
   }
-  const std::size_t added = add_files_at(canvas, command_point, std::move(pictures));
+  const std::size_t added = add_files_at(canvas, command_point, std::move(picture_files));
   auto [pdfs, rest] = split_pdfs(std::move(others));
   for (const fs::path& pdf : pdfs)
     open_pdf(pdf, canvas, command_point);
   if (!rest.empty()) {
-    batch_add = added > 0;
+    editing.batch_add = added > 0;
     add_cards(canvas.min, command_point + Vec2{0.0f, 40.0f}, file_kinds(std::move(rest)));
   }
   for (const fs::path& folder : folders) {

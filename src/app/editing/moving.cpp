@@ -5,8 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/canvas/camera.h"
-#include "app/canvas/hit_test.h"
+#include "app/canvas/canvas.h"
 #include "app/editing/adding.h"
 #include "app/editing/commands.h"
 #include "app/editing/tags.h"
@@ -164,8 +163,8 @@ void move_items(DragMove& move, std::vector<Item>& items, const std::unordered_s
 }
 
 std::optional<std::uint64_t> single_dragged_image(const App& app) {
-  if (app.selection.size() != 1) return std::nullopt;
-  const std::uint64_t id = *app.selection.begin();
+  if (app.editing.selection.size() != 1) return std::nullopt;
+  const std::uint64_t id = *app.editing.selection.begin();
   for (const Item& item : app.board.items)
     if (item.id == id)
       return item.kind.is<Kind::Image>() && !item.locked && !item.pinned ? std::optional(id) : std::nullopt;
@@ -184,34 +183,35 @@ std::optional<std::uint64_t> slot_at_point(const std::vector<Item>& items,
 
 std::optional<std::uint64_t> slot_under_drop(const App& app, std::optional<Vec2> hover, Vec2 canvas_origin) {
   if (!hover) return std::nullopt;
-  const bool files = app.files_over.has_value();
-  const auto* move = std::get_if<DragMove>(&app.drag);
+  const bool files = app.editing.files_over.has_value();
+  const auto* move = std::get_if<DragMove>(&app.editing.drag);
   if (move && move->moved) {
     if (!files && !single_dragged_image(app)) return std::nullopt;
   } else if (!files) {
     return std::nullopt;
   }
-  return slot_at_point(app.board.items, app.selection, app.board.view, canvas_origin, *hover);
+  return slot_at_point(app.board.items, app.editing.selection, app.board.view, canvas_origin, *hover);
 }
 
 void start_move(App& app, std::uint64_t hit, bool toggle) {
-  select_on_press(app.selection, app.board.items, hit, toggle);
+  select_on_press(app.editing.selection, app.board.items, hit, toggle);
   // The copy goes onto undo only once the items really move, so a click leaves redo alone.
   std::vector<Item> before = app.board.items;
   // The paint order is saved with the board.
   if (bring_selection_to_front(app)) stamp_change(app);
-  const auto carried = frame_contents(app.board.items, app.selection);
-  app.drag =
-      DragMove{false, {}, move_start_positions(app.board.items, app.selection, carried), std::move(before)};
+  const auto carried = frame_contents(app.board.items, app.editing.selection);
+  app.editing.drag = DragMove{
+      false, {}, move_start_positions(app.board.items, app.editing.selection, carried), std::move(before)};
 }
 
 void advance_move(App& app, DragMove& move, const Rect& canvas, Vec2 d, bool snapping) {
   if (d == Vec2{}) return;
   if (move.before) {
-    push_snapshot(app.undo, app.redo, std::move(*move.before));
+    push_snapshot(app.editing.undo, app.editing.redo, std::move(*move.before));
     move.before.reset();
   }
-  move_items(move, app.board.items, app.selection, app.board.view, canvas, d, snapping, app.snap_guides);
+  move_items(move, app.board.items, app.editing.selection, app.board.view, canvas, d, snapping,
+             app.editing.snap_guides);
   stamp_change(app);
 }
 
@@ -236,7 +236,7 @@ bool fill_slot_under_drop(App& app, std::optional<Vec2> hover, Vec2 canvas_origi
   // The picture takes the slot's place in the paint order.
   *slot = std::move(p);
   items.erase(picture);
-  app.selection = {*picture_id};
+  app.editing.selection = {*picture_id};
   app.show_hint(label ? trf("Filled “{}”", *label) : std::string(tr("Slot filled")));
   stamp_change(app);
   return true;
@@ -252,7 +252,7 @@ void end_move(App& app, DragMove move, std::optional<Vec2> pointer, Vec2 canvas_
   // A click: nothing was pushed onto undo, and the raise to the front stays.
   if (toggle || !pointer) return;
   if (const auto hit = item_at(app, canvas_origin, *pointer))
-    app.selection = id_set_from(group_ids_of(app.board.items, *hit));
+    app.editing.selection = id_set_from(group_ids_of(app.board.items, *hit));
 }
 
 }  // namespace qv

@@ -7,8 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/canvas/camera.h"
-#include "app/canvas/hit_test.h"
+#include "app/canvas/canvas.h"
 #include "app/editing/moving.h"
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
@@ -99,7 +98,8 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
   const std::optional<Vec2> pointer = input.pointer_inside ? std::optional(input.pointer) : std::nullopt;
   const bool toggle = input.mods.shift || input.mods.ctrl;
   const auto on_board = [&](Vec2 p) {
-    return canvas.contains(p) && !(editor_rect && editor_rect->contains(p)) && !any_contains(panel_rects, p);
+    return canvas.contains(p) && !(editing.editor_rect && editing.editor_rect->contains(p)) &&
+           !any_contains(editing.panel_rects, p);
   };
   Vec2 d = input.pointer_delta;
 
@@ -111,12 +111,12 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
   // 2. Menus, the colour picker and the tools take it first.
   if (reached) {
     const bool primary = press->button == PRIMARY;
-    if (radial_center) {
-      radial_press(origin, press->pos);
+    if (editing.radial_center) {
+      radial_press(*this, origin, press->pos);
       reached = false;
-    } else if (primary && picker_on && copy_picked_color(origin, press->pos)) {
+    } else if (primary && study.picker_on && copy_picked_color(*this, origin, press->pos)) {
       reached = false;
-    } else if (primary && !space_held(input) && tool_press(origin, press->pos)) {
+    } else if (primary && !space_held(input) && tool_press(*this, origin, press->pos)) {
       reached = false;
     }
   }
@@ -125,23 +125,23 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
   if (reached) {
     stop_camera_motion(*this);
     d = {};  // the press frame's movement belongs to no drag
-    if (std::holds_alternative<DragNone>(drag)) {
+    if (std::holds_alternative<DragNone>(editing.drag)) {
       const Vec2 at = press->pos;
       std::optional<std::uint64_t> handle, hit;
       if (press->button != PRIMARY || space_held(input)) {
-        drag = DragPan{};
-      } else if (draw_mode) {
-        drag = DragStroke{{at}, std::nullopt};
-      } else if (crop_session) {
-        drag = DragCrop{at};
-      } else if ((handle = resize_handle_at(board.items, selection, board.view, origin, at))) {
+        editing.drag = DragPan{};
+      } else if (canvas_state.draw_mode) {
+        editing.drag = DragStroke{{at}, std::nullopt};
+      } else if (study.crop_session) {
+        editing.drag = DragCrop{at};
+      } else if ((handle = resize_handle_at(board.items, editing.selection, board.view, origin, at))) {
         const Item& item = *find_in(board.items, *handle);
-        drag = DragResize{*handle, resize_aspect(item), false, board.items};
+        editing.drag = DragResize{*handle, resize_aspect(item), false, board.items};
       } else if ((hit = item_at(*this, origin, at))) {
         start_move(*this, *hit, toggle);
       } else {
-        drag = DragBoxSelect{toggle, at};
-        if (!toggle) selection.clear();
+        editing.drag = DragBoxSelect{toggle, at};
+        if (!toggle) editing.selection.clear();
       }
     }
   }
@@ -161,7 +161,7 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
                    if (!resize.moved) {
                      if (d == Vec2{}) return;
                      resize.moved = true;
-                     if (resize.before) push_snapshot(undo, redo, std::move(*resize.before));
+                     if (resize.before) push_snapshot(editing.undo, editing.redo, std::move(*resize.before));
                      resize.before.reset();
                    }
                    const auto item = find_in(board.items, resize.item);
@@ -180,14 +180,14 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
                  [](DragCrop&) {},
                  [](DragStroke&) {},
              },
-             drag);
+             editing.drag);
 
   // 5. The release: the first frame without a button down.
   if (std::none_of(input.buttons_down.begin(), input.buttons_down.end(), [](bool down) { return down; })) {
-    snap_guides.clear();
-    if (const auto* move = std::get_if<DragMove>(&drag); move && move->moved)
+    editing.snap_guides.clear();
+    if (const auto* move = std::get_if<DragMove>(&editing.drag); move && move->moved)
       fill_slot_under_drop(*this, pointer, origin);
-    DragState ended = std::exchange(drag, DragNone{});
+    DragState ended = std::exchange(editing.drag, DragNone{});
     if (std::holds_alternative<DragPan>(ended)) {
       start_flick(*this, input.pointer_velocity, {});
     } else if (auto* move = std::get_if<DragMove>(&ended)) {
@@ -197,13 +197,13 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
           input.mods.ctrl && !input.mods.shift && box->additive && pointer &&
           std::hypot(pointer->x - box->start.x, pointer->y - box->start.y) < LINK_CLICK_REACH;
       if (link_click) {
-        open_link_prompt(origin, box->start);
+        open_link_prompt(*this, origin, box->start);
       } else if (pointer) {
         const Rect area{{std::min(box->start.x, pointer->x), std::min(box->start.y, pointer->y)},
                         {std::max(box->start.x, pointer->x), std::max(box->start.y, pointer->y)}};
-        if (!box->additive) selection.clear();
-        extend_id_set(selection, items_in_box(board.items, board.view, origin, area));
-        complete_groups(selection, board.items);
+        if (!box->additive) editing.selection.clear();
+        extend_id_set(editing.selection, items_in_box(board.items, board.view, origin, area));
+        complete_groups(editing.selection, board.items);
       }
     }
   }
@@ -212,13 +212,13 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
   const bool double_click = std::any_of(input.buttons.begin(), input.buttons.end(), [](const ButtonEvent& b) {
     return b.button == PRIMARY && !b.down && b.clicks == 2;
   });
-  if (double_click && pointer && on_board(*pointer) && !draw_mode && !crop_session) {
+  if (double_click && pointer && on_board(*pointer) && !canvas_state.draw_mode && !study.crop_session) {
     if (const auto hit = item_at(*this, origin, *pointer)) {
       const Item& item = *find_in(board.items, *hit);
       if (item.kind.is<Kind::File>() || item.kind.is<Kind::Link>()) {
-        open_item(*hit);
+        open_item(*this, *hit);
       } else {
-        start_text_edit(*hit);
+        start_text_edit(*this, *hit);
       }
     }
   }

@@ -15,6 +15,8 @@
 
 namespace qv {
 
+struct App;
+
 // Half the side of the resize handle's square on an item's bottom-right corner, screen points.
 inline constexpr float RESIZE_HANDLE_REACH = 6.0f;
 // The narrowest a shape-keeping item gets, in screen points.
@@ -46,5 +48,19 @@ std::vector<std::uint64_t> items_in_box(const std::vector<Item>& items, const Vi
 
 // Does any of the rects hold the point (edges included).
 bool any_contains(const std::vector<Rect>& rects, Vec2 point);
+
+// Presses and double-clicks handed to other areas (minimal forms in pointer_needed.cpp).
+// The radial menu takes a press while it is open.
+void radial_press(App& app, Vec2 canvas_origin, Vec2 point);
+// The colour picker: true when a picture's colour under the point was copied.
+bool copy_picked_color(App& app, Vec2 canvas_origin, Vec2 point);
+// The measure and perspective tools: true when the tool took the primary press.
+bool tool_press(App& app, Vec2 canvas_origin, Vec2 point);
+// A Ctrl-click on empty canvas: the add-a-link prompt opens there.
+void open_link_prompt(App& app, Vec2 canvas_origin, Vec2 screen_point);
+// A double-click on a file or link card.
+void open_item(App& app, std::uint64_t id);
+// A double-click on any other item: edits its text, title, label or caption.
+void start_text_edit(App& app, std::uint64_t id);
 
 }  // namespace qv

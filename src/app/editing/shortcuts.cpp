@@ -6,8 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/canvas/camera.h"
-#include "app/canvas/paint.h"
+#include "app/canvas/canvas.h"
 #include "app/editing/commands.h"
 #include "app/editing/keys.h"
 #include "app/editing/undo.h"
@@ -217,10 +216,10 @@ KeyCommand table_command(std::int32_t key, const KeyMods& m, const KeyState& sta
 
 // Leaves crop mode, the colour picker, drawing mode and the radial menu, as a tool starts.
 void clear_for_tool(App& app) {
-  app.crop_session.reset();
-  app.picker_on = false;
-  app.draw_mode = false;
-  app.radial_center.reset();
+  app.study.crop_session.reset();
+  app.study.picker_on = false;
+  app.canvas_state.draw_mode = false;
+  app.editing.radial_center.reset();
 }
 
 }  // namespace
@@ -288,12 +287,12 @@ void recall_view(App& app, std::uint8_t digit) {
 void nudge_selection(App& app, Vec2 step) {
   std::vector<Item>& items = app.board.items;
   std::vector<std::size_t> moving;
-  for (std::size_t i : items_in_set(items, app.selection))
+  for (std::size_t i : items_in_set(items, app.editing.selection))
     if (!items[i].locked) moving.push_back(i);
   if (moving.empty()) return;
   const Instant now = app.clock.now();
-  if (!app.last_nudge || now - *app.last_nudge > kNudgeRun) push_undo(app);
-  app.last_nudge = now;
+  if (!app.editing.last_nudge || now - *app.editing.last_nudge > kNudgeRun) push_undo(app);
+  app.editing.last_nudge = now;
   const float zoom = sane_view(app.board.view).zoom;
   for (std::size_t i : moving) {
     Item& item = items[i];
@@ -329,12 +328,12 @@ void save_now_key(App& app) {
 
 void open_search_bar(App& app) {
   app.commit_text_edit();
-  if (!app.search) app.search = std::string();
-  app.search_focus = true;
+  if (!app.editing.search) app.editing.search = std::string();
+  app.editing.search_focus = true;
 }
 
 void open_tags_window(App& app) {
-  if (app.selection.empty()) {
+  if (app.editing.selection.empty()) {
     hint(app, "Select something to tag");
     return;
   }
@@ -349,74 +348,75 @@ void open_export_window(App& app) {
 }
 
 void toggle_picker(App& app) {
-  app.picker_on = !app.picker_on;
-  hint(app, app.picker_on ? "Color picker on: hover an image, click to copy its color" : "Color picker off");
+  app.study.picker_on = !app.study.picker_on;
+  hint(app,
+       app.study.picker_on ? "Color picker on: hover an image, click to copy its color" : "Color picker off");
 }
 
 void toggle_drawings_shown(App& app) {
-  app.show_drawings = !app.show_drawings;
-  hint(app, app.show_drawings ? "Drawings shown" : "Drawings hidden");
+  app.canvas_state.show_drawings = !app.canvas_state.show_drawings;
+  hint(app, app.canvas_state.show_drawings ? "Drawings shown" : "Drawings hidden");
 }
 
 void toggle_measure_tool(App& app) {
-  if (std::holds_alternative<ToolMeasure>(app.tool)) {
-    app.tool = ToolNone{};
+  if (std::holds_alternative<ToolMeasure>(app.study.tool)) {
+    app.study.tool = ToolNone{};
     return;
   }
   clear_for_tool(app);
-  app.tool = ToolMeasure{};
+  app.study.tool = ToolMeasure{};
   hint(app, "Measure: drag across something to use it as the unit (a head, say)");
 }
 
 void toggle_perspective_tool(App& app) {
-  if (std::holds_alternative<ToolPerspective>(app.tool)) {
-    app.tool = ToolNone{};
+  if (std::holds_alternative<ToolPerspective>(app.study.tool)) {
+    app.study.tool = ToolNone{};
     return;
   }
-  const std::vector<std::uint64_t> pictures = selected_image_ids(app.board.items, app.selection);
+  const std::vector<std::uint64_t> pictures = selected_image_ids(app.board.items, app.editing.selection);
   if (pictures.size() != 1) {
     hint(app, "Select one picture, then press J for perspective lines");
     return;
   }
   clear_for_tool(app);
-  app.tool = ToolPerspective{pictures.front()};
+  app.study.tool = ToolPerspective{pictures.front()};
   hint(app, "Perspective: click where lines meet to add a vanishing point");
 }
 
 EscapeStep escape_step(const App& app) {
-  if (!std::holds_alternative<ToolNone>(app.tool)) return EscapeStep::EndTool;
-  if (app.crop_session) return EscapeStep::EndCrop;
-  if (app.radial_center) return EscapeStep::CloseRadial;
-  if (app.draw_mode) return EscapeStep::EndDrawing;
+  if (!std::holds_alternative<ToolNone>(app.study.tool)) return EscapeStep::EndTool;
+  if (app.study.crop_session) return EscapeStep::EndCrop;
+  if (app.editing.radial_center) return EscapeStep::CloseRadial;
+  if (app.canvas_state.draw_mode) return EscapeStep::EndDrawing;
   return EscapeStep::ClearSelection;
 }
 
 void escape_chain(App& app) {
   switch (escape_step(app)) {
     case EscapeStep::EndTool:
-      app.tool = ToolNone{};
+      app.study.tool = ToolNone{};
       break;
     case EscapeStep::EndCrop:
       // Waits for toggle_crop_mode, which ends the crop with its hint.
       break;
     case EscapeStep::CloseRadial:
-      app.radial_center.reset();
+      app.editing.radial_center.reset();
       break;
     case EscapeStep::EndDrawing:
       // Waits for toggle_drawing_mode, which leaves drawing mode.
       break;
     case EscapeStep::ClearSelection:
-      app.selection.clear();
+      app.editing.selection.clear();
       break;
   }
 }
 
 void delete_chain(App& app) {
-  if (std::holds_alternative<ToolNone>(app.tool)) {
+  if (std::holds_alternative<ToolNone>(app.study.tool)) {
     delete_selection(app);
     return;
   }
-  if (auto* measure = std::get_if<ToolMeasure>(&app.tool)) {
+  if (auto* measure = std::get_if<ToolMeasure>(&app.study.tool)) {
     // The tool's state is not saved: no undo step, no change time.
     if (!measure->points.empty()) {
       measure->points.pop_back();
@@ -425,7 +425,7 @@ void delete_chain(App& app) {
     }
     return;
   }
-  const std::uint64_t id = std::get<ToolPerspective>(app.tool).item;
+  const std::uint64_t id = std::get<ToolPerspective>(app.study.tool).item;
   std::vector<Item>& items = app.board.items;
   const auto it = std::find_if(items.begin(), items.end(), [&](const Item& item) { return item.id == id; });
   if (it == items.end() || it->vanishing.empty()) return;
@@ -439,7 +439,8 @@ void delete_chain(App& app) {
 
 void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas, Vec2 command_point) {
   using enum KeyCommand;
-  const KeyCommand command = key_command(key, KeyState{crop_session.has_value(), text_edit.has_value()});
+  const KeyCommand command =
+      key_command(key, KeyState{study.crop_session.has_value(), editing.text_edit.has_value()});
   switch (command) {
     case None:
       break;
@@ -503,7 +504,7 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
       arrange_grid(command == ArrangeSameHeight);
       break;
     case ToggleHelp:
-      help_open = !help_open;
+      canvas_state.help_open = !canvas_state.help_open;
       break;
     case TogglePicker:
       toggle_picker(*this);

@@ -23,12 +23,12 @@ void push_snapshot(std::vector<Snapshot>& undo, std::vector<Snapshot>& redo, Sna
 }
 
 void push_undo(App& app) {
-  push_snapshot(app.undo, app.redo, app.board.items);
+  push_snapshot(app.editing.undo, app.editing.redo, app.board.items);
 }
 
 bool push_undo_if_changed(App& app, Snapshot before) {
   if (same_items(before, app.board.items)) return false;
-  push_snapshot(app.undo, app.redo, std::move(before));
+  push_snapshot(app.editing.undo, app.editing.redo, std::move(before));
   return true;
 }
 
@@ -48,17 +48,17 @@ bool step(App& app, std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
 }  // namespace
 
 bool undo_edit(App& app) {
-  return step(app, app.undo, app.redo);
+  return step(app, app.editing.undo, app.editing.redo);
 }
 
 bool redo_edit(App& app) {
-  return step(app, app.redo, app.undo);
+  return step(app, app.editing.redo, app.editing.undo);
 }
 
 void prune_selection(App& app) {
   IdSet present;
   all_item_ids(present, app.board.items);
-  std::erase_if(app.selection, [&](std::uint64_t id) { return !present.count(id); });
+  std::erase_if(app.editing.selection, [&](std::uint64_t id) { return !present.count(id); });
   stamp_change(app);
 }
 

@@ -31,15 +31,15 @@ AnimFramePick pick_anim_frame(const std::vector<float>& ends, float t) {
 
 Texture App::animated_frame_for(const std::string& file) {
   if (!is_gif(file)) return nullptr;
-  if (!anim.entries.contains(file)) {
+  if (!pictures.anim.entries.contains(file)) {
     const auto path = picture_path(store.path, file);
     if (!path) {
-      anim.entries[file] = AnimFailed{};
+      pictures.anim.entries[file] = AnimFailed{};
       return nullptr;
     }
-    anim.entries[file] = AnimLoading{};
+    pictures.anim.entries[file] = AnimLoading{};
     start_job(
-        cpu_pool(), anim.tx,
+        cpu_pool(), pictures.anim.tx,
         [file, path = *path] {
           return AnimResult{file, decode_animation(path)};
         },
@@ -48,9 +48,9 @@ Texture App::animated_frame_for(const std::string& file) {
         },
         [repaint = repainter] { repaint->request_repaint(); });
   }
-  while (auto message = anim.rx.try_recv()) {
+  while (auto message = pictures.anim.rx.try_recv()) {
     if (!message->frames) {
-      anim.entries[message->file] = AnimFailed{};
+      pictures.anim.entries[message->file] = AnimFailed{};
       continue;
     }
     AnimReady ready;
@@ -58,23 +58,23 @@ Texture App::animated_frame_for(const std::string& file) {
     std::size_t k = 0;
     for (const AnimFrame& frame : *message->frames) {
       sum += frame.delay;
-      Texture texture =
-          upload_texture(uploader, frame.picture, false, message->file + "#frame" + std::to_string(k++));
+      Texture texture = upload_texture(pictures.uploader, frame.picture, false,
+                                       message->file + "#frame" + std::to_string(k++));
       if (!texture) break;
       ready.ends.push_back(sum);
       ready.frame_textures.push_back(std::move(texture));
     }
     if (ready.frame_textures.size() < 2) {
-      anim.entries[message->file] = AnimFailed{};
+      pictures.anim.entries[message->file] = AnimFailed{};
     } else {
-      anim.entries[message->file] = std::move(ready);
+      pictures.anim.entries[message->file] = std::move(ready);
     }
   }
-  const auto found = anim.entries.find(file);
-  if (found == anim.entries.end()) return nullptr;
+  const auto found = pictures.anim.entries.find(file);
+  if (found == pictures.anim.entries.end()) return nullptr;
   const auto* ready = std::get_if<AnimReady>(&found->second);
   if (!ready) return nullptr;
-  const double since = clock.now() - anim.epoch;
+  const double since = clock.now() - pictures.anim.epoch;
   const AnimFramePick pick = pick_anim_frame(ready->ends, static_cast<float>(std::max(since, 0.0)));
   repainter->request_repaint_after(pick.repaint_after);
   return ready->frame_textures[pick.frame];

@@ -30,11 +30,11 @@ std::string AppTextures::key_for(const std::string& file, const Filter& filter, 
 }
 
 std::optional<TextureView> AppTextures::ready(const std::string& key) {
-  const TextureState* state = app_.textures.find(key);
+  const TextureState* state = app_.pictures.textures.find(key);
   const Texture* texture = state ? ready_texture(*state) : nullptr;
   if (!texture) return std::nullopt;
   // Drawn this frame, so the budget keeps it.
-  app_.textures.touch(key, app_.frame_number);
+  app_.pictures.textures.touch(key, app_.pictures.frame_number);
   return view_of(*texture);
 }
 

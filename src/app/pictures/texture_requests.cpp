@@ -19,16 +19,16 @@ constexpr const char* kGpuRefused = "the graphics card could not take the pictur
 
 const TextureState& App::texture_for(const std::string& file, const Filter& filter, TextureSize size) {
   const std::string key = texture_key(file, filter, size);
-  if (const TextureState* known = textures.find(key)) {
-    if (ready_texture(*known)) textures.touch(key, frame_number);
+  if (const TextureState* known = pictures.textures.find(key)) {
+    if (ready_texture(*known)) pictures.textures.touch(key, pictures.frame_number);
     return *known;
   }
   const auto path = picture_path(store.path, file);
   if (!path) {
-    textures.set(key, std::string(kNotAPictureName));
-    return *textures.find(key);
+    pictures.textures.set(key, std::string(kNotAPictureName));
+    return *pictures.textures.find(key);
   }
-  textures.set(key, TextureLoading{});
+  pictures.textures.set(key, TextureLoading{});
   start_job(
       cpu_pool(), texture_tx,
       [key, file, path = *path, filter, size, generation = generation] {
@@ -45,7 +45,7 @@ const TextureState& App::texture_for(const std::string& file, const Filter& filt
         return TextureResult{key, file, generation, std::move(error)};
       },
       [repaint = repainter] { repaint->request_repaint(); });
-  return *textures.find(key);
+  return *pictures.textures.find(key);
 }
 
 void App::take_texture_results() {
@@ -54,29 +54,30 @@ void App::take_texture_results() {
     if (auto* error = std::get_if<std::string>(&result.result)) {
       // A failure seen by another board says nothing about this one's file of that name;
       // a picture is the same picture anywhere, as names are content hashes.
-      if (result.generation == generation) textures.set(result.key, std::move(*error));
+      if (result.generation == generation) pictures.textures.set(result.key, std::move(*error));
       continue;
     }
     auto& decoded = std::get<DecodedTexture>(result.result);
     // The larger copy stays: a picture seen large and then small keeps its finer copy.
     if (decoded.picking) {
-      auto [kept, inserted] = pixels.try_emplace(result.file);
+      auto [kept, inserted] = pictures.pixels.try_emplace(result.file);
       if (inserted || decoded.picking->pixel_count() >= kept->second.pixel_count())
         kept->second = std::move(*decoded.picking);
     }
-    Texture texture = upload_texture(uploader, decoded.picture, true, result.key);
+    Texture texture = upload_texture(pictures.uploader, decoded.picture, true, result.key);
     if (texture) {
-      textures.set(result.key, std::move(texture));
-      textures.touch(result.key, frame_number);
+      pictures.textures.set(result.key, std::move(texture));
+      pictures.textures.touch(result.key, pictures.frame_number);
     } else {
-      textures.set(result.key, std::string(kGpuRefused));
+      pictures.textures.set(result.key, std::string(kGpuRefused));
     }
   }
 }
 
 const TextureState& App::thumbnail_for(const std::filesystem::path& path) {
-  if (const auto found = thumbnails.find(path); found != thumbnails.end()) return found->second;
-  auto& state = thumbnails[path] = TextureLoading{};
+  if (const auto found = pictures.thumbnails.find(path); found != pictures.thumbnails.end())
+    return found->second;
+  auto& state = pictures.thumbnails[path] = TextureLoading{};
   start_job(
       cpu_pool(), thumb_tx,
       [path] {
@@ -98,19 +99,20 @@ const TextureState& App::thumbnail_for(const std::filesystem::path& path) {
 
 void App::take_thumbnail_result(ThumbnailResult result) {
   if (auto* error = std::get_if<std::string>(&result.result)) {
-    thumbnails[result.path] = std::move(*error);
+    pictures.thumbnails[result.path] = std::move(*error);
     return;
   }
-  Texture texture = upload_texture(uploader, std::get<Picture>(result.result), false, result.path.string());
+  Texture texture =
+      upload_texture(pictures.uploader, std::get<Picture>(result.result), false, result.path.string());
   if (texture) {
-    thumbnails[result.path] = std::move(texture);
+    pictures.thumbnails[result.path] = std::move(texture);
   } else {
-    thumbnails[result.path] = std::string(kGpuRefused);
+    pictures.thumbnails[result.path] = std::string(kGpuRefused);
   }
 }
 
 void App::trim_textures() {
-  textures.trim(texture_memory_budget, frame_number);
+  pictures.textures.trim(pictures.texture_memory_budget, pictures.frame_number);
 }
 
 }  // namespace qv

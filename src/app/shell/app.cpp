@@ -6,13 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/canvas/camera.h"
-#include "app/canvas/motion.h"
-#include "app/canvas/overlays.h"
-#include "app/canvas/paint.h"
-#include "app/pictures/texture_access.h"
-#include "app/windows/boards_window.h"
-#include "app/windows/unreadable_notice.h"
+#include "app/canvas/canvas.h"
+#include "app/pictures/pictures.h"
+#include "app/windows/windows.h"
 #include "i18n/i18n.h"
 #include "ui/imgui_painter.h"
 #include "ui/layers.h"
@@ -35,8 +31,8 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
       clock(time),
       repainter(window.repainter()),
       store(std::move(opened)),
-      desktop(std::make_shared<NoDesktop>()),
-      uploader(window.texture_uploader()) {
+      desktop(std::make_shared<NoDesktop>()) {
+  pictures.uploader = window.texture_uploader();
   std::tie(texture_tx, texture_rx) = channel<TextureResult>();
   std::tie(export_tx, export_rx) = channel<ExportResult>();
   std::tie(palette_tx, palette_rx) = channel<PaletteResult>();
@@ -53,28 +49,29 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
   check_updates = settings.check_updates;
   language = settings.language;
   const Instant now = clock.now();
-  last_watch_scan = now;
-  last_frames_scan = now;
+  sources.last_watch_scan = now;
+  sources.last_frames_scan = now;
   std::tie(updates.tx, updates.rx) = channel<UpdateMsg>();
-  anim = AnimState::make(now);
+  pictures.anim = AnimState::make(now);
   std::tie(snip_tx, snip_rx) = channel<SnipResult>();
-  help_open = help_open_for(store, board);
+  canvas_state.help_open = help_open_for(store, board);
 }
 
 void App::show_hint(std::string text) {
-  hint = Hint{std::move(text), clock.now()};
+  canvas_state.hint = Hint{std::move(text), clock.now()};
 }
 
 void App::update(const FrameInput& input) {
-  ++frame_number;
-  files_over = input.files_over;
+  ++pictures.frame_number;
+  editing.files_over = input.files_over;
   const Rect canvas{{0.0f, 0.0f}, input.window_size};
   take_texture_results();
   place_pinned_items();
-  const bool board_mode = focus.mode == FocusMode::Off;
-  if (board_mode && !export_open && !boards_open && !tags_open && !adjust_window) {
+  const bool board_mode = study.focus.mode == FocusMode::Off;
+  if (board_mode && !export_state.export_open && !windows.boards_open && !editing.tags_open &&
+      !editing.adjust_window) {
     // The board is drawn beneath all windows: every window shown counts as a panel over it.
-    panel_rects = floating_panel_rects("");
+    editing.panel_rects = floating_panel_rects("");
     InputContext context;
     context.text_focus = ImGui::GetIO().WantTextInput;
     context.pointer_over_panel = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
@@ -84,16 +81,16 @@ void App::update(const FrameInput& input) {
   {
     // The board is drawn beneath every window and panel of the frame.
     ImGuiPainter painter(*ImGui::GetBackgroundDrawList());
-    AppTextures pictures(*this);
-    paint_canvas(
-        *this, painter, canvas,
-        CanvasInputs{pictures, input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt});
+    AppTextures texture_source(*this);
+    paint_canvas(*this, painter, canvas,
+                 CanvasInputs{texture_source,
+                              input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt});
   }
   if (board_mode) {
     show_overlays(*this, input, canvas);
     show_unreadable_notice(*this, canvas);
   }
-  if (boards_open) show_boards_window(*this, input);
+  if (windows.boards_open) show_boards_window(*this, input);
   poll_results(canvas);
   watch_tick();
   send_window_level();
@@ -129,7 +126,8 @@ void App::save_step(const FrameInput& input) {
         close_refused = true;  // the hint says why; the next close request closes anyway
         return;
       }
-      std::fprintf(stderr, "quiverlen: %s\n", hint ? hint->text.c_str() : "could not save the board");
+      std::fprintf(stderr, "quiverlen: %s\n",
+                   canvas_state.hint ? canvas_state.hint->text.c_str() : "could not save the board");
     }
     if (saved == SaveOutcome::Saved) prune_images(store, board);
     host.close();

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/canvas/camera.h"
+#include "app/canvas/canvas.h"
 #include "app/shell/app.h"
 #include "app/shell/startup.h"
 #include "i18n/i18n.h"
@@ -47,30 +47,30 @@ bool App::switch_board(std::filesystem::path folder) {
   store = std::move(next);
   ++generation;
 
-  textures.clear();
-  pixels.clear();
-  last_shown_keys.clear();
-  anim.entries.clear();
-  selection.clear();
-  undo.clear();
-  redo.clear();
-  drag = DragNone{};
-  draw_mode = false;
-  crop_session.reset();
-  tool = ToolNone{};
-  radial_center.reset();
-  similar.reset();
-  motion = MotionState{};
-  focus.mode = FocusMode::Off;
-  watch_candidates.clear();
-  watch_error.reset();
+  pictures.textures.clear();
+  pictures.pixels.clear();
+  pictures.last_shown_keys.clear();
+  pictures.anim.entries.clear();
+  editing.selection.clear();
+  editing.undo.clear();
+  editing.redo.clear();
+  editing.drag = DragNone{};
+  canvas_state.draw_mode = false;
+  study.crop_session.reset();
+  study.tool = ToolNone{};
+  editing.radial_center.reset();
+  sources.similar.reset();
+  canvas_state.motion = MotionState{};
+  study.focus.mode = FocusMode::Off;
+  sources.watch_candidates.clear();
+  sources.watch_error.reset();
   dirty_since.reset();
   close_refused = false;
   next_save_try = 0.0;
 
-  help_open = help_open_for(store, board);
+  canvas_state.help_open = help_open_for(store, board);
   level_sent = false;
-  new_board_name.clear();
+  windows.new_board_name.clear();
   add_recent(store.path);
   host.set_title(window_title(store.path));
   show_hint(trf("Opened {}", display_name(store.path)));
@@ -111,14 +111,14 @@ void App::save_board_as_file() {
 
 void App::open_boards_window() {
   commit_text_edit();
-  recent_boards = load_recent();
-  backup_days = list_backups(store);
-  if (backup_days.empty()) {
-    restore_day.reset();
+  windows.recent_boards = load_recent();
+  windows.backup_days = list_backups(store);
+  if (windows.backup_days.empty()) {
+    windows.restore_day.reset();
   } else {
-    restore_day = backup_days.front();
+    windows.restore_day = windows.backup_days.front();
   }
-  boards_open = true;
+  windows.boards_open = true;
 }
 
 }  // namespace qv

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/pictures/textures.h"
+#include "app/pictures/pictures.h"
 #include "app/shell/frame_input.h"
 
 namespace qv {

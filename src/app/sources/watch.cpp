@@ -6,8 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/editing/adding.h"
-#include "app/editing/undo.h"
+#include "app/editing/editing.h"
 #include "app/shell/app.h"
 #include "base/text.h"
 #include "codec/codec.h"
@@ -66,8 +65,8 @@ void App::start_watching(const fs::path& folder) {
     watch.seen.push_back(entry.name);
   watch.skipped = watch.seen;
   board.watch = std::move(watch);
-  watch_candidates.clear();
-  watch_error.reset();
+  sources.watch_candidates.clear();
+  sources.watch_error.reset();
   stamp_change(*this);
 }
 
@@ -75,24 +74,24 @@ void App::watch_tick() {
   if (!board.watch) return;
   repainter->request_repaint_after(WATCH_SCAN_EVERY);
   const Instant now = clock.now();
-  if (now - last_watch_scan < WATCH_SCAN_EVERY) return;
-  last_watch_scan = now;
+  if (now - sources.last_watch_scan < WATCH_SCAN_EVERY) return;
+  sources.last_watch_scan = now;
   auto listing = list_pictures(board.watch->path);
   if (auto* error = std::get_if<std::string>(&listing)) {
-    watch_error = std::move(*error);
+    sources.watch_error = std::move(*error);
     return;
   }
-  watch_error.reset();
+  sources.watch_error.reset();
   const auto& seen = board.watch->seen;
   std::vector<std::string> ready;
   for (const FolderEntry& entry : std::get<std::vector<FolderEntry>>(listing)) {
     if (std::find(seen.begin(), seen.end(), entry.name) != seen.end()) continue;
-    const auto known = watch_candidates.find(entry.name);
-    if (known != watch_candidates.end() && known->second.size == entry.size) {
+    const auto known = sources.watch_candidates.find(entry.name);
+    if (known != sources.watch_candidates.end() && known->second.size == entry.size) {
       if (entry.size != 0 && now - known->second.since >= WATCH_SETTLE) ready.push_back(entry.name);
       continue;
     }
-    watch_candidates[entry.name] = WatchCandidate{entry.size, now};
+    sources.watch_candidates[entry.name] = WatchCandidate{entry.size, now};
   }
   if (!ready.empty()) add_watched_pictures(ready);
 }
@@ -107,7 +106,7 @@ void App::add_watched_pictures(std::vector<std::string> names) {
     // Marked first: a file that fails below is not tried again.
     watch.seen.push_back(name);
     std::erase(watch.skipped, name);
-    watch_candidates.erase(name);
+    sources.watch_candidates.erase(name);
 
     auto bytes = read_whole_file(folder / name);
     if (!bytes) continue;

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/editing/undo.h"
+#include "app/editing/editing.h"
 #include "app/shell/app.h"
 
 namespace qv {
@@ -38,7 +38,7 @@ bool arrange_is_less(const Item& a, const Item& b, const SortValues* values) {
 }
 
 void App::arrange_grid(bool same_height, const SortValues* values) {
-  std::unordered_set<std::uint64_t> chosen = selection;
+  std::unordered_set<std::uint64_t> chosen = editing.selection;
   if (chosen.empty())
     for (const Item& item : board.items)
       chosen.insert(item.id);

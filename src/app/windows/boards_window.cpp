@@ -1,14 +1,14 @@
 #include "app/windows/boards_window.h"
 
+#include "app/shell/app.h"
+
 #include <imgui.h>
 
 #include <algorithm>
 #include <system_error>
 #include <utility>
 
-#include "app/editing/undo.h"
-#include "app/shell/startup.h"
-#include "app/shell/web_pages.h"
+#include "app/editing/editing.h"
 #include "i18n/i18n.h"
 #include "storage/user_files.h"
 #include "ui/fonts.h"
@@ -81,9 +81,9 @@ bool enter_pressed() {
 }
 
 void boards_window_new_board(App& app, BoardsShowing& showing) {
-  text_field("##new-board", tr("Name, e.g. Character refs"), app.new_board_name, 220.0f);
+  text_field("##new-board", tr("Name, e.g. Character refs"), app.windows.new_board_name, 220.0f);
   const bool submitted = ImGui::IsItemDeactivated() && enter_pressed();
-  const std::optional<std::filesystem::path> folder = new_board_folder(app.new_board_name);
+  const std::optional<std::filesystem::path> folder = new_board_folder(app.windows.new_board_name);
   ImGui::SameLine();
   ImGui::BeginDisabled(!folder);
   const bool clicked = ImGui::Button(owned(tr("Create")).c_str());
@@ -106,7 +106,7 @@ std::optional<std::filesystem::path> pick_board_folder(App& app) {
 
 void recent_boards_list(const App& app, BoardsShowing& showing) {
   const std::vector<std::filesystem::path> others =
-      other_recent_boards(app.recent_boards, showing.current_folder);
+      other_recent_boards(app.windows.recent_boards, showing.current_folder);
   for (std::size_t i = 0; i < others.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
     if (ImGui::Button(display_name(others[i]).c_str())) showing.chosen_folder = others[i];
@@ -139,9 +139,9 @@ void watch_section(App& app) {
   // The buttons may end the watch: they get a copy.
   const WatchFolder watch = *app.board.watch;
   strong_label(trf("Watching {}", shown_path(watch.path)));
-  if (app.watch_error) {
+  if (app.sources.watch_error) {
     ImGui::TextColored(ImVec4(1.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f), "%s",
-                       trf("Can't read it: {}", *app.watch_error).c_str());
+                       trf("Can't read it: {}", *app.sources.watch_error).c_str());
   }
   watch_folder_controls(watch, app);
 }
@@ -248,9 +248,9 @@ bool show_backup_days(const std::vector<std::string>& days, std::optional<std::s
 void watch_folder_picker(App& app) {
   if (ImGui::Button(owned(tr("Choose folder…")).c_str())) app.pick_watch_folder();
   ImGui::SameLine();
-  text_field("##watch-path", tr("or paste a folder path"), app.watch_path_input, 170.0f);
+  text_field("##watch-path", tr("or paste a folder path"), app.windows.watch_path_input, 170.0f);
   ImGui::SameLine();
-  const std::optional<std::filesystem::path> typed = typed_watch_folder(app.watch_path_input);
+  const std::optional<std::filesystem::path> typed = typed_watch_folder(app.windows.watch_path_input);
   ImGui::BeginDisabled(!typed);
   if (ImGui::Button(owned(tr("Watch")).c_str()) && typed) app.start_watching(*typed);
   ImGui::EndDisabled();
@@ -282,11 +282,11 @@ void boards_window_content(App& app, BoardsShowing& showing) {
   recent_boards_list(app, showing);
   ImGui::Separator();
 
-  if (!app.backup_days.empty()) {
+  if (!app.windows.backup_days.empty()) {
     plain_label(tr("Earlier versions"));
-    const bool restore = earlier_versions_row(app.backup_days, app.restore_day);
+    const bool restore = earlier_versions_row(app.windows.backup_days, app.windows.restore_day);
     ImGui::Separator();
-    if (restore && app.restore_day) app.restore_backup_day(*app.restore_day);
+    if (restore && app.windows.restore_day) app.restore_backup_day(*app.windows.restore_day);
   }
 
   watch_section(app);
@@ -329,11 +329,11 @@ void carry_out_boards_showing(App& app, const BoardsShowing& showing) {
     if (auto file = app.desktop->open_file(dialog)) app.open_board_file(*file);
     close = true;
   }
-  if (close) app.boards_open = false;
+  if (close) app.windows.boards_open = false;
 }
 
 void show_boards_window(App& app, const FrameInput& input) {
-  if (!app.boards_open) return;
+  if (!app.windows.boards_open) return;
   BoardsShowing showing = begin_boards_showing(app, input);
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
@@ -360,7 +360,7 @@ void App::settings_changed() {
 void App::animations_toggled() {
   settings_changed();
   // Glides, flicks, pops, moves and swings stop where they are.
-  if (!animations) motion = MotionState{};
+  if (!animations) canvas_state.motion = MotionState{};
 }
 
 void App::language_changed() {
@@ -378,10 +378,10 @@ void App::restore_backup_day(const std::string& day) {
   board.next_id = std::max(board.next_id, backup->next_id);
   // Only the items come back: the open board keeps its view and its other settings.
   board.items = std::move(backup->items);
-  selection.clear();
+  editing.selection.clear();
   if (!dirty_since) dirty_since = clock.now();
   const SaveOutcome saved = save_now();
-  boards_open = false;
+  windows.boards_open = false;
   // A guarded board is never written: saying it is back would promise what a restart undoes.
   if (saved == SaveOutcome::Guarded) {
     show_save_outcome(saved);
@@ -405,8 +405,8 @@ void App::add_skipped_watched_pictures() {
 
 void App::stop_watching() {
   board.watch.reset();
-  watch_candidates.clear();
-  watch_error.reset();
+  sources.watch_candidates.clear();
+  sources.watch_error.reset();
   if (!dirty_since) dirty_since = clock.now();
 }
 

@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell/app.h"
 #include "app/shell/frame_input.h"
+#include "storage/board.h"
 
 namespace qv {
+
+struct App;
 
 // What one showing of the window asked for; made fresh in every frame it is shown.
 struct BoardsShowing {

@@ -1,11 +1,12 @@
 #include "app/windows/unreadable_notice.h"
 
+#include "app/shell/app.h"
+
 #include <imgui.h>
 
 #include <algorithm>
 #include <string>
 
-#include "app/shell/web_pages.h"
 #include "i18n/i18n.h"
 #include "ui/fonts.h"
 
@@ -94,7 +95,7 @@ UnreadableNoticeClicks unreadable_notice_area(std::string_view load_error, Rect 
 
 void take_unreadable_notice_clicks(App& app, const UnreadableNoticeClicks& clicks) {
   if (clicks.download_page) app.open_web_page(download_page_address());
-  if (clicks.other_boards) app.boards_open = true;
+  if (clicks.other_boards) app.windows.boards_open = true;
   if (clicks.check_for_updates) app.start_update_check(true);
 }
 

@@ -5,10 +5,11 @@
 
 #include <string_view>
 
-#include "app/shell/app.h"
 #include "base/rect.h"
 
 namespace qv {
+
+struct App;
 
 struct UnreadableNoticeClicks {
   bool check_for_updates = false;

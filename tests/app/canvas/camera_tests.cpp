@@ -164,21 +164,21 @@ TEST_F(CameraApp, FitViewGlidesWithAnimationsOn) {
   t.clock.time = 1234.0;
   fit_view(app, canvas);
   EXPECT_EQ(app.board.view.offset, (Vec2{3, 4}));  // the motion step moves it
-  ASSERT_TRUE(app.motion.glide);
-  EXPECT_EQ(app.motion.glide->from.zoom, 2.0f);
-  EXPECT_EQ(app.motion.glide->from.offset, (Vec2{3, 4}));
-  EXPECT_NEAR(app.motion.glide->to.zoom, 7.2f, 1e-5f);
-  EXPECT_NEAR(app.motion.glide->to.offset.x, 140.0f, 1e-3f);
-  EXPECT_EQ(app.motion.glide->start, 1234.0);
+  ASSERT_TRUE(app.canvas_state.motion.glide);
+  EXPECT_EQ(app.canvas_state.motion.glide->from.zoom, 2.0f);
+  EXPECT_EQ(app.canvas_state.motion.glide->from.offset, (Vec2{3, 4}));
+  EXPECT_NEAR(app.canvas_state.motion.glide->to.zoom, 7.2f, 1e-5f);
+  EXPECT_NEAR(app.canvas_state.motion.glide->to.offset.x, 140.0f, 1e-3f);
+  EXPECT_EQ(app.canvas_state.motion.glide->start, 1234.0);
   EXPECT_EQ(app.dirty_since, 1234.0);
 }
 
 TEST_F(CameraApp, FitViewJumpsWithAnimationsOff) {
   app.animations = false;
   add(item_at_rect(1, {0, 0}, {100, 100}));
-  app.motion.glide = Glide{View{}, View{{9, 9}, 9}, 0.0};  // from before the setting changed
+  app.canvas_state.motion.glide = Glide{View{}, View{{9, 9}, 9}, 0.0};  // from before the setting changed
   fit_view(app, canvas);
-  EXPECT_FALSE(app.motion.glide);
+  EXPECT_FALSE(app.canvas_state.motion.glide);
   EXPECT_NEAR(app.board.view.zoom, 7.2f, 1e-5f);
   EXPECT_NEAR(app.board.view.offset.x, 140.0f, 1e-3f);
   EXPECT_NEAR(app.board.view.offset.y, 40.0f, 1e-3f);
@@ -190,11 +190,11 @@ TEST_F(CameraApp, FitViewTakesTheSelectionAndPinnedItemsWhereTheyStand) {
   pinned.pinned = Rect4{500, 500, 50, 50};  // pos and size as place_pinned_items left them
   add(item_at_rect(1, {5000, 5000}, {10, 10}));
   add(pinned);
-  app.selection = {2};
+  app.editing.selection = {2};
   fit_view(app, canvas);
   EXPECT_NEAR(app.board.view.zoom, 7.2f, 1e-5f);
 
-  app.selection = {99};  // none of its ids exists
+  app.editing.selection = {99};  // none of its ids exists
   fit_view(app, canvas);
   EXPECT_EQ(app.board.view.zoom, 1.0f);
   EXPECT_EQ(app.board.view.offset, (Vec2{0, 0}));
@@ -216,29 +216,29 @@ TEST_F(CameraApp, Zoom100AtSetsTheViewAtOnce) {
   zoom_100_at(app, origin, s);
   EXPECT_EQ(app.board.view.zoom, 1.0f);
   EXPECT_EQ(screen_to_board(app.board.view, origin, s), before);
-  EXPECT_FALSE(app.motion.glide);
+  EXPECT_FALSE(app.canvas_state.motion.glide);
 }
 
 TEST_F(CameraApp, GlideToViewReplacesARunningGlideFromThisFramesView) {
-  app.motion.glide = Glide{View{}, View{{9, 9}, 9}, 1.0};
+  app.canvas_state.motion.glide = Glide{View{}, View{{9, 9}, 9}, 1.0};
   app.board.view = View{{5, 5}, 2.0f};  // where the running glide has got to
   t.clock.time = 2000.0;
   glide_to_view(app, View{{1, 2}, 3.0f});
-  ASSERT_TRUE(app.motion.glide);
-  EXPECT_EQ(app.motion.glide->from.offset, (Vec2{5, 5}));
-  EXPECT_EQ(app.motion.glide->to.offset, (Vec2{1, 2}));
-  EXPECT_EQ(app.motion.glide->to.zoom, 3.0f);
-  EXPECT_EQ(app.motion.glide->start, 2000.0);
+  ASSERT_TRUE(app.canvas_state.motion.glide);
+  EXPECT_EQ(app.canvas_state.motion.glide->from.offset, (Vec2{5, 5}));
+  EXPECT_EQ(app.canvas_state.motion.glide->to.offset, (Vec2{1, 2}));
+  EXPECT_EQ(app.canvas_state.motion.glide->to.zoom, 3.0f);
+  EXPECT_EQ(app.canvas_state.motion.glide->start, 2000.0);
 }
 
 TEST_F(CameraApp, GlideTargetsAndStartsAreMadeSane) {
   app.board.view = View{{kNaN, 0}, 0.0f};
   glide_to_view(app, View{{kInf, 1}, kNaN});
-  ASSERT_TRUE(app.motion.glide);
-  EXPECT_TRUE(finite(app.motion.glide->from));
-  EXPECT_EQ(app.motion.glide->from.zoom, MIN_ZOOM);
-  EXPECT_EQ(app.motion.glide->to.offset, (Vec2{0, 1}));
-  EXPECT_EQ(app.motion.glide->to.zoom, 1.0f);
+  ASSERT_TRUE(app.canvas_state.motion.glide);
+  EXPECT_TRUE(finite(app.canvas_state.motion.glide->from));
+  EXPECT_EQ(app.canvas_state.motion.glide->from.zoom, MIN_ZOOM);
+  EXPECT_EQ(app.canvas_state.motion.glide->to.offset, (Vec2{0, 1}));
+  EXPECT_EQ(app.canvas_state.motion.glide->to.zoom, 1.0f);
 
   app.animations = false;
   glide_to_view(app, View{{1, 2}, 1000.0f});
@@ -260,13 +260,13 @@ TEST_F(CameraApp, StartFlick) {
   };
   for (const Case& c : cases) {
     app.animations = c.animations;
-    app.motion.flick.reset();
+    app.canvas_state.motion.flick.reset();
     const bool started = start_flick(app, c.velocity, {4, 5});
     EXPECT_EQ(started, c.flicks) << c.velocity.x << "," << c.velocity.y;
-    EXPECT_EQ(app.motion.flick.has_value(), c.flicks) << c.velocity.x << "," << c.velocity.y;
+    EXPECT_EQ(app.canvas_state.motion.flick.has_value(), c.flicks) << c.velocity.x << "," << c.velocity.y;
     if (c.flicks) {
-      EXPECT_EQ(app.motion.flick->items, (std::vector<std::uint64_t>{4, 5}));
-      EXPECT_EQ(app.motion.flick->velocity, c.velocity);
+      EXPECT_EQ(app.canvas_state.motion.flick->items, (std::vector<std::uint64_t>{4, 5}));
+      EXPECT_EQ(app.canvas_state.motion.flick->velocity, c.velocity);
     }
   }
   EXPECT_EQ(app.dirty_since, std::nullopt);  // the motion step stamps a flick, not its start
@@ -275,16 +275,16 @@ TEST_F(CameraApp, StartFlick) {
 TEST_F(CameraApp, AFlickReplacesTheOneRunningAndAnEmptyListThrowsTheCamera) {
   ASSERT_TRUE(start_flick(app, {2000, 0}, {1}));
   ASSERT_TRUE(start_flick(app, {0, 3000}, {}));
-  EXPECT_TRUE(app.motion.flick->items.empty());
-  EXPECT_EQ(app.motion.flick->velocity, (Vec2{0, 3000}));
+  EXPECT_TRUE(app.canvas_state.motion.flick->items.empty());
+  EXPECT_EQ(app.canvas_state.motion.flick->velocity, (Vec2{0, 3000}));
 }
 
 TEST_F(CameraApp, StopEndsGlideAndFlick) {
-  app.motion.glide = Glide{};
-  app.motion.flick = Flick{{}, {2000, 0}};
+  app.canvas_state.motion.glide = Glide{};
+  app.canvas_state.motion.flick = Flick{{}, {2000, 0}};
   stop_camera_motion(app);
-  EXPECT_FALSE(app.motion.glide);
-  EXPECT_FALSE(app.motion.flick);
+  EXPECT_FALSE(app.canvas_state.motion.glide);
+  EXPECT_FALSE(app.canvas_state.motion.flick);
 }
 
 TEST_F(CameraApp, EveryCameraChangeStampsOnlyWhenUnset) {

@@ -101,11 +101,11 @@ struct HelpPaint : ::testing::Test {
 };
 
 TEST_F(HelpPaint, PaintsThePanelAndKeepsItsRect) {
-  app.help_open = true;
+  app.canvas_state.help_open = true;
   paint_help_overlay(painter, app, canvas);
   const HelpLayout layout = help_layout(painter, SHORTCUT_SECTIONS, canvas);
-  ASSERT_TRUE(app.help_rect);
-  EXPECT_EQ(*app.help_rect, layout.panel);
+  ASSERT_TRUE(app.canvas_state.help_rect);
+  EXPECT_EQ(*app.canvas_state.help_rect, layout.panel);
   EXPECT_EQ(layout.panel.min.y, 2.0f);
   EXPECT_EQ(layout.panel.max.y, 14.0f + 30 + 692 + 12);
 
@@ -141,21 +141,21 @@ TEST_F(HelpPaint, PaintsThePanelAndKeepsItsRect) {
   EXPECT_EQ(texts[55].text, "IMAGES");
   EXPECT_EQ(texts[55].top_left, (o + Vec2{k0 + 14 + layout.widths[0].description + 28, 34}));
 
-  app.help_open = false;
+  app.canvas_state.help_open = false;
   painter.clear();
   paint_help_overlay(painter, app, canvas);
-  EXPECT_FALSE(app.help_rect);
+  EXPECT_FALSE(app.canvas_state.help_rect);
   EXPECT_TRUE(painter.records.empty());
 }
 
 TEST_F(HelpPaint, FollowsTheLanguage) {
-  app.help_open = true;
+  app.canvas_state.help_open = true;
   const HelpLayout english = help_layout(painter, SHORTCUT_SECTIONS, canvas);
   set_language(SPANISH);
   paint_help_overlay(painter, app, canvas);
   const HelpLayout spanish = help_layout(painter, SHORTCUT_SECTIONS, canvas);
   EXPECT_NE(spanish.widths[0], english.widths[0]);
-  EXPECT_EQ(*app.help_rect, spanish.panel);
+  EXPECT_EQ(*app.canvas_state.help_rect, spanish.panel);
   const std::vector<std::string> texts = painter.texts();
   EXPECT_EQ(texts[0], "Quiverlen 0.5.0  \u00b7  atajos");
   EXPECT_EQ(texts[1], "AÑADIR Y MOVERSE");

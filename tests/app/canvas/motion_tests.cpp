@@ -47,19 +47,19 @@ struct Motion : ::testing::Test {
 };
 
 TEST_F(Motion, ACameraFlickDecaysAndStopsUnder25PointsPerSecond) {
-  app.motion.flick = Flick{{}, {2000, 0}};
+  app.canvas_state.motion.flick = Flick{{}, {2000, 0}};
   step();  // the first step has no frame before it: nothing moves
   EXPECT_EQ(app.board.view.offset, (Vec2{0, 0}));
-  EXPECT_EQ(app.motion.flick->velocity, (Vec2{2000, 0}));
+  EXPECT_EQ(app.canvas_state.motion.flick->velocity, (Vec2{2000, 0}));
   EXPECT_TRUE(app.dirty_since);
 
   const float decay = std::exp(-13.0f * static_cast<float>(kFrame));
   step();
   EXPECT_NEAR(app.board.view.offset.x, 2000.0 * kFrame, 1e-3);  // moved before the decay
-  EXPECT_NEAR(app.motion.flick->velocity.x, 2000.0f * decay, 1e-2);
+  EXPECT_NEAR(app.canvas_state.motion.flick->velocity.x, 2000.0f * decay, 1e-2);
 
   int steps = 1;
-  while (app.motion.flick) {
+  while (app.canvas_state.motion.flick) {
     step();
     ++steps;
   }
@@ -73,24 +73,24 @@ TEST_F(Motion, ACameraFlickDecaysAndStopsUnder25PointsPerSecond) {
 }
 
 TEST_F(Motion, AFrameGapOfTwoSecondsCountsAsAFiftieth) {
-  app.motion.flick = Flick{{}, {1000, 0}};
-  app.motion.last_frame = t.clock.time;
+  app.canvas_state.motion.flick = Flick{{}, {1000, 0}};
+  app.canvas_state.motion.last_frame = t.clock.time;
   step(2.0);
   EXPECT_NEAR(app.board.view.offset.x, 50.0, 1e-3);
-  EXPECT_NEAR(app.motion.flick->velocity.x, 1000.0f * std::exp(-0.65f), 1e-2);
+  EXPECT_NEAR(app.canvas_state.motion.flick->velocity.x, 1000.0f * std::exp(-0.65f), 1e-2);
 }
 
 TEST_F(Motion, ThrownItemsMoveByTheZoomAndStayWhereTheFlickLeavesThem) {
   app.board.items = {item(1, {0, 0}, {10, 10}), item(2, {50, 0}, {10, 10})};
   app.board.view.zoom = 2.0f;
   step();
-  app.motion.flick = Flick{{1, 3}, {0, 3000}};  // 3 is gone: skipped
+  app.canvas_state.motion.flick = Flick{{1, 3}, {0, 3000}};  // 3 is gone: skipped
   step(MOTION_FRAME_CAP);
   EXPECT_NEAR(at(1).pos.y, 75.0f, 1e-3);  // 150 screen points at zoom 2
   EXPECT_EQ(at(2).pos, (Vec2{50, 0}));
   EXPECT_EQ(app.board.view.offset, (Vec2{0, 0}));
-  EXPECT_FALSE(app.motion.moves.count(1));  // it follows the flick, not an ease
-  while (app.motion.flick)
+  EXPECT_FALSE(app.canvas_state.motion.moves.count(1));  // it follows the flick, not an ease
+  while (app.canvas_state.motion.flick)
     step();
   const Vec2 rest = at(1).pos;
   step();
@@ -114,12 +114,12 @@ TEST_F(Motion, AGlideEasesOutWithTheZoomInLogSpace) {
   EXPECT_EQ(end.offset, (Vec2{100, -40}));
   EXPECT_NEAR(end.zoom, 10.0f, 1e-5);
 
-  app.motion.glide = Glide{View{}, View{{100, -40}, 4.0f}, t.clock.time};
+  app.canvas_state.motion.glide = Glide{View{}, View{{100, -40}, 4.0f}, t.clock.time};
   step(0.1);
-  ASSERT_TRUE(app.motion.glide);
+  ASSERT_TRUE(app.canvas_state.motion.glide);
   EXPECT_GT(t.host.repaint->requests, 0);
   step(0.2);
-  EXPECT_FALSE(app.motion.glide);
+  EXPECT_FALSE(app.canvas_state.motion.glide);
   EXPECT_EQ(app.board.view.offset, (Vec2{100, -40}));
   EXPECT_FALSE(app.dirty_since);  // its starter stamped
 }
@@ -127,12 +127,12 @@ TEST_F(Motion, AGlideEasesOutWithTheZoomInLogSpace) {
 TEST_F(Motion, NewItemsPopInButAnOpenedBoardDoesNot) {
   app.board.items = {item(1, {0, 0}, {100, 100})};
   step();
-  EXPECT_TRUE(app.motion.pops.empty());  // the first step only records
+  EXPECT_TRUE(app.canvas_state.motion.pops.empty());  // the first step only records
   EXPECT_EQ(look(1).alpha, 1.0f);
 
   app.board.items.push_back(item(2, {200, 0}, {100, 50}));
   step();
-  ASSERT_EQ(app.motion.pops.count(2), 1u);
+  ASSERT_EQ(app.canvas_state.motion.pops.count(2), 1u);
   const MotionLook first = look(2);
   EXPECT_EQ(first.alpha, 0.0f);
   EXPECT_NEAR(first.rect.width(), 82.0f, 1e-3);  // scale 0.82 about the centre
@@ -142,7 +142,7 @@ TEST_F(Motion, NewItemsPopInButAnOpenedBoardDoesNot) {
   const MotionLook end = look(2, 0.33);
   EXPECT_EQ(end.rect, (Rect{{200, 0}, {300, 50}}));
   step(0.33);
-  EXPECT_TRUE(app.motion.pops.empty());
+  EXPECT_TRUE(app.canvas_state.motion.pops.empty());
 }
 
 TEST_F(Motion, RectChangesThatEaseAndThatJump) {
@@ -158,13 +158,13 @@ TEST_F(Motion, RectChangesThatEaseAndThatJump) {
       {"a resize that changes the shape", {0, 0}, {200, 150}, false},
   };
   for (const auto& c : cases) {
-    app.motion = MotionState{};
+    app.canvas_state.motion = MotionState{};
     app.board.items = {item(1, {0, 0}, {200, 100})};
     step();
     at(1).pos = c.pos;
     at(1).size = c.size;
     step();
-    EXPECT_EQ(app.motion.moves.count(1), c.eases ? 1u : 0u) << c.name;
+    EXPECT_EQ(app.canvas_state.motion.moves.count(1), c.eases ? 1u : 0u) << c.name;
   }
 }
 
@@ -180,10 +180,10 @@ TEST_F(Motion, AMoveEasesFromWhereTheItemWasDrawn) {
   EXPECT_NEAR(look(1).rect.min.x, 87.5f, 1e-3);
   at(1).pos = {300, 0};
   step(0.0);
-  EXPECT_NEAR(app.motion.moves.at(1).from.min.x, 87.5f, 1e-3);
+  EXPECT_NEAR(app.canvas_state.motion.moves.at(1).from.min.x, 87.5f, 1e-3);
   EXPECT_EQ(look(1, 0.25).rect.min.x, 300.0f);
   step(0.25);
-  EXPECT_TRUE(app.motion.moves.empty());
+  EXPECT_TRUE(app.canvas_state.motion.moves.empty());
 }
 
 TEST_F(Motion, UndoPopsDeletedItemsAndEasesMovedOnesBack) {
@@ -194,7 +194,7 @@ TEST_F(Motion, UndoPopsDeletedItemsAndEasesMovedOnesBack) {
   step();
   undo_edit(app);
   step();
-  EXPECT_EQ(app.motion.pops.count(2), 1u);
+  EXPECT_EQ(app.canvas_state.motion.pops.count(2), 1u);
 
   // A drag moves item 1 without an ease; undoing the move eases it back.
   testing::PointerScript pointer{app, t.clock};
@@ -203,32 +203,32 @@ TEST_F(Motion, UndoPopsDeletedItemsAndEasesMovedOnesBack) {
   step(0.0);
   pointer.move_by({40, 0});
   step(0.0);
-  EXPECT_FALSE(app.motion.moves.count(1));
+  EXPECT_FALSE(app.canvas_state.motion.moves.count(1));
   pointer.release();
   step(0.0);
-  EXPECT_FALSE(app.motion.moves.count(1));
+  EXPECT_FALSE(app.canvas_state.motion.moves.count(1));
   undo_edit(app);
   step(0.0);
-  ASSERT_EQ(app.motion.moves.count(1), 1u);
-  EXPECT_EQ(app.motion.moves.at(1).from.min, (Vec2{40, 0}));
+  ASSERT_EQ(app.canvas_state.motion.moves.count(1), 1u);
+  EXPECT_EQ(app.canvas_state.motion.moves.at(1).from.min, (Vec2{40, 0}));
 }
 
 TEST_F(Motion, DraggedItemsTiltWithThePointerAndSettleAfterTheRelease) {
   app.board.items = {item(1, {0, 0}, {100, 100}), item(2, {300, 0}, {100, 100})};
   DragMove move;
   move.starts = {{1, {0, 0}}};
-  app.drag = move;
+  app.editing.drag = move;
   step(kFrame, {500, 0});
-  EXPECT_TRUE(app.motion.swings.empty());  // not moved yet
-  std::get<DragMove>(app.drag).moved = true;
+  EXPECT_TRUE(app.canvas_state.motion.swings.empty());  // not moved yet
+  std::get<DragMove>(app.editing.drag).moved = true;
   step(kFrame, {500, 0});
   step(kFrame, {500, 0});
   const float k = 14.0f * static_cast<float>(kFrame);
-  ASSERT_EQ(app.motion.swings.count(1), 1u);
-  const Swing swing = app.motion.swings.at(1);
+  ASSERT_EQ(app.canvas_state.motion.swings.count(1), 1u);
+  const Swing swing = app.canvas_state.motion.swings.at(1);
   EXPECT_NEAR(swing.angle, 0.07f * (1 - (1 - k) * (1 - k)), 1e-5);
   EXPECT_NEAR(swing.lift, 1 - (1 - k) * (1 - k), 1e-5);
-  EXPECT_FALSE(app.motion.swings.count(2));
+  EXPECT_FALSE(app.canvas_state.motion.swings.count(2));
   const MotionLook held = look(1);
   EXPECT_EQ(held.angle, swing.angle);
   EXPECT_TRUE(hides_outline(held));
@@ -236,15 +236,15 @@ TEST_F(Motion, DraggedItemsTiltWithThePointerAndSettleAfterTheRelease) {
 
   for (int i = 0; i < 60; ++i)
     step(kFrame, {50000, 0});
-  EXPECT_NEAR(app.motion.swings.at(1).angle, 0.11f, 1e-4);  // the limit
+  EXPECT_NEAR(app.canvas_state.motion.swings.at(1).angle, 0.11f, 1e-4);  // the limit
 
-  app.drag = DragNone{};
+  app.editing.drag = DragNone{};
   int frames = 0;
-  while (!app.motion.swings.empty() && frames < 200) {
+  while (!app.canvas_state.motion.swings.empty() && frames < 200) {
     step(kFrame, {50000, 0});
     ++frames;
   }
-  EXPECT_TRUE(app.motion.swings.empty());
+  EXPECT_TRUE(app.canvas_state.motion.swings.empty());
   EXPECT_GT(frames, 5);  // it eased out, not dropped
 }
 
@@ -279,16 +279,16 @@ TEST_F(Motion, WithAnimationsOffNothingAnimates) {
   DragMove move;
   move.moved = true;
   move.starts = {{1, {0, 0}}};
-  app.drag = move;
+  app.editing.drag = move;
   step(kFrame, {5000, 0});
-  EXPECT_TRUE(app.motion.pops.empty());
-  EXPECT_TRUE(app.motion.moves.empty());
-  EXPECT_TRUE(app.motion.swings.empty());
+  EXPECT_TRUE(app.canvas_state.motion.pops.empty());
+  EXPECT_TRUE(app.canvas_state.motion.moves.empty());
+  EXPECT_TRUE(app.canvas_state.motion.swings.empty());
   const MotionLook plain = look(2);
   EXPECT_EQ(plain.rect, (Rect{{410, 10}, {610, 210}}));
   EXPECT_EQ(plain.alpha, 1.0f);
   EXPECT_EQ(plain.angle, 0.0f);
-  EXPECT_TRUE(app.motion.shown_rects.empty());
+  EXPECT_TRUE(app.canvas_state.motion.shown_rects.empty());
 }
 
 TEST_F(Motion, PinnedItemsShowAtTheirScreenRect) {
@@ -297,7 +297,7 @@ TEST_F(Motion, PinnedItemsShowAtTheirScreenRect) {
   at(1).pinned = Rect4{20, 30, 40, 50};
   at(1).pos = {500, 500};
   step();
-  EXPECT_FALSE(app.motion.moves.count(1));
+  EXPECT_FALSE(app.canvas_state.motion.moves.count(1));
   EXPECT_EQ(item_motion_look(app, {5, 5}, at(1), t.clock.time).rect, (Rect{{25, 35}, {65, 85}}));
 }
 

@@ -69,17 +69,17 @@ TEST_F(Overlays, ZoomRequestsKeepTheCanvasCentreAndTheLimits) {
 TEST_F(Overlays, AZoomDuringAGlideGlidesOnFromWhereTheCameraIs) {
   app.board.view = View{{0, 0}, 1.0f};
   apply_zoom_request(app, kCanvas, ZOOM_IN_REQUEST);
-  ASSERT_TRUE(app.motion.glide);
-  EXPECT_EQ(app.motion.glide->to.zoom, 1.25f);
+  ASSERT_TRUE(app.canvas_state.motion.glide);
+  EXPECT_EQ(app.canvas_state.motion.glide->to.zoom, 1.25f);
   EXPECT_EQ(app.board.view.zoom, 1.0f);  // the motion step moves it
 
   t.clock.time += 0.1;
   app.board.view = View{{-30, -20}, 1.1f};  // part of the way
   apply_zoom_request(app, kCanvas, ZOOM_IN_REQUEST);
-  EXPECT_EQ(app.motion.glide->from.zoom, 1.1f);
-  EXPECT_EQ(app.motion.glide->from.offset, (Vec2{-30, -20}));
-  EXPECT_FLOAT_EQ(app.motion.glide->to.zoom, 1.375f);
-  EXPECT_EQ(app.motion.glide->start, t.clock.time);
+  EXPECT_EQ(app.canvas_state.motion.glide->from.zoom, 1.1f);
+  EXPECT_EQ(app.canvas_state.motion.glide->from.offset, (Vec2{-30, -20}));
+  EXPECT_FLOAT_EQ(app.canvas_state.motion.glide->to.zoom, 1.375f);
+  EXPECT_EQ(app.canvas_state.motion.glide->start, t.clock.time);
 }
 
 TEST(HelpButton, SitsInThePanelCornerWhileTheHelpIsOpen) {
@@ -125,32 +125,32 @@ TEST_F(OverlayFrames, ShowInEveryLanguageWithAndWithoutTheInterfaceFaces) {
     for (const std::uint8_t language : {ENGLISH, SPANISH, CATALAN}) {
       set_language(language);
       for (const bool open : {false, true}) {
-        app.help_open = open;
+        app.canvas_state.help_open = open;
         app.board.view.zoom = open ? 0.02f : 50.0f;
         // Hovering each button shows its tooltip.
         for (const Vec2 at : {Vec2{1248, 22}, Vec2{20, 780}, Vec2{70, 780}, Vec2{108, 780}})
           frame(at);
-        EXPECT_EQ(app.help_rect.has_value(), open);
-        EXPECT_EQ(app.help_open, open);
+        EXPECT_EQ(app.canvas_state.help_rect.has_value(), open);
+        EXPECT_EQ(app.canvas_state.help_open, open);
       }
     }
   }
 }
 
 TEST_F(OverlayFrames, TheHelpButtonFlipsTheHelp) {
-  app.help_open = false;
+  app.canvas_state.help_open = false;
   frame();
   click({1234 + 14, 12 + 14});
-  EXPECT_TRUE(app.help_open);
+  EXPECT_TRUE(app.canvas_state.help_open);
   frame();  // the button moves into the panel's corner
-  ASSERT_TRUE(app.help_rect);
-  click({app.help_rect->max.x - 34 + 14, app.help_rect->min.y + 6 + 14});
-  EXPECT_FALSE(app.help_open);
+  ASSERT_TRUE(app.canvas_state.help_rect);
+  click({app.canvas_state.help_rect->max.x - 34 + 14, app.canvas_state.help_rect->min.y + 6 + 14});
+  EXPECT_FALSE(app.canvas_state.help_open);
 }
 
 TEST_F(OverlayFrames, TheZoomStripAsksForItsZooms) {
   app.animations = false;
-  app.help_open = false;
+  app.canvas_state.help_open = false;
   frame();
   // "−" at 6..34, the reading at 38..90, "+" at 94..122, fit at 126..154, all 24 high at 768.
   click({20, 780});

@@ -1,4 +1,5 @@
 #include "app/canvas/paint.h"
+#include "app/shell/app.h"
 
 #include <gtest/gtest.h>
 
@@ -230,43 +231,43 @@ TEST_F(Paint, StatusLineTexts) {
       {"on top wins over the draw mode",
        [](App& a) {
          a.board.window.always_on_top = true;
-         a.draw_mode = true;
+         a.canvas_state.draw_mode = true;
        },
        "3 items  \u00b7  on top"},
       {"draw mode wins over the colour-blind check",
        [](App& a) {
-         a.draw_mode = true;
-         a.color_blind = ColorBlind::Protanopia;
+         a.canvas_state.draw_mode = true;
+         a.study.color_blind = ColorBlind::Protanopia;
        },
        "3 items  \u00b7  DRAW: drag anywhere, Esc when done"},
-      {"colour-blind check", [](App& a) { a.color_blind = ColorBlind::Tritanopia; },
+      {"colour-blind check", [](App& a) { a.study.color_blind = ColorBlind::Tritanopia; },
        "3 items  \u00b7  Color-blind check: tritanopia (no blue, rare) (Alt+B)"},
       {"colour-blind check wins over values",
        [](App& a) {
-         a.color_blind = ColorBlind::Deuteranopia;
-         a.board_values = 1;
+         a.study.color_blind = ColorBlind::Deuteranopia;
+         a.study.board_values = 1;
        },
        "3 items  \u00b7  Color-blind check: deuteranopia (no green, the most common) (Alt+B)"},
-      {"gray values", [](App& a) { a.board_values = 1; },
+      {"gray values", [](App& a) { a.study.board_values = 1; },
        "3 items  \u00b7  VALUES: whole board in grayscale (Shift+B)"},
       {"three tones wins over crop",
        [](App& a) {
-         a.board_values = 2;
-         a.crop_session = 1;
+         a.study.board_values = 2;
+         a.study.crop_session = 1;
        },
        "3 items  \u00b7  VALUES: whole board in 3 tones (Shift+B)"},
-      {"crop", [](App& a) { a.crop_session = 1; },
+      {"crop", [](App& a) { a.study.crop_session = 1; },
        "3 items  \u00b7  CROP: drag over the image, Enter when done"},
       {"selection",
        [](App& a) {
-         a.selection = {1, 2};
+         a.editing.selection = {1, 2};
        },
        "3 items  \u00b7  2 selected"},
       {"everything",
        [](App& a) {
          a.board.window.opacity = 0.5f;
-         a.crop_session = 1;
-         a.selection = {3};
+         a.study.crop_session = 1;
+         a.editing.selection = {3};
        },
        "3 items  \u00b7  opacity 50%  \u00b7  CROP: drag over the image, Enter when done  \u00b7  1 "
        "selected"},
@@ -275,11 +276,11 @@ TEST_F(Paint, StatusLineTexts) {
     SCOPED_TRACE(c.name);
     app->board.items = {picture(1, {0, 0}), picture(2, {0, 0}), picture(3, {0, 0})};
     app->board.window = {};
-    app->draw_mode = false;
-    app->color_blind.reset();
-    app->board_values = 0;
-    app->crop_session.reset();
-    app->selection.clear();
+    app->canvas_state.draw_mode = false;
+    app->study.color_blind.reset();
+    app->study.board_values = 0;
+    app->study.crop_session.reset();
+    app->editing.selection.clear();
     c.set(*app);
     EXPECT_EQ(status_line_text(*app), c.expected);
   }
@@ -287,8 +288,8 @@ TEST_F(Paint, StatusLineTexts) {
 
 TEST_F(Paint, StatusLineIsTranslatedButTheAltBStaysAsItIs) {
   set_language(SPANISH);
-  app->color_blind = ColorBlind::Protanopia;
-  app->selection = {1};
+  app->study.color_blind = ColorBlind::Protanopia;
+  app->editing.selection = {1};
   const std::string line = status_line_text(*app);
   set_language(ENGLISH);
   EXPECT_EQ(line,
@@ -311,11 +312,11 @@ TEST_F(Paint, HintShowsForThreeSecondsAndAsksForTheFrameThatRemovesIt) {
   // Centre-bottom at (centre x, bottom − 24): 9 code points of 7.5, 15 high.
   EXPECT_EQ(hint->top_left, (Vec2{400 - 9 * 7.5f / 2, 600 - 24 - 15}));
 
-  clock.time = app->hint->at + 3.0;
+  clock.time = app->canvas_state.hint->at + 3.0;
   const int requests = host.repaint->requests;
   paint();
   EXPECT_FALSE(drew_text("Crop done"));
-  EXPECT_FALSE(app->hint);
+  EXPECT_FALSE(app->canvas_state.hint);
   EXPECT_EQ(host.repaint->requests, requests);
 }
 
@@ -347,7 +348,7 @@ TEST_F(Paint, OffScreenItemsAreSkippedAndEdgeTouchingOnesAreNot) {
   add(picture(3, {-101, 0}));  // one point outside
   add(picture(4, {0, 600.5f}));
   add(of_kind(5, Kind::Note{}, {2000, 2000}));
-  app->selection = {3, 4, 5};
+  app->editing.selection = {3, 4, 5};
   CanvasFrame frame = paint_items_only();
   std::vector<std::string> asked;
   for (const auto& r : textures.requests)
@@ -360,7 +361,7 @@ TEST_F(Paint, OffScreenItemsAreSkippedAndEdgeTouchingOnesAreNot) {
 
 TEST_F(Paint, VisibilityIsDecidedOnTheRectAsShown) {
   Item easing_in = picture(1, {5000, 5000});  // its move starts on screen
-  app->motion.moves[1] = {Rect{{0, 0}, {100, 80}}, clock.time};
+  app->canvas_state.motion.moves[1] = {Rect{{0, 0}, {100, 80}}, clock.time};
   Item pinned = picture(2, {9000, 9000});  // its board place is stale, its screen place is not
   pinned.pinned = Rect4{300, 300, 100, 80};
   app->board.items = {easing_in, pinned};
@@ -370,7 +371,7 @@ TEST_F(Paint, VisibilityIsDecidedOnTheRectAsShown) {
   EXPECT_EQ(painter.all<FillRect>()[1].rect, (Rect{{300, 300}, {400, 380}}));
 
   // The same board without the animation: the first is off screen.
-  app->motion.moves.clear();
+  app->canvas_state.motion.moves.clear();
   paint_items_only();
   ASSERT_EQ(painter.all<FillRect>().size(), 1u);
   EXPECT_EQ(painter.all<FillRect>()[0].rect, (Rect{{300, 300}, {400, 380}}));
@@ -391,13 +392,13 @@ TEST_F(Paint, SearchDimsItemsThatDoNotMatchUnlessTheQueryIsBlank) {
       if (f.rect.size() == (Vec2{100, 80})) alphas.push_back(f.color.a);
     return alphas;
   };
-  app->search = "cat";
+  app->editing.search = "cat";
   paint_items_only();
   EXPECT_EQ(alpha_of_loading_boxes(), (std::vector<std::uint8_t>{128, 23}));  // 255 × 0.5, × 0.18
-  app->search = "   ";
+  app->editing.search = "   ";
   paint_items_only();
   EXPECT_EQ(alpha_of_loading_boxes(), (std::vector<std::uint8_t>{128, 128}));
-  app->search.reset();
+  app->editing.search.reset();
   paint_items_only();
   EXPECT_EQ(alpha_of_loading_boxes(), (std::vector<std::uint8_t>{128, 128}));
 }
@@ -413,7 +414,7 @@ TEST_F(Paint, TagsAndBadgesAreCollectedForTheDecorations) {
   Item pinned = picture(4, {0, 0});
   pinned.pinned = Rect4{600, 400, 50, 50};
   app->board.items = {hovered, selected, neither, pinned};
-  app->selection = {2};
+  app->editing.selection = {2};
   pointer = Vec2{100, 80};  // the bottom-right corner counts as inside
   const CanvasFrame frame = paint_items_only();
   ASSERT_EQ(frame.tags.size(), 2u);
@@ -428,22 +429,22 @@ TEST_F(Paint, TagsAndBadgesAreCollectedForTheDecorations) {
 
 TEST_F(Paint, AVanishedCropPictureEndsCropMode) {
   add(picture(1, {0, 0}));
-  app->crop_session = 1;
+  app->study.crop_session = 1;
   paint();
-  EXPECT_EQ(app->crop_session, 1u);
+  EXPECT_EQ(app->study.crop_session, 1u);
   app->board.items.clear();
   paint();
-  EXPECT_FALSE(app->crop_session);
+  EXPECT_FALSE(app->study.crop_session);
 }
 
 TEST_F(Paint, HelpRectIsDroppedWhileTheHelpIsClosed) {
-  app->help_rect = Rect{{1, 1}, {2, 2}};
-  app->help_open = true;
+  app->canvas_state.help_rect = Rect{{1, 1}, {2, 2}};
+  app->canvas_state.help_open = true;
   paint();
-  EXPECT_TRUE(app->help_rect);
-  app->help_open = false;
+  EXPECT_TRUE(app->canvas_state.help_rect);
+  app->canvas_state.help_open = false;
   paint();
-  EXPECT_FALSE(app->help_rect);
+  EXPECT_FALSE(app->canvas_state.help_rect);
 }
 
 TEST_F(Paint, NoteHeightsApplyToNotesStillOnTheBoardAndStampTheChange) {
@@ -532,8 +533,8 @@ TEST_F(Paint, PictureLooksWhileLoadingReadyAndFailed) {
   EXPECT_EQ(drawn[0].texture, 22u);
   EXPECT_EQ(drawn[0].vertices[0].color, (PremulColor{128, 128, 128, 128}));
   EXPECT_EQ(drawn[0].indices, (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
-  EXPECT_EQ(app->last_shown_keys.at(2), "p2.png");
-  EXPECT_FALSE(app->last_shown_keys.contains(1));
+  EXPECT_EQ(app->pictures.last_shown_keys.at(2), "p2.png");
+  EXPECT_FALSE(app->pictures.last_shown_keys.contains(1));
 
   // Failed: red box and text, neither faded.
   const auto failed = fills_with(PremulColor::opaque(70, 30, 30));
@@ -551,19 +552,19 @@ TEST_F(Paint, APictureKeepsItsOldLookWhileANewFilterLoads) {
   add(picture(1, {0, 0}));
   textures.set_ready("p1.png", 11);
   paint_items_only();
-  ASSERT_EQ(app->last_shown_keys.at(1), "p1.png");
+  ASSERT_EQ(app->pictures.last_shown_keys.at(1), "p1.png");
 
   app->board.items[0].grayscale = true;  // p1.png#gray is not ready yet
   paint_items_only();
   ASSERT_EQ(meshes().size(), 1u);
   EXPECT_EQ(meshes()[0].texture, 11u);
-  EXPECT_EQ(app->last_shown_keys.at(1), "p1.png");
+  EXPECT_EQ(app->pictures.last_shown_keys.at(1), "p1.png");
   EXPECT_EQ(textures.requests.back().filter, Filter{Filter::Gray{}});
 
   textures.set_ready("p1.png#gray", 12);
   paint_items_only();
   EXPECT_EQ(meshes()[0].texture, 12u);
-  EXPECT_EQ(app->last_shown_keys.at(1), "p1.png#gray");
+  EXPECT_EQ(app->pictures.last_shown_keys.at(1), "p1.png#gray");
 }
 
 TEST_F(Paint, AnAnimatedPictureAnimatesOnlyInPlainView) {
@@ -575,7 +576,7 @@ TEST_F(Paint, AnAnimatedPictureAnimatesOnlyInPlainView) {
   textures.frames["a.gif"] = TextureView{50, 64, 64};
   paint_items_only();
   EXPECT_EQ(meshes().at(0).texture, 50u);
-  EXPECT_EQ(app->last_shown_keys.at(1), "a.gif");
+  EXPECT_EQ(app->pictures.last_shown_keys.at(1), "a.gif");
 
   app->board.items[0].grayscale = true;
   textures.animated_asked.clear();
@@ -588,7 +589,7 @@ TEST_F(Paint, ThePickerAsksForThePlainPictureToo) {
   Item gray = picture(1, {0, 0});
   gray.grayscale = true;
   add(gray);
-  app->picker_on = true;
+  app->study.picker_on = true;
   paint_items_only();
   ASSERT_EQ(textures.requests.size(), 2u);
   EXPECT_EQ(textures.requests[0].filter, Filter{Filter::Plain{}});
@@ -679,8 +680,8 @@ TEST_F(Paint, TheCropTargetShowsTheWholePictureDimmedAroundTheBrightCrop) {
   Item item = picture(1, {200, 100}, {100, 100});
   item.crop = {0.25f, 0, 0.75f, 1};
   add(item);
-  app->crop_session = 1;
-  app->selection = {1};
+  app->study.crop_session = 1;
+  app->editing.selection = {1};
   textures.set_ready("p1.png", 3);
   paint_items_only();
   const auto drawn = meshes();
@@ -708,7 +709,7 @@ TEST_F(Paint, SelectionOutlineAndHandle) {
   Item locked = picture(2, {200, 0});
   locked.locked = true;
   app->board.items = {unlocked, locked};
-  app->selection = {1, 2};
+  app->editing.selection = {1, 2};
   textures.set_ready("p1.png", 1);
   textures.set_ready("p2.png", 2);
   paint_items_only();
@@ -733,7 +734,7 @@ TEST_F(Paint, CaptionBelowThePictureAndItsReachAtSmallZooms) {
   item.caption = "Morning light";
   item.tags = {"sky"};
   add(item);
-  app->selection = {1};
+  app->editing.selection = {1};
 
   CanvasFrame frame = paint_items_only();
   auto texts = painter.all<Text>();
@@ -754,12 +755,12 @@ TEST_F(Paint, CaptionBelowThePictureAndItsReachAtSmallZooms) {
   EXPECT_NEAR(frame.tags[0].rect.max.y, 30 + 4.5f + 2.4f, 1e-4f);
 
   app->board.view.zoom = 1.0f;
-  app->text_edit = 1;
+  app->editing.text_edit = 1;
   frame = paint_items_only();
   EXPECT_TRUE(painter.all<Text>().empty()) << "no caption while it is edited";
   EXPECT_EQ(frame.tags[0].rect.max.y, 100.0f);
 
-  app->text_edit.reset();
+  app->editing.text_edit.reset();
   app->board.items[0].caption = " \t ";
   paint_items_only();
   EXPECT_TRUE(painter.all<Text>().empty());
@@ -822,10 +823,10 @@ TEST_F(Paint, MotionLookOfPopsMovesAndSwings) {
 
 TEST_F(Paint, SnapGuidesBoxAndDropFrameOverEverything) {
   app->board.view = View{{10, 20}, 2.0f};
-  app->snap_guides = {SnapGuide{5, 0, 5, 100}};
-  app->drag = DragBoxSelect{false, Vec2{300, 200}};
+  app->editing.snap_guides = {SnapGuide{5, 0, 5, 100}};
+  app->editing.drag = DragBoxSelect{false, Vec2{300, 200}};
   pointer = Vec2{100, 50};  // dragged up and left: the same rect as down and right
-  app->files_over = Vec2{1, 1};
+  app->editing.files_over = Vec2{1, 1};
   paint();
   const auto lines = painter.all<Polyline>();
   const auto guide = std::find_if(lines.begin(), lines.end(), [](const Polyline& line) {
@@ -845,18 +846,18 @@ TEST_F(Paint, SnapGuidesBoxAndDropFrameOverEverything) {
 TEST_F(Paint, OnlyMovingItemsKeepAShownRect) {
   add(picture(1, {0, 0}));
   add(picture(2, {5000, 5000}));  // off screen, still easing
-  app->motion.shown_rects[1] = Rect{{9, 9}, {9, 9}};
-  app->motion.moves[2] = {Rect{{4000, 4000}, {4100, 4080}}, clock.time};
+  app->canvas_state.motion.shown_rects[1] = Rect{{9, 9}, {9, 9}};
+  app->canvas_state.motion.moves[2] = {Rect{{4000, 4000}, {4100, 4080}}, clock.time};
   paint_items_only();
-  EXPECT_FALSE(app->motion.shown_rects.contains(1));
-  ASSERT_TRUE(app->motion.shown_rects.contains(2));
-  EXPECT_EQ(app->motion.shown_rects.at(2).min, (Vec2{4000, 4000}));
+  EXPECT_FALSE(app->canvas_state.motion.shown_rects.contains(1));
+  ASSERT_TRUE(app->canvas_state.motion.shown_rects.contains(2));
+  EXPECT_EQ(app->canvas_state.motion.shown_rects.at(2).min, (Vec2{4000, 4000}));
 }
 
 TEST_F(Paint, ASwungPictureTiltsCastsAShadowAndHidesItsOutline) {
   add(picture(1, {100, 100}, {100, 100}));
-  app->selection = {1};
-  app->motion.swings[1] = {0.05f, 1.0f};
+  app->editing.selection = {1};
+  app->canvas_state.motion.swings[1] = {0.05f, 1.0f};
   textures.set_ready("p1.png", 4);
   paint_items_only();
   const auto shadows = painter.all<FillRect>();
@@ -869,7 +870,7 @@ TEST_F(Paint, ASwungPictureTiltsCastsAShadowAndHidesItsOutline) {
   EXPECT_NE(meshes()[0].vertices[0].pos.y, meshes()[0].vertices[1].pos.y) << "the card is tilted";
   EXPECT_TRUE(painter.all<StrokeRect>().empty()) << "no outline while it swings";
 
-  app->motion.swings[1] = {0.005f, 0.005f};
+  app->canvas_state.motion.swings[1] = {0.005f, 0.005f};
   paint_items_only();
   EXPECT_EQ(painter.all<StrokeRect>().size(), 2u);
   EXPECT_EQ(painter.all<FillRect>().size(), 1u) << "the handle and no shadow";
@@ -898,7 +899,7 @@ TEST_F(Paint, PictureMarksFollowTheCropAndStayInsideTheCard) {
   EXPECT_EQ(lines[1].points, (std::vector<Vec2>{{50, 50}, {100, 100}}));
   EXPECT_EQ(lines[1].color, PremulColor::opaque(0, 214, 255));
 
-  app->show_drawings = false;
+  app->canvas_state.show_drawings = false;
   paint_items_only();
   EXPECT_TRUE(painter.all<Polyline>().empty());
 }
@@ -908,7 +909,7 @@ TEST_F(Paint, DrawingsShowOnlyWhileDrawingsAreShown) {
   paint_items_only();
   EXPECT_EQ(painter.all<Polyline>().size(), 2u);
   EXPECT_TRUE(painter.all<PushClip>().empty()) << "drawings are not clipped";
-  app->show_drawings = false;
+  app->canvas_state.show_drawings = false;
   paint_items_only();
   EXPECT_TRUE(painter.records.empty());
 }
@@ -933,9 +934,9 @@ TEST_F(Paint, AFullCanvasPaintsThroughImGuiWithoutTrippingItsChecks) {
   textures.set_ready("p1.png", 1);
   textures.set_ready("p2.png", 2);
   textures.states["p3.png"] = std::string("p3.png: unreadable");
-  app->selection = {1, 4};
-  app->crop_session = 2;
-  app->motion.swings[1] = {0.05f, 0.8f};
+  app->editing.selection = {1, 4};
+  app->study.crop_session = 2;
+  app->canvas_state.motion.swings[1] = {0.05f, 0.8f};
   app->board.window.opacity = 0.9f;
   app->show_hint("Copied 2 items as one picture");
 

@@ -34,7 +34,7 @@ std::string png_header(std::uint32_t w, std::uint32_t h) {
 struct Adding : ::testing::Test, testing::TestApp {
   const Rect canvas{{0, 0}, {1200, 800}};
 
-  std::string hint() const { return app->hint ? app->hint->text : ""; }
+  std::string hint() const { return app->canvas_state.hint ? app->canvas_state.hint->text : ""; }
   static IncomingFile picture(std::uint32_t w, std::uint32_t h, std::optional<fs::path> path = std::nullopt) {
     return IncomingFile{png_header(w, h) + std::to_string(w * 31 + h), std::move(path)};
   }
@@ -65,8 +65,8 @@ TEST_F(Adding, PicturesAreShrunkToHalfTheCanvasAndStepped) {
   EXPECT_EQ(center_of(items[0]), p);
   EXPECT_EQ(center_of(items[1]), (p + Vec2{48, 48}));
   EXPECT_EQ(center_of(items[2]), (p + Vec2{96, 96}));
-  EXPECT_EQ(app->selection.size(), 3u);
-  EXPECT_EQ(app->undo.size(), 1u);
+  EXPECT_EQ(app->editing.selection.size(), 3u);
+  EXPECT_EQ(app->editing.undo.size(), 1u);
   EXPECT_TRUE(app->dirty_since);
   EXPECT_TRUE(fs::exists(dir / "board" / "images" / items[0].file));
   EXPECT_EQ(fs::path(items[0].file).extension(), ".png");
@@ -82,8 +82,8 @@ TEST_F(Adding, NonPicturesBecomeCardsOrAreReported) {
   ASSERT_TRUE(card.kind.is<Kind::File>());
   EXPECT_EQ(card.kind.get<Kind::File>()->path, (dir / "scan.tif").string());
   EXPECT_EQ(center_of(card), (center_of(app->board.items[0]) + Vec2{24, 24}));
-  EXPECT_EQ(app->undo.size(), 1u);  // one step for both
-  EXPECT_EQ(app->selection.size(), 2u);
+  EXPECT_EQ(app->editing.undo.size(), 1u);  // one step for both
+  EXPECT_EQ(app->editing.selection.size(), 2u);
   EXPECT_EQ(hint(), "");
 
   std::vector<IncomingFile> text;
@@ -92,7 +92,7 @@ TEST_F(Adding, NonPicturesBecomeCardsOrAreReported) {
   EXPECT_EQ(app->add_files_at(canvas, {600, 400}, std::move(text)), 0u);
   EXPECT_EQ(hint(), "That isn't a picture I can read");
   EXPECT_EQ(app->board.items.size(), 3u);
-  EXPECT_TRUE(app->add_files_at(canvas, {1, 1}, {}) == 0 && app->undo.size() == 2u);
+  EXPECT_TRUE(app->add_files_at(canvas, {1, 1}, {}) == 0 && app->editing.undo.size() == 2u);
 }
 
 TEST_F(Adding, StorageFailureIsReportedAsItself) {
@@ -107,7 +107,7 @@ TEST_F(Adding, StorageFailureIsReportedAsItself) {
   EXPECT_EQ(hint().rfind("Couldn't store that picture: ", 0), 0u);
   EXPECT_GT(hint().size(), std::string("Couldn't store that picture: ").size());
   EXPECT_TRUE(app->board.items.empty());
-  EXPECT_TRUE(app->undo.empty());
+  EXPECT_TRUE(app->editing.undo.empty());
 
   const auto slot = add_slot("sky");
   std::vector<IncomingFile> on_slot;
@@ -121,7 +121,7 @@ TEST_F(Adding, StorageFailureIsReportedAsItself) {
 TEST_F(Adding, DropOnASlotFillsIt) {
   const auto id = add_slot("  oak tree ");
   const Item slot = app->board.items.back();
-  const auto undo_before = app->undo.size();
+  const auto undo_before = app->editing.undo.size();
   std::vector<IncomingFile> files;
   files.push_back(picture(400, 100));
   files.push_back(picture(200, 100));
@@ -135,8 +135,8 @@ TEST_F(Adding, DropOnASlotFillsIt) {
   EXPECT_EQ(filled.tags, std::vector<std::string>{"oak tree"});
   EXPECT_LT(filled.crop[2] - filled.crop[0], 1.0f);  // a wide picture loses width on both sides
   EXPECT_FLOAT_EQ(filled.crop[0], 1.0f - filled.crop[2]);
-  EXPECT_EQ(app->undo.size(), undo_before + 2);
-  EXPECT_EQ(app->selection, std::unordered_set<std::uint64_t>{app->board.items[1].id});
+  EXPECT_EQ(app->editing.undo.size(), undo_before + 2);
+  EXPECT_EQ(app->editing.selection, std::unordered_set<std::uint64_t>{app->board.items[1].id});
   EXPECT_EQ(hint(), "Filled “oak tree”");
 }
 
@@ -175,11 +175,11 @@ TEST_F(Adding, CardsAreStackedAndNeverSmallOnScreen) {
   app->board.view = View{};
   app->add_link_card(canvas.min, {600, 400}, "https://youtu.be/dQw4w9WgXcQ");
   EXPECT_EQ(app->board.items[0].size, (Vec2{320, 180}));
-  const auto undo = app->undo.size();
-  app->batch_add = true;
+  const auto undo = app->editing.undo.size();
+  app->editing.batch_add = true;
   EXPECT_TRUE(app->add_cards(canvas.min, {0, 0}, {}).empty());
-  EXPECT_FALSE(app->batch_add);
-  EXPECT_EQ(app->undo.size(), undo);
+  EXPECT_FALSE(app->editing.batch_add);
+  EXPECT_EQ(app->editing.undo.size(), undo);
 }
 
 TEST_F(Adding, FileKinds) {
@@ -197,13 +197,13 @@ TEST_F(Adding, NotesAndSlotsOpenTheirEditor) {
   const Item note = app->board.items.back();
   EXPECT_EQ(note.size, (Vec2{260, 47.4f}));
   EXPECT_EQ(note.pos, (Vec2{100, 100}));
-  EXPECT_EQ(app->text_edit, note.id);
-  EXPECT_EQ(app->selection, std::unordered_set<std::uint64_t>{note.id});
+  EXPECT_EQ(app->editing.text_edit, note.id);
+  EXPECT_EQ(app->editing.selection, std::unordered_set<std::uint64_t>{note.id});
   app->add_image_slot(canvas, {300, 300});
   const Item& slot = app->board.items.back();
   EXPECT_EQ(slot.size, (Vec2{320, 240}));
   EXPECT_EQ(center_of(slot), (Vec2{100, 100}));
-  EXPECT_EQ(app->text_edit, slot.id);
+  EXPECT_EQ(app->editing.text_edit, slot.id);
   EXPECT_EQ(slot.id, note.id + 1);
 }
 

@@ -438,11 +438,11 @@ TEST_P(Commands, ChangeBoardSelectionStacksAndHint) {
   app.board.items = c.items;
   app.board.view = c.view;
   app.board.next_id = c.next_id;
-  app.selection = id_set_from(c.selection);
-  app.undo.clear();
+  app.editing.selection = id_set_from(c.selection);
+  app.editing.undo.clear();
   const Snapshot redone = {note(55)};
-  app.redo = {redone};
-  app.hint.reset();
+  app.editing.redo = {redone};
+  app.canvas_state.hint.reset();
   app.dirty_since.reset();
 
   c.command(app);
@@ -451,13 +451,13 @@ TEST_P(Commands, ChangeBoardSelectionStacksAndHint) {
   if (c.change) c.change(expected);
   EXPECT_TRUE(same_items(app.board.items, expected))
       << "items:" << describe(app.board.items) << "\nexpected:" << describe(expected);
-  EXPECT_EQ(app.selection, id_set_from(c.selection_after));
-  EXPECT_EQ(app.undo.size(), c.undo_depth);
-  EXPECT_EQ(app.redo.size(), c.redo_depth);
+  EXPECT_EQ(app.editing.selection, id_set_from(c.selection_after));
+  EXPECT_EQ(app.editing.undo.size(), c.undo_depth);
+  EXPECT_EQ(app.editing.redo.size(), c.redo_depth);
   if (c.hint)
-    EXPECT_EQ(app.hint ? app.hint->text : "(none)", *c.hint);
+    EXPECT_EQ(app.canvas_state.hint ? app.canvas_state.hint->text : "(none)", *c.hint);
   else
-    EXPECT_FALSE(app.hint) << app.hint->text;
+    EXPECT_FALSE(app.canvas_state.hint) << app.canvas_state.hint->text;
   EXPECT_EQ(app.dirty_since.has_value(), c.stamped);
   EXPECT_EQ(app.board.next_id, c.next_id_after.value_or(c.next_id));
   EXPECT_EQ(app.board.view.offset, c.view.offset);
@@ -465,13 +465,13 @@ TEST_P(Commands, ChangeBoardSelectionStacksAndHint) {
 
   if (c.undo_depth == 0) {
     // Nothing to take back: what could be redone still can be.
-    ASSERT_EQ(app.redo.size(), 1u);
-    EXPECT_TRUE(same_items(app.redo[0], redone));
+    ASSERT_EQ(app.editing.redo.size(), 1u);
+    EXPECT_TRUE(same_items(app.editing.redo[0], redone));
     return;
   }
   // The undo step holds the items as they were, and undo and redo go between the two lists.
-  ASSERT_EQ(app.undo.size(), 1u);
-  EXPECT_TRUE(same_items(app.undo[0], c.items)) << describe(app.undo[0]);
+  ASSERT_EQ(app.editing.undo.size(), 1u);
+  EXPECT_TRUE(same_items(app.editing.undo[0], c.items)) << describe(app.editing.undo[0]);
   ASSERT_TRUE(undo_edit(app));
   EXPECT_TRUE(same_items(app.board.items, c.items));
   ASSERT_TRUE(redo_edit(app));
@@ -494,14 +494,14 @@ TEST_F(CommandsOnApp, FourTurnsBringBackTheSameRect) {
     Item start = picture(1, {3, 4}, {200, 100});
     start.flip_x = mirror;
     app.board.items = {start};
-    app.selection = {1};
+    app.editing.selection = {1};
     for (int i = 0; i < 4; ++i)
       rotate_selection(app, +1);
     EXPECT_TRUE(same_items(app.board.items, {start})) << describe(app.board.items);
     for (int i = 0; i < 4; ++i)
       rotate_selection(app, -1);
     EXPECT_TRUE(same_items(app.board.items, {start})) << describe(app.board.items);
-    EXPECT_EQ(app.undo.size(), mirror ? 16u : 8u);
+    EXPECT_EQ(app.editing.undo.size(), mirror ? 16u : 8u);
   }
 }
 
@@ -522,14 +522,14 @@ TEST_F(CommandsOnApp, PinThenUnpinAtAnUnchangedCameraEndsWhereItStarted) {
   app.board.view = ZOOM_2;
   const Item start = picture(1, {10, 20}, {30, 40});
   app.board.items = {start};
-  app.selection = {1};
+  app.editing.selection = {1};
   toggle_pin(app);
   ASSERT_TRUE(app.board.items[0].pinned);
   // The frames in between derive its board rect from the pinned screen rect.
   app.place_pinned_items();
   toggle_pin(app);
   EXPECT_TRUE(same_items(app.board.items, {start})) << describe(app.board.items);
-  EXPECT_EQ(app.undo.size(), 2u);
+  EXPECT_EQ(app.editing.undo.size(), 2u);
 }
 
 TEST_F(CommandsOnApp, BringToFrontSaysWhetherTheOrderChanged) {
@@ -547,7 +547,7 @@ TEST_F(CommandsOnApp, BringToFrontSaysWhetherTheOrderChanged) {
   };
   for (const Order& c : cases) {
     app.board.items = {picture(1), picture(2), picture(3)};
-    app.selection = id_set_from(c.selection);
+    app.editing.selection = id_set_from(c.selection);
     app.dirty_since.reset();
     EXPECT_EQ(bring_selection_to_front(app), c.changed) << c.name;
     Ids order;
@@ -555,7 +555,7 @@ TEST_F(CommandsOnApp, BringToFrontSaysWhetherTheOrderChanged) {
       order.push_back(item.id);
     EXPECT_EQ(order, c.order_after) << c.name;
     EXPECT_FALSE(app.dirty_since) << c.name;
-    EXPECT_TRUE(app.undo.empty()) << c.name;
+    EXPECT_TRUE(app.editing.undo.empty()) << c.name;
   }
 }
 
@@ -592,12 +592,12 @@ TEST_F(CommandsOnApp, LockedAndPinnedFramesCarryToo) {
 
 TEST_F(CommandsOnApp, ANewFrameHasItsTitleEditedAtOnce) {
   app.board.items = {picture(1, {0, 0}, {100, 50})};
-  app.selection = {1};
-  app.text_edit = 1;  // a caption edit in progress ends first
+  app.editing.selection = {1};
+  app.editing.text_edit = 1;  // a caption edit in progress ends first
   const std::uint64_t id = frame_selection(app, {0, 0}, {5, 5});
-  EXPECT_EQ(app.text_edit, id);
-  EXPECT_FALSE(app.edit_before);
-  EXPECT_TRUE(app.editor_focus_request);
+  EXPECT_EQ(app.editing.text_edit, id);
+  EXPECT_FALSE(app.editing.edit_before);
+  EXPECT_TRUE(app.editing.editor_focus_request);
   ASSERT_EQ(app.board.items.size(), 2u);
   EXPECT_EQ(app.board.items.back().id, id);
 }
@@ -615,7 +615,7 @@ TEST_F(CommandsOnApp, ANewFrameIsTitledInTheCurrentLanguage) {
 TEST_F(CommandsOnApp, AGroupValueIsNeverHandedOutAgain) {
   app.board.items = {picture(1), picture(2), picture(3)};
   app.board.next_id = 10;
-  app.selection = {1, 2, 3};
+  app.editing.selection = {1, 2, 3};
   toggle_group(app);
   ASSERT_TRUE(undo_edit(app));
   // next_id stays raised after the undo, so the next new item gets 11.
@@ -625,7 +625,7 @@ TEST_F(CommandsOnApp, AGroupValueIsNeverHandedOutAgain) {
 TEST_F(CommandsOnApp, DuplicatesNeverJoinAnOldGroup) {
   app.board.items = {grouped(picture(1), 3), grouped(picture(2), 3)};
   app.board.next_id = 10;
-  app.selection = {1};
+  app.editing.selection = {1};
   duplicate_selection(app);
   ASSERT_EQ(app.board.items.size(), 3u);
   EXPECT_EQ(app.board.items[2].id, 10u);
@@ -635,12 +635,12 @@ TEST_F(CommandsOnApp, DuplicatesNeverJoinAnOldGroup) {
 
 TEST_F(CommandsOnApp, HintsAreShownInTheCurrentLanguage) {
   app.board.items = {locked(picture(1))};
-  app.selection = {1};
+  app.editing.selection = {1};
   set_language(CATALAN);
   delete_selection(app);
   set_language(ENGLISH);
-  ASSERT_TRUE(app.hint);
-  EXPECT_EQ(app.hint->text, "1 element(s) bloquejat(s) es queden · desbloqueja amb L");
+  ASSERT_TRUE(app.canvas_state.hint);
+  EXPECT_EQ(app.canvas_state.hint->text, "1 element(s) bloquejat(s) es queden · desbloqueja amb L");
 }
 
 }  // namespace

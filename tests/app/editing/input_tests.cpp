@@ -48,8 +48,8 @@ TEST_F(Input, DroppedFilesLandAtTheCanvasCentreWithoutAPointer) {
   EXPECT_EQ(picture.pos + picture.size * 0.5f, (Vec2{600, 400}));
   EXPECT_TRUE(app->board.items[1].kind.is<Kind::File>());
   EXPECT_EQ(app->board.items[1].pos.y + app->board.items[1].size.y * 0.5f, 440.0f);  // 40 below
-  EXPECT_EQ(app->undo.size(), 1u);
-  EXPECT_EQ(app->selection.size(), 2u);
+  EXPECT_EQ(app->editing.undo.size(), 1u);
+  EXPECT_EQ(app->editing.selection.size(), 2u);
   EXPECT_TRUE(app->dirty_since);
   EXPECT_TRUE(fs::exists(dir / "board" / "images" / picture.file));
 }
@@ -70,7 +70,7 @@ TEST_F(Input, FoldersAreWalkedAndArranged) {
     return file && file->folder;
   });
   EXPECT_EQ(folder_cards, 1u);  // the folder without pictures
-  EXPECT_EQ(app->hint->text, "Added 1 pictures from “one”");
+  EXPECT_EQ(app->canvas_state.hint->text, "Added 1 pictures from “one”");
   // The four pictures of refs share one height after arranging.
   std::vector<float> heights;
   for (std::size_t i = 1; i < 5; ++i)
@@ -118,10 +118,10 @@ TEST_F(Input, WheelZoomsAboutThePointerOnlyOverTheBoard) {
   run(still);
   EXPECT_FALSE(app->dirty_since);
 
-  app->help_rect = Rect{{200, 100}, {400, 300}};  // over the help panel
+  app->canvas_state.help_rect = Rect{{200, 100}, {400, 300}};  // over the help panel
   run(wheel);
   EXPECT_FALSE(app->dirty_since);
-  app->help_rect.reset();
+  app->canvas_state.help_rect.reset();
 
   FrameInput outside = wheel;
   outside.pointer_inside = false;
@@ -136,11 +136,11 @@ TEST_F(Input, HeldZZoomsTheMagnifierInstead) {
   wheel.scroll = {0, 4000};
   wheel.held_keys = {keys::letter('z')};
   run(wheel);
-  EXPECT_EQ(app->loupe_zoom, 8.0f);
+  EXPECT_EQ(app->study.loupe_zoom, 8.0f);
   EXPECT_EQ(app->board.view.zoom, 1.0f);
   wheel.scroll = {0, -4000};
   run(wheel);
-  EXPECT_EQ(app->loupe_zoom, 2.0f);
+  EXPECT_EQ(app->study.loupe_zoom, 2.0f);
   wheel.mods.ctrl = true;  // Ctrl+Z is undo, not the magnifier
   run(wheel);
   EXPECT_LT(app->board.view.zoom, 1.0f);

@@ -126,20 +126,20 @@ TEST_F(Moving, SnapsToAnEdgeAndLetsGoPastIt) {
   pointer.press({250, 350});
   pointer.move_by({-95, 0});
   EXPECT_EQ(at(2).pos, (Vec2{100, 300}));  // the edges meet exactly
-  EXPECT_EQ(app.snap_guides, (std::vector<SnapGuide>{{100, 0, 100, 400}}));
+  EXPECT_EQ(app.editing.snap_guides, (std::vector<SnapGuide>{{100, 0, 100, 400}}));
   pointer.move_by({0, 0});  // resting: guides stay
-  EXPECT_EQ(app.snap_guides.size(), 1u);
+  EXPECT_EQ(app.editing.snap_guides.size(), 1u);
   pointer.move_by({-8, 0});
   EXPECT_EQ(at(2).pos, (Vec2{100, 300}));  // 3 points past: still held
   pointer.move_by({-5, 0});
   EXPECT_EQ(at(2).pos, (Vec2{92, 300}));  // 8 points past: let go
-  EXPECT_TRUE(app.snap_guides.empty());
+  EXPECT_TRUE(app.editing.snap_guides.empty());
   pointer.move_by({6, 0});
-  EXPECT_EQ(app.snap_guides.size(), 1u);
+  EXPECT_EQ(app.editing.snap_guides.size(), 1u);
   pointer.release();
-  EXPECT_TRUE(app.snap_guides.empty());
+  EXPECT_TRUE(app.editing.snap_guides.empty());
   EXPECT_EQ(at(2).pos, (Vec2{100, 300}));
-  EXPECT_EQ(app.undo.size(), 1u);
+  EXPECT_EQ(app.editing.undo.size(), 1u);
 }
 
 TEST_F(Moving, WhatSnapsAndWhatDoesNot) {
@@ -173,7 +173,7 @@ TEST_F(Moving, WhatSnapsAndWhatDoesNot) {
     app.board.items = c.others;
     app.board.items.push_back(item(2, {200, 300}, {100, 100}));
     app.board.view = View{{0, 0}, c.zoom};
-    app.selection = c.selection;
+    app.editing.selection = c.selection;
     pointer.mods.alt = c.alt;
     pointer.drag(Vec2{250, 350} * c.zoom, {{-95, 0}});
     EXPECT_EQ(at(2).pos, c.expected) << c.name;
@@ -184,7 +184,7 @@ TEST_F(Moving, WhatSnapsAndWhatDoesNot) {
 TEST_F(Moving, TheSelectionMovesByOneCommonCorrection) {
   app.board.items = {item(1, {0, 0}, {100, 100}), item(2, {200, 300}, {100, 100}),
                      item(3, {400, 330}, {50, 50})};
-  app.selection = {2, 3};
+  app.editing.selection = {2, 3};
   pointer.drag({250, 350}, {{-95, 0}});
   EXPECT_EQ(at(2).pos, (Vec2{100, 300}));
   EXPECT_EQ(at(3).pos, (Vec2{300, 330}));
@@ -211,11 +211,11 @@ TEST_F(SlotFilling, ASinglePictureDroppedOnASlotFillsIt) {
   EXPECT_EQ(filled.size, (Vec2{300, 200}));
   EXPECT_EQ(filled.crop, (Rect4{0.125f, 0, 0.875f, 1}));  // 2:1 cut to the slot's 3:2
   EXPECT_EQ(filled.tags, (std::vector<std::string>{"warm", "hero", "pose"}));
-  EXPECT_EQ(app.selection, (Ids{11}));
-  EXPECT_EQ(app.hint->text, "Filled “Hero”");
+  EXPECT_EQ(app.editing.selection, (Ids{11}));
+  EXPECT_EQ(app.canvas_state.hint->text, "Filled “Hero”");
   EXPECT_TRUE(app.dirty_since);
 
-  ASSERT_EQ(app.undo.size(), 1u);  // the move and the fill are one step
+  ASSERT_EQ(app.editing.undo.size(), 1u);  // the move and the fill are one step
   ASSERT_TRUE(undo_edit(app));
   ASSERT_EQ(app.board.items.size(), 3u);
   EXPECT_TRUE(app.board.items[0].kind.is<Kind::Placeholder>());
@@ -229,14 +229,14 @@ TEST_F(SlotFilling, WhenASlotIsNotFilled) {
   } cases[] = {
       {"two pictures are dragged",
        [](App& a) {
-         a.selection = {11, 12};
+         a.editing.selection = {11, 12};
        }},
       {"the slot is locked", [](App& a) { a.board.items[0].locked = true; }},
       {"the picture is locked", [](App& a) { a.board.items[1].locked = true; }},
   };
   for (const auto& c : cases) {
     SetUp();
-    app.selection.clear();
+    app.editing.selection.clear();
     c.arrange(app);
     drag_picture_over_slot();
     EXPECT_EQ(app.board.items.size(), 3u) << c.name;
@@ -248,22 +248,22 @@ TEST_F(SlotFilling, ABlankLabelAddsNoTag) {
   app.board.items[0].kind = Kind::Placeholder{" \t "};
   drag_picture_over_slot();
   EXPECT_EQ(app.board.items[0].tags, (std::vector<std::string>{"warm", "pose"}));
-  EXPECT_EQ(app.hint->text, "Slot filled");
+  EXPECT_EQ(app.canvas_state.hint->text, "Slot filled");
 }
 
 TEST_F(SlotFilling, TheSlotUnderADrop) {
   const Vec2 over_slot{650, 200};
   EXPECT_EQ(slot_under_drop(app, over_slot, {}), std::nullopt);  // nothing is being dropped
-  app.files_over = over_slot;
+  app.editing.files_over = over_slot;
   EXPECT_EQ(slot_under_drop(app, over_slot, {}), 10u);
   EXPECT_EQ(slot_under_drop(app, std::nullopt, {}), std::nullopt);
   EXPECT_EQ(slot_under_drop(app, Vec2{200, 150}, {}), std::nullopt);
-  app.selection = {10};
+  app.editing.selection = {10};
   EXPECT_EQ(slot_under_drop(app, over_slot, {}), std::nullopt);  // a selected slot takes nothing
-  app.files_over.reset();
+  app.editing.files_over.reset();
 
   // While one picture is carried over it.
-  app.selection.clear();
+  app.editing.selection.clear();
   pointer.press({200, 150});
   pointer.move_by({450, 50});
   EXPECT_EQ(slot_under_drop(app, pointer.at, {}), 10u);

@@ -75,11 +75,11 @@ struct Pointer : ::testing::Test {
   void reset(const Ids& selection) {
     app.board.items = standard_board();
     app.board.view = View{};
-    app.selection = selection;
-    app.undo.clear();
-    app.redo = {app.board.items};  // something to redo, which a click must leave
+    app.editing.selection = selection;
+    app.editing.undo.clear();
+    app.editing.redo = {app.board.items};  // something to redo, which a click must leave
     app.dirty_since.reset();
-    app.link_prompt.reset();
+    app.editing.link_prompt.reset();
   }
 };
 
@@ -128,12 +128,12 @@ TEST_F(Pointer, PressesOnItemsAndClicks) {
     reset(c.before);
     pointer.mods = c.mods;
     pointer.drag(c.press, c.moves);
-    EXPECT_EQ(app.selection, c.after) << c.name;
-    EXPECT_EQ(app.undo.size(), c.undo) << c.name;
-    EXPECT_EQ(app.redo.size(), c.redo) << c.name;
+    EXPECT_EQ(app.editing.selection, c.after) << c.name;
+    EXPECT_EQ(app.editing.undo.size(), c.undo) << c.name;
+    EXPECT_EQ(app.editing.redo.size(), c.redo) << c.name;
     EXPECT_EQ(app.dirty_since.has_value(), c.dirty) << c.name;
-    EXPECT_TRUE(std::holds_alternative<DragNone>(app.drag)) << c.name;
-    EXPECT_TRUE(app.snap_guides.empty()) << c.name;
+    EXPECT_TRUE(std::holds_alternative<DragNone>(app.editing.drag)) << c.name;
+    EXPECT_TRUE(app.editing.snap_guides.empty()) << c.name;
   }
   pointer.mods = kNone;
 }
@@ -157,10 +157,10 @@ TEST_F(Pointer, ACtrlClickOnEmptyCanvasOpensTheLinkPromptThere) {
     pointer.press({650, 250});
     pointer.move_to(c.release_at);
     pointer.release();
-    ASSERT_EQ(app.link_prompt.has_value(), c.opens) << c.release_at.x;
-    EXPECT_EQ(app.selection, (Ids{1}));
+    ASSERT_EQ(app.editing.link_prompt.has_value(), c.opens) << c.release_at.x;
+    EXPECT_EQ(app.editing.selection, (Ids{1}));
     if (c.opens) {
-      EXPECT_EQ(app.link_prompt->board_point, (Vec2{320, 115}));  // the press, on the board
+      EXPECT_EQ(app.editing.link_prompt->board_point, (Vec2{320, 115}));  // the press, on the board
     }
   }
 }
@@ -168,9 +168,9 @@ TEST_F(Pointer, ACtrlClickOnEmptyCanvasOpensTheLinkPromptThere) {
 TEST_F(Pointer, AClickWithinOneFrameActsAsOne) {
   reset({1, 2, 3});
   pointer.click({150, 150});
-  EXPECT_EQ(app.selection, (Ids{1}));
-  EXPECT_TRUE(app.undo.empty());
-  EXPECT_EQ(app.redo.size(), 1u);
+  EXPECT_EQ(app.editing.selection, (Ids{1}));
+  EXPECT_TRUE(app.editing.undo.empty());
+  EXPECT_EQ(app.editing.redo.size(), 1u);
 }
 
 TEST_F(Pointer, MovingItems) {
@@ -215,7 +215,7 @@ TEST_F(Pointer, PinnedItemsFollowOnTheScreenAndZoomScalesTheMove) {
   Item pinned = item(8, Kind::Image{}, {}, {});
   pinned.pinned = Rect4{20, 700, 50, 50};
   app.board.items.push_back(pinned);
-  app.selection.insert(8);
+  app.editing.selection.insert(8);
   app.board.view = View{{0, 0}, 2.0f};
   pointer.mods = kAlt;
   pointer.drag({250, 250}, {{10, -4}});
@@ -248,8 +248,8 @@ TEST_F(Pointer, BoxSelection) {
     pointer.press(c.from);
     pointer.move_to(c.to);
     pointer.release();
-    EXPECT_EQ(app.selection, c.after) << c.name;
-    EXPECT_TRUE(app.undo.empty()) << c.name;
+    EXPECT_EQ(app.editing.selection, c.after) << c.name;
+    EXPECT_TRUE(app.editing.undo.empty()) << c.name;
     EXPECT_FALSE(app.dirty_since) << c.name;
   }
   pointer.mods = kNone;
@@ -260,8 +260,8 @@ TEST_F(Pointer, BoxWithoutAPointerAtTheReleaseOnlyClears) {
   pointer.press({650, 250});
   pointer.inside = false;
   pointer.release();
-  EXPECT_TRUE(app.selection.empty());
-  EXPECT_FALSE(app.link_prompt);
+  EXPECT_TRUE(app.editing.selection.empty());
+  EXPECT_FALSE(app.editing.link_prompt);
 }
 
 TEST_F(Pointer, PanningDrags) {
@@ -278,120 +278,121 @@ TEST_F(Pointer, PanningDrags) {
   };
   for (const auto& c : cases) {
     reset({1});
-    app.draw_mode = c.draw_mode;
-    app.crop_session = c.crop ? std::optional<std::uint64_t>(1) : std::nullopt;
+    app.canvas_state.draw_mode = c.draw_mode;
+    app.study.crop_session = c.crop ? std::optional<std::uint64_t>(1) : std::nullopt;
     pointer.held_keys = c.space ? std::vector<std::int32_t>{keys::Space} : std::vector<std::int32_t>{};
     pointer.press({150, 150}, c.button);
-    EXPECT_TRUE(std::holds_alternative<DragPan>(app.drag)) << c.name;
+    EXPECT_TRUE(std::holds_alternative<DragPan>(app.editing.drag)) << c.name;
     EXPECT_FALSE(app.dirty_since) << c.name;  // the press frame moves nothing
     pointer.move_by({30, -10});
     pointer.move_by({5, 5});
     pointer.release(c.button);
     EXPECT_EQ(app.board.view.offset, (Vec2{35, -5})) << c.name;
     EXPECT_EQ(app.board.items[0].pos, (Vec2{100, 100})) << c.name;
-    EXPECT_EQ(app.selection, (Ids{1})) << c.name;
-    EXPECT_TRUE(app.undo.empty()) << c.name;
+    EXPECT_EQ(app.editing.selection, (Ids{1})) << c.name;
+    EXPECT_TRUE(app.editing.undo.empty()) << c.name;
     EXPECT_TRUE(app.dirty_since) << c.name;
   }
-  app.draw_mode = false;
-  app.crop_session.reset();
+  app.canvas_state.draw_mode = false;
+  app.study.crop_session.reset();
   pointer.held_keys.clear();
 }
 
 TEST_F(Pointer, ModesAndToolsDecideWhatAPrimaryPressStarts) {
   reset({});
-  app.draw_mode = true;
+  app.canvas_state.draw_mode = true;
   pointer.press({150, 150});
-  ASSERT_TRUE(std::holds_alternative<DragStroke>(app.drag));
-  EXPECT_EQ(std::get<DragStroke>(app.drag).points, (std::vector<Vec2>{{150, 150}}));
+  ASSERT_TRUE(std::holds_alternative<DragStroke>(app.editing.drag));
+  EXPECT_EQ(std::get<DragStroke>(app.editing.drag).points, (std::vector<Vec2>{{150, 150}}));
   pointer.release();
-  app.draw_mode = false;
+  app.canvas_state.draw_mode = false;
 
-  app.crop_session = 1;
+  app.study.crop_session = 1;
   pointer.press({150, 150});
-  ASSERT_TRUE(std::holds_alternative<DragCrop>(app.drag));
-  EXPECT_EQ(std::get<DragCrop>(app.drag).start, (Vec2{150, 150}));
+  ASSERT_TRUE(std::holds_alternative<DragCrop>(app.editing.drag));
+  EXPECT_EQ(std::get<DragCrop>(app.editing.drag).start, (Vec2{150, 150}));
   pointer.release();
-  app.crop_session.reset();
+  app.study.crop_session.reset();
 
   // A tool takes primary presses; the camera keeps moving.
-  app.tool = ToolMeasure{};
-  app.motion.glide = Glide{};
+  app.study.tool = ToolMeasure{};
+  app.canvas_state.motion.glide = Glide{};
   pointer.press({150, 150});
-  EXPECT_TRUE(std::holds_alternative<DragNone>(app.drag));
-  EXPECT_TRUE(app.motion.glide);
+  EXPECT_TRUE(std::holds_alternative<DragNone>(app.editing.drag));
+  EXPECT_TRUE(app.canvas_state.motion.glide);
   pointer.release();
   pointer.press({150, 150}, 1);
-  EXPECT_TRUE(std::holds_alternative<DragPan>(app.drag));
+  EXPECT_TRUE(std::holds_alternative<DragPan>(app.editing.drag));
   pointer.release(1);
-  app.tool = ToolNone{};
+  app.study.tool = ToolNone{};
 
   // An open radial menu takes any press: it closes and nothing is selected.
-  app.radial_center = Vec2{150, 150};
+  app.editing.radial_center = Vec2{150, 150};
   pointer.click({150, 150});
-  EXPECT_FALSE(app.radial_center);
-  EXPECT_TRUE(app.selection.empty());
-  EXPECT_TRUE(std::holds_alternative<DragNone>(app.drag));
+  EXPECT_FALSE(app.editing.radial_center);
+  EXPECT_TRUE(app.editing.selection.empty());
+  EXPECT_TRUE(std::holds_alternative<DragNone>(app.editing.drag));
 }
 
 TEST_F(Pointer, PressesThatMissTheBoardStartNothing) {
   reset({1});
-  app.panel_rects = {Rect{{100, 100}, {200, 200}}};
-  app.editor_rect = Rect{{400, 100}, {500, 200}};
-  app.motion.glide = Glide{};
+  app.editing.panel_rects = {Rect{{100, 100}, {200, 200}}};
+  app.editing.editor_rect = Rect{{400, 100}, {500, 200}};
+  app.canvas_state.motion.glide = Glide{};
   for (Vec2 p : {Vec2{150, 150}, Vec2{450, 150}, Vec2{1250, 150}}) {
     pointer.press(p);
-    EXPECT_TRUE(std::holds_alternative<DragNone>(app.drag)) << p.x;
+    EXPECT_TRUE(std::holds_alternative<DragNone>(app.editing.drag)) << p.x;
     pointer.move_by({40, 0});
     pointer.release();
-    EXPECT_TRUE(app.motion.glide) << p.x;
-    EXPECT_EQ(app.selection, (Ids{1})) << p.x;
+    EXPECT_TRUE(app.canvas_state.motion.glide) << p.x;
+    EXPECT_EQ(app.editing.selection, (Ids{1})) << p.x;
   }
   // The first press that reaches the board is the frame's press.
   pointer.frame({150, 150}, {{0, true, 1, {150, 150}}, {1, true, 1, {650, 250}}});
-  EXPECT_TRUE(std::holds_alternative<DragPan>(app.drag));
-  EXPECT_FALSE(app.motion.glide);
+  EXPECT_TRUE(std::holds_alternative<DragPan>(app.editing.drag));
+  EXPECT_FALSE(app.canvas_state.motion.glide);
 }
 
 TEST_F(Pointer, APressDuringADragStopsTheCameraAndTheDragGoesOn) {
   reset({});
   pointer.press({650, 250}, 1);  // a pan
   pointer.move_by({10, 0});
-  app.motion.flick = Flick{{}, {3000, 0}};
+  app.canvas_state.motion.flick = Flick{{}, {3000, 0}};
   pointer.frame(pointer.at + Vec2{20, 0}, {{0, true, 1, pointer.at}});
-  EXPECT_FALSE(app.motion.flick);
-  EXPECT_TRUE(std::holds_alternative<DragPan>(app.drag));
+  EXPECT_FALSE(app.canvas_state.motion.flick);
+  EXPECT_TRUE(std::holds_alternative<DragPan>(app.editing.drag));
   EXPECT_EQ(app.board.view.offset, (Vec2{10, 0}));  // that frame's movement counts as zero
   // The primary goes up while the secondary is still down: the pan goes on.
   pointer.release(0);
   pointer.move_by({5, 0});
-  EXPECT_TRUE(std::holds_alternative<DragPan>(app.drag));
+  EXPECT_TRUE(std::holds_alternative<DragPan>(app.editing.drag));
   EXPECT_EQ(app.board.view.offset, (Vec2{15, 0}));
   pointer.release(1);
-  EXPECT_TRUE(std::holds_alternative<DragNone>(app.drag));
+  EXPECT_TRUE(std::holds_alternative<DragNone>(app.editing.drag));
 }
 
 TEST_F(Pointer, FastReleasesThrowThePanAndTheMovedItems) {
   reset({});
   pointer.velocity = {2000, 0};
   pointer.drag({650, 250}, {{30, 0}}, 1);
-  ASSERT_TRUE(app.motion.flick);
-  EXPECT_TRUE(app.motion.flick->items.empty());
+  ASSERT_TRUE(app.canvas_state.motion.flick);
+  EXPECT_TRUE(app.canvas_state.motion.flick->items.empty());
 
-  app.motion.flick.reset();
+  app.canvas_state.motion.flick.reset();
   pointer.mods = kAlt;
   pointer.drag({450, 150}, {{30, 0}});
-  ASSERT_TRUE(app.motion.flick);
-  EXPECT_EQ(Ids(app.motion.flick->items.begin(), app.motion.flick->items.end()), (Ids{2, 3}));
+  ASSERT_TRUE(app.canvas_state.motion.flick);
+  EXPECT_EQ(Ids(app.canvas_state.motion.flick->items.begin(), app.canvas_state.motion.flick->items.end()),
+            (Ids{2, 3}));
 
-  app.motion.flick.reset();
+  app.canvas_state.motion.flick.reset();
   pointer.drag({450, 150}, {});  // a click throws nothing
-  EXPECT_FALSE(app.motion.flick);
+  EXPECT_FALSE(app.canvas_state.motion.flick);
 
-  app.motion.flick.reset();
+  app.canvas_state.motion.flick.reset();
   app.animations = false;
   pointer.drag({450, 150}, {{30, 0}});
-  EXPECT_FALSE(app.motion.flick);
+  EXPECT_FALSE(app.canvas_state.motion.flick);
   pointer.mods = kNone;
   pointer.velocity = {};
 }
@@ -467,8 +468,8 @@ TEST_F(Pointer, ResizeHandle) {
   pointer.drag({294, 206}, {{10, 0}});
   EXPECT_EQ(at(1).size, (Vec2{212, 106}));  // the corner went to the pointer, shape kept
   EXPECT_EQ(at(1).pos, (Vec2{100, 100}));
-  EXPECT_EQ(app.undo.size(), 1u);
-  EXPECT_TRUE(app.redo.empty());
+  EXPECT_EQ(app.editing.undo.size(), 1u);
+  EXPECT_TRUE(app.editing.redo.empty());
   EXPECT_TRUE(app.dirty_since);
 
   // Outside the square, on an unselected or a locked item: a move or a box instead.
@@ -479,7 +480,7 @@ TEST_F(Pointer, ResizeHandle) {
   for (const auto& miss : misses) {
     reset(miss.selection);
     pointer.press(miss.press);
-    EXPECT_FALSE(std::holds_alternative<DragResize>(app.drag)) << miss.press.x;
+    EXPECT_FALSE(std::holds_alternative<DragResize>(app.editing.drag)) << miss.press.x;
     pointer.release();
   }
 
@@ -487,8 +488,8 @@ TEST_F(Pointer, ResizeHandle) {
   reset({1, 2});
   app.board.items[1].pos = {200, 100};  // 2's corner on 1's corner
   pointer.press({300, 200});
-  ASSERT_TRUE(std::holds_alternative<DragResize>(app.drag));
-  EXPECT_EQ(std::get<DragResize>(app.drag).item, 2u);
+  ASSERT_TRUE(std::holds_alternative<DragResize>(app.editing.drag));
+  EXPECT_EQ(std::get<DragResize>(app.editing.drag).item, 2u);
   pointer.release();
 }
 
@@ -496,8 +497,8 @@ TEST_F(Pointer, AClickOnTheResizeHandleChangesNothing) {
   reset({1});
   pointer.drag({296, 204}, {});
   EXPECT_EQ(at(1).size, (Vec2{200, 100}));
-  EXPECT_TRUE(app.undo.empty());
-  EXPECT_EQ(app.redo.size(), 1u);
+  EXPECT_TRUE(app.editing.undo.empty());
+  EXPECT_EQ(app.editing.redo.size(), 1u);
   EXPECT_FALSE(app.dirty_since);
 }
 
@@ -519,7 +520,7 @@ TEST_F(Pointer, ResizingAPinnedItemAndOneThatGoes) {
   pointer.move_by({50, 50});
   pointer.release();
   EXPECT_EQ(app.board.items.size(), 6u);
-  EXPECT_TRUE(std::holds_alternative<DragNone>(app.drag));
+  EXPECT_TRUE(std::holds_alternative<DragNone>(app.editing.drag));
 }
 
 TEST_F(Pointer, DoubleClicks) {
@@ -540,18 +541,18 @@ TEST_F(Pointer, DoubleClicks) {
       {"in drawing mode nothing", {500, 320}, true, std::nullopt},
   };
   for (const auto& c : cases) {
-    app.text_edit.reset();
-    app.draw_mode = c.draw_mode;
+    app.editing.text_edit.reset();
+    app.canvas_state.draw_mode = c.draw_mode;
     pointer.click(c.at);
     pointer.click(c.at, 2);
-    EXPECT_EQ(app.text_edit, c.edits) << c.name;
+    EXPECT_EQ(app.editing.text_edit, c.edits) << c.name;
   }
-  app.draw_mode = false;
+  app.canvas_state.draw_mode = false;
 
-  app.text_edit.reset();
-  app.panel_rects = {Rect{{450, 300}, {550, 350}}};
+  app.editing.text_edit.reset();
+  app.editing.panel_rects = {Rect{{450, 300}, {550, 350}}};
   pointer.click({500, 320}, 2);
-  EXPECT_FALSE(app.text_edit);
+  EXPECT_FALSE(app.editing.text_edit);
 }
 
 }  // namespace

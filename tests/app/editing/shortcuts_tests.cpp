@@ -452,7 +452,7 @@ struct Keys : ::testing::Test {
   const Rect canvas{{0, 0}, {1200, 800}};
   const Vec2 point{300, 200};
 
-  void SetUp() override { app.help_open = false; }
+  void SetUp() override { app.canvas_state.help_open = false; }
   void TearDown() override { set_language(ENGLISH); }
 
   void key(const KeyEvent& event) { app.handle_key(event, FrameInput{}, canvas, point); }
@@ -460,7 +460,7 @@ struct Keys : ::testing::Test {
     app.board.next_id = std::max(app.board.next_id, item.id + 1);
     app.board.items.push_back(std::move(item));
   }
-  std::string hint() const { return app.hint ? app.hint->text : std::string(); }
+  std::string hint() const { return app.canvas_state.hint ? app.canvas_state.hint->text : std::string(); }
   Item& item(std::size_t i) { return app.board.items[i]; }
 };
 
@@ -474,17 +474,17 @@ TEST_F(Keys, SavedViewsComeBack) {
 
   app.board.view = View{{500, 500}, 0.5f};  // panned and zoomed away
   key(press('3', "c", digit_scancode(3)));
-  ASSERT_TRUE(app.motion.glide);  // animations are on
-  EXPECT_EQ(app.motion.glide->to.offset, saved.offset);
-  EXPECT_EQ(app.motion.glide->to.zoom, saved.zoom);
-  EXPECT_EQ(app.motion.glide->from.zoom, 0.5f);
+  ASSERT_TRUE(app.canvas_state.motion.glide);  // animations are on
+  EXPECT_EQ(app.canvas_state.motion.glide->to.offset, saved.offset);
+  EXPECT_EQ(app.canvas_state.motion.glide->to.zoom, saved.zoom);
+  EXPECT_EQ(app.canvas_state.motion.glide->from.zoom, 0.5f);
   EXPECT_EQ(hint(), "View 3");
 
   app.animations = false;
   app.board.view = View{};
   key(press('3', "c", digit_scancode(3)));
   EXPECT_EQ(app.board.view.offset, saved.offset);
-  EXPECT_FALSE(app.motion.glide);
+  EXPECT_FALSE(app.canvas_state.motion.glide);
 
   key(press('4', "c", digit_scancode(4)));
   EXPECT_EQ(hint(), "No view 4 yet: Ctrl+Shift+4 saves one");
@@ -503,11 +503,11 @@ TEST_F(Keys, SavedViewsComeBack) {
 
 TEST_F(Keys, NudgesCoalesceIntoOneUndoStepWithinTheRun) {
   add(picture(1, {10, 10}));
-  app.selection = {1};
+  app.editing.selection = {1};
   key(press(keys::Right));
   EXPECT_EQ(item(0).pos, (Vec2{11, 10}));
-  EXPECT_EQ(app.undo.size(), 1u);
-  EXPECT_EQ(app.last_nudge, t.clock.time);
+  EXPECT_EQ(app.editing.undo.size(), 1u);
+  EXPECT_EQ(app.editing.last_nudge, t.clock.time);
 
   // Held down, the key repeats: gaps under 0.9 s stay in the same step.
   for (int i = 0; i < 5; ++i) {
@@ -517,12 +517,12 @@ TEST_F(Keys, NudgesCoalesceIntoOneUndoStepWithinTheRun) {
   t.clock.time += 0.85;
   key(press(keys::Left));
   EXPECT_EQ(item(0).pos, (Vec2{10, 60}));
-  EXPECT_EQ(app.undo.size(), 1u);
+  EXPECT_EQ(app.editing.undo.size(), 1u);
 
   t.clock.time += 1.0;  // a new run
   key(press(keys::Up));
-  EXPECT_EQ(app.undo.size(), 2u);
-  EXPECT_EQ(app.undo.back()[0].pos, (Vec2{10, 60}));
+  EXPECT_EQ(app.editing.undo.size(), 2u);
+  EXPECT_EQ(app.editing.undo.back()[0].pos, (Vec2{10, 60}));
   EXPECT_EQ(item(0).pos, (Vec2{10, 59}));
 
   undo_edit(app);
@@ -539,7 +539,7 @@ TEST_F(Keys, NudgeMovesScreenPoints) {
   locked.locked = true;
   add(locked);
   app.board.view.zoom = 2.0f;
-  app.selection = {1, 2, 3};
+  app.editing.selection = {1, 2, 3};
   key(press(keys::Right));
   EXPECT_EQ(item(0).pos, (Vec2{10.5f, 10}));  // one screen point at zoom 2
   EXPECT_EQ(*item(1).pinned, (Rect4{101, 50, 40, 30}));
@@ -547,14 +547,14 @@ TEST_F(Keys, NudgeMovesScreenPoints) {
   EXPECT_EQ(app.dirty_since, t.clock.time);
 
   // Only locked items selected: nothing moves, no undo step, the run is not extended.
-  app.selection = {3};
-  app.undo.clear();
-  const auto last = app.last_nudge;
+  app.editing.selection = {3};
+  app.editing.undo.clear();
+  const auto last = app.editing.last_nudge;
   t.clock.time += 0.1;
   key(press(keys::Left, "s"));
   EXPECT_EQ(item(2).pos, (Vec2{5, 5}));
-  EXPECT_TRUE(app.undo.empty());
-  EXPECT_EQ(app.last_nudge, last);
+  EXPECT_TRUE(app.editing.undo.empty());
+  EXPECT_EQ(app.editing.last_nudge, last);
 }
 
 TEST_F(Keys, OpacityStepsInTenths) {
@@ -609,26 +609,26 @@ TEST_F(Keys, OneZoomsTo100AtTheCommandPointButCtrlOneNever) {
   app.animations = true;
   app.board.view = View{{30, 40}, 2.5f};
   key(press('1', "", digit_scancode(1)));
-  ASSERT_TRUE(app.motion.glide);
-  EXPECT_EQ(app.motion.glide->to.zoom, 1.0f);
+  ASSERT_TRUE(app.canvas_state.motion.glide);
+  EXPECT_EQ(app.canvas_state.motion.glide->to.zoom, 1.0f);
   EXPECT_EQ(app.board.view.zoom, 2.5f);
 }
 
 TEST_F(Keys, EscapeEndsTheToolThenClearsTheSelection) {
   add(picture(1));
-  app.selection = {1};
-  app.tool = ToolMeasure{};
+  app.editing.selection = {1};
+  app.study.tool = ToolMeasure{};
   key(press(keys::Escape));
-  EXPECT_TRUE(std::holds_alternative<ToolNone>(app.tool));
-  EXPECT_EQ(app.selection, IdSet{1});
-  app.radial_center = Vec2{5, 5};
+  EXPECT_TRUE(std::holds_alternative<ToolNone>(app.study.tool));
+  EXPECT_EQ(app.editing.selection, IdSet{1});
+  app.editing.radial_center = Vec2{5, 5};
   key(press(keys::Escape));
-  EXPECT_FALSE(app.radial_center);
-  EXPECT_EQ(app.selection, IdSet{1});
+  EXPECT_FALSE(app.editing.radial_center);
+  EXPECT_EQ(app.editing.selection, IdSet{1});
   key(press(keys::Escape));
-  EXPECT_TRUE(app.selection.empty());
-  EXPECT_TRUE(app.undo.empty());
-  EXPECT_FALSE(app.hint);
+  EXPECT_TRUE(app.editing.selection.empty());
+  EXPECT_TRUE(app.editing.undo.empty());
+  EXPECT_FALSE(app.canvas_state.hint);
 }
 
 TEST_F(Keys, EscapeTakesTheFirstStepThatApplies) {
@@ -639,23 +639,23 @@ TEST_F(Keys, EscapeTakesTheFirstStepThatApplies) {
   };
   const std::vector<Case> cases = {
       {"nothing", [](App&) {}, EscapeStep::ClearSelection},
-      {"drawing", [](App& a) { a.draw_mode = true; }, EscapeStep::EndDrawing},
+      {"drawing", [](App& a) { a.canvas_state.draw_mode = true; }, EscapeStep::EndDrawing},
       {"radial menu over drawing",
        [](App& a) {
-         a.draw_mode = true;
-         a.radial_center = Vec2{};
+         a.canvas_state.draw_mode = true;
+         a.editing.radial_center = Vec2{};
        },
        EscapeStep::CloseRadial},
       {"crop over the radial menu",
        [](App& a) {
-         a.radial_center = Vec2{};
-         a.crop_session = 1;
+         a.editing.radial_center = Vec2{};
+         a.study.crop_session = 1;
        },
        EscapeStep::EndCrop},
       {"perspective over crop",
        [](App& a) {
-         a.crop_session = 1;
-         a.tool = ToolPerspective{1};
+         a.study.crop_session = 1;
+         a.study.tool = ToolPerspective{1};
        },
        EscapeStep::EndTool},
   };
@@ -669,22 +669,22 @@ TEST_F(Keys, EscapeTakesTheFirstStepThatApplies) {
 
 TEST_F(Keys, BackspaceWithTheMeasureToolTakesBackMeasurementsThenTheUnit) {
   add(picture(1));
-  app.selection = {1};
+  app.editing.selection = {1};
   ToolMeasure measure;
   measure.unit = MeasureSegment{Vec2{0, 0}, Vec2{10, 0}};
   measure.points = {MeasureSegment{Vec2{0, 0}, Vec2{20, 0}}, MeasureSegment{Vec2{0, 0}, Vec2{30, 0}}};
-  app.tool = measure;
+  app.study.tool = measure;
   key(press(keys::Backspace));
-  ASSERT_EQ(std::get<ToolMeasure>(app.tool).points.size(), 1u);
-  EXPECT_EQ(std::get<ToolMeasure>(app.tool).points[0][1], (Vec2{20, 0}));
+  ASSERT_EQ(std::get<ToolMeasure>(app.study.tool).points.size(), 1u);
+  EXPECT_EQ(std::get<ToolMeasure>(app.study.tool).points[0][1], (Vec2{20, 0}));
   key(press(keys::Delete));
-  EXPECT_TRUE(std::get<ToolMeasure>(app.tool).unit);
+  EXPECT_TRUE(std::get<ToolMeasure>(app.study.tool).unit);
   key(press(keys::Backspace));
-  EXPECT_FALSE(std::get<ToolMeasure>(app.tool).unit);
+  EXPECT_FALSE(std::get<ToolMeasure>(app.study.tool).unit);
   key(press(keys::Backspace));
-  EXPECT_TRUE(std::holds_alternative<ToolMeasure>(app.tool));
+  EXPECT_TRUE(std::holds_alternative<ToolMeasure>(app.study.tool));
   EXPECT_EQ(app.board.items.size(), 1u);  // never deletes items while a tool is on
-  EXPECT_TRUE(app.undo.empty());
+  EXPECT_TRUE(app.editing.undo.empty());
   EXPECT_FALSE(app.dirty_since);
 }
 
@@ -693,23 +693,23 @@ TEST_F(Keys, DeleteWithThePerspectiveToolTakesBackTheLastVanishingPoint) {
   with_points.vanishing = {{0.1f, 0.2f}, {0.8f, 0.3f}};
   add(with_points);
   add(picture(2));
-  app.tool = ToolPerspective{1};
+  app.study.tool = ToolPerspective{1};
   key(press(keys::Delete));
   EXPECT_EQ(item(0).vanishing, (std::vector<Vec2>{{0.1f, 0.2f}}));
-  EXPECT_EQ(app.undo.size(), 1u);
+  EXPECT_EQ(app.editing.undo.size(), 1u);
   EXPECT_EQ(app.dirty_since, t.clock.time);
   key(press(keys::Delete));
   key(press(keys::Delete));  // none left: nothing more, no step
   EXPECT_TRUE(item(0).vanishing.empty());
-  EXPECT_EQ(app.undo.size(), 2u);
+  EXPECT_EQ(app.editing.undo.size(), 2u);
 
-  app.tool = ToolPerspective{99};  // its picture has gone
+  app.study.tool = ToolPerspective{99};  // its picture has gone
   key(press(keys::Delete));
-  EXPECT_EQ(app.undo.size(), 2u);
+  EXPECT_EQ(app.editing.undo.size(), 2u);
   EXPECT_EQ(app.board.items.size(), 2u);
 
-  app.tool = ToolNone{};
-  app.selection = {2};
+  app.study.tool = ToolNone{};
+  app.editing.selection = {2};
   key(press(keys::Delete));
   EXPECT_EQ(app.board.items.size(), 1u);
 }
@@ -717,39 +717,39 @@ TEST_F(Keys, DeleteWithThePerspectiveToolTakesBackTheLastVanishingPoint) {
 TEST_F(Keys, ToolKeysSwitchBetweenTools) {
   add(picture(1));
   add(picture(2, {200, 0}));
-  app.selection = {1};
-  app.crop_session = 1;
-  app.picker_on = true;
-  app.draw_mode = true;
-  app.radial_center = Vec2{};
+  app.editing.selection = {1};
+  app.study.crop_session = 1;
+  app.study.picker_on = true;
+  app.canvas_state.draw_mode = true;
+  app.editing.radial_center = Vec2{};
   key(press(L('k')));
-  EXPECT_TRUE(std::holds_alternative<ToolMeasure>(app.tool));
+  EXPECT_TRUE(std::holds_alternative<ToolMeasure>(app.study.tool));
   // Crop mode ends without its own hint.
-  EXPECT_FALSE(app.crop_session);
+  EXPECT_FALSE(app.study.crop_session);
   EXPECT_EQ(hint(), "Measure: drag across something to use it as the unit (a head, say)");
-  EXPECT_FALSE(app.picker_on);
-  EXPECT_FALSE(app.draw_mode);
-  EXPECT_FALSE(app.radial_center);
+  EXPECT_FALSE(app.study.picker_on);
+  EXPECT_FALSE(app.canvas_state.draw_mode);
+  EXPECT_FALSE(app.editing.radial_center);
 
   key(press(L('j')));
-  ASSERT_TRUE(std::holds_alternative<ToolPerspective>(app.tool));
-  EXPECT_EQ(std::get<ToolPerspective>(app.tool).item, 1u);
+  ASSERT_TRUE(std::holds_alternative<ToolPerspective>(app.study.tool));
+  EXPECT_EQ(std::get<ToolPerspective>(app.study.tool).item, 1u);
   EXPECT_EQ(hint(), "Perspective: click where lines meet to add a vanishing point");
   key(press(L('k')));
-  EXPECT_TRUE(std::holds_alternative<ToolMeasure>(app.tool));
-  app.hint.reset();
+  EXPECT_TRUE(std::holds_alternative<ToolMeasure>(app.study.tool));
+  app.canvas_state.hint.reset();
   key(press(L('k')));
-  EXPECT_TRUE(std::holds_alternative<ToolNone>(app.tool));
-  EXPECT_FALSE(app.hint);
+  EXPECT_TRUE(std::holds_alternative<ToolNone>(app.study.tool));
+  EXPECT_FALSE(app.canvas_state.hint);
 
-  app.selection = {1, 2};
+  app.editing.selection = {1, 2};
   key(press(L('j')));
-  EXPECT_TRUE(std::holds_alternative<ToolNone>(app.tool));
+  EXPECT_TRUE(std::holds_alternative<ToolNone>(app.study.tool));
   EXPECT_EQ(hint(), "Select one picture, then press J for perspective lines");
-  app.selection = {2};
+  app.editing.selection = {2};
   key(press(L('j')));
   key(press(L('j')));
-  EXPECT_TRUE(std::holds_alternative<ToolNone>(app.tool));
+  EXPECT_TRUE(std::holds_alternative<ToolNone>(app.study.tool));
   EXPECT_FALSE(app.dirty_since);  // the tools are not saved
 }
 
@@ -774,19 +774,19 @@ TEST_F(Keys, CtrlSSaysSavedOnlyWhenTheBoardWasWritten) {
 
 TEST_F(Keys, WindowsThatAreNotBuiltSaySo) {
   key(press(L('e'), "c"));  // an empty board has nothing to export
-  EXPECT_FALSE(app.hint);
+  EXPECT_FALSE(app.canvas_state.hint);
   key(press(L('t'), "c"));
   EXPECT_EQ(hint(), "Select something to tag");
 
   add(picture(1));
-  app.selection = {1};
+  app.editing.selection = {1};
   key(press(L('e'), "c"));
   EXPECT_EQ(hint(), "The export window isn't in this version yet");
   key(press(L('t'), "c"));
   EXPECT_EQ(hint(), "The tags window isn't in this version yet");
   // Either window open would stop the board's input with nothing there to close it.
-  EXPECT_FALSE(app.export_open);
-  EXPECT_FALSE(app.tags_open);
+  EXPECT_FALSE(app.export_state.export_open);
+  EXPECT_FALSE(app.editing.tags_open);
 
   for (const std::uint8_t language : {SPANISH, CATALAN}) {
     set_language(language);
@@ -797,37 +797,37 @@ TEST_F(Keys, WindowsThatAreNotBuiltSaySo) {
 
 TEST_F(Keys, CtrlFOpensTheSearchAndKeepsItsQuery) {
   add(make(1, Kind::Note{"x", 0}));
-  app.text_edit = 1;
+  app.editing.text_edit = 1;
   key(press(L('f'), "c"));
-  EXPECT_EQ(app.search, std::string());
-  EXPECT_TRUE(app.search_focus);
-  EXPECT_FALSE(app.text_edit);
-  app.search = "cat";
-  app.search_focus = false;
+  EXPECT_EQ(app.editing.search, std::string());
+  EXPECT_TRUE(app.editing.search_focus);
+  EXPECT_FALSE(app.editing.text_edit);
+  app.editing.search = "cat";
+  app.editing.search_focus = false;
   key(press(L('f'), "c"));
-  EXPECT_EQ(app.search, "cat");
-  EXPECT_TRUE(app.search_focus);
+  EXPECT_EQ(app.editing.search, "cat");
+  EXPECT_TRUE(app.editing.search_focus);
 }
 
 TEST_F(Keys, FlagsWithTheirHints) {
   key(press(L('i')));
-  EXPECT_TRUE(app.picker_on);
+  EXPECT_TRUE(app.study.picker_on);
   EXPECT_EQ(hint(), "Color picker on: hover an image, click to copy its color");
   key(press(L('i'), "s"));
-  EXPECT_FALSE(app.picker_on);
+  EXPECT_FALSE(app.study.picker_on);
   EXPECT_EQ(hint(), "Color picker off");
   key(press(L('d'), "s"));
-  EXPECT_FALSE(app.show_drawings);
+  EXPECT_FALSE(app.canvas_state.show_drawings);
   EXPECT_EQ(hint(), "Drawings hidden");
   key(press(L('d'), "s"));
-  EXPECT_TRUE(app.show_drawings);
+  EXPECT_TRUE(app.canvas_state.show_drawings);
   EXPECT_EQ(hint(), "Drawings shown");
   key(press(L('h')));
-  EXPECT_TRUE(app.help_open);
+  EXPECT_TRUE(app.canvas_state.help_open);
   key(press(keys::F1, "c"));
-  EXPECT_FALSE(app.help_open);
+  EXPECT_FALSE(app.canvas_state.help_open);
   key(press(L('h'), "a"));  // spaces evenly instead
-  EXPECT_FALSE(app.help_open);
+  EXPECT_FALSE(app.canvas_state.help_open);
   EXPECT_FALSE(app.dirty_since);
 }
 
@@ -843,7 +843,8 @@ TEST_F(Keys, CommandsRunFromTheirKeys) {
                          [&](const Item& i) { return i.id == id; });
   };
   const std::vector<Case> cases = {
-      {"Ctrl+A selects all", press(L('a'), "c"), [](const App& a) { return a.selection.size() == 3; }},
+      {"Ctrl+A selects all", press(L('a'), "c"),
+       [](const App& a) { return a.editing.selection.size() == 3; }},
       {"Ctrl+D duplicates", press(L('d'), "c"), [](const App& a) { return a.board.items.size() == 5; }},
       {"E adds a slot", press(L('e')),
        [](const App& a) { return a.board.items.back().kind.is<Kind::Placeholder>(); }},
@@ -868,9 +869,9 @@ TEST_F(Keys, CommandsRunFromTheirKeys) {
       {"R turns", press(L('r')), [&](const App& a) { return find(a, 1).rotation == 1; }},
       {"Shift+R turns back", press(L('r'), "s"), [&](const App& a) { return find(a, 1).rotation == 3; }},
       {"Delete deletes", press(keys::Delete), [](const App& a) { return a.board.items.size() == 1; }},
-      {"Ctrl+O opens the boards", press(L('o'), "c"), [](const App& a) { return a.boards_open; }},
-      {"F fits", press(L('f')), [](const App& a) { return a.motion.glide.has_value(); }},
-      {"Home fits", press(keys::Home), [](const App& a) { return a.motion.glide.has_value(); }},
+      {"Ctrl+O opens the boards", press(L('o'), "c"), [](const App& a) { return a.windows.boards_open; }},
+      {"F fits", press(L('f')), [](const App& a) { return a.canvas_state.motion.glide.has_value(); }},
+      {"Home fits", press(keys::Home), [](const App& a) { return a.canvas_state.motion.glide.has_value(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -878,7 +879,7 @@ TEST_F(Keys, CommandsRunFromTheirKeys) {
     App& a = *fresh.app;
     a.board.items = {picture(1), picture(2, {200, 0}), make(3, Kind::Note{"n", 0}, {400, 300})};
     a.board.next_id = 4;
-    a.selection = {1, 3};
+    a.editing.selection = {1, 3};
     a.handle_key(c.key, FrameInput{}, canvas, point);
     EXPECT_TRUE(c.done(a));
   }
@@ -886,7 +887,7 @@ TEST_F(Keys, CommandsRunFromTheirKeys) {
 
 TEST_F(Keys, UndoAndRedoKeys) {
   add(picture(1));
-  app.selection = {1};
+  app.editing.selection = {1};
   key(press(L('r')));
   key(press(L('z'), "c"));
   EXPECT_EQ(item(0).rotation, 0);
@@ -931,10 +932,10 @@ TEST_F(Keys, KeysWithNothingToChangeTakeNoUndoStep) {
     pinned.pinned = Rect4{0, 0, 10, 10};
     a.board.items = {picture(1), locked, make(3, Kind::Note{"n", 0}, {0, 300}), pinned};
     a.board.next_id = 5;
-    a.selection = c.selection;
+    a.editing.selection = c.selection;
     const auto before = a.board.items;
     a.handle_key(c.key, FrameInput{}, canvas, point);
-    EXPECT_TRUE(a.undo.empty());
+    EXPECT_TRUE(a.editing.undo.empty());
     EXPECT_TRUE(same_items(before, a.board.items));
   }
 }
@@ -951,18 +952,18 @@ TEST_F(Keys, WaitingKeysChangeNothing) {
   };
   add(picture(1));
   add(picture(2, {200, 0}));
-  app.selection = {1, 2};
+  app.editing.selection = {1, 2};
   const auto before = app.board.items;
   for (const KeyEvent& event : waiting) {
     key(event);
     SCOPED_TRACE(event.key);
     EXPECT_TRUE(same_items(before, app.board.items));
-    EXPECT_EQ(app.selection.size(), 2u);
-    EXPECT_TRUE(app.undo.empty());
-    EXPECT_FALSE(app.hint);
+    EXPECT_EQ(app.editing.selection.size(), 2u);
+    EXPECT_TRUE(app.editing.undo.empty());
+    EXPECT_FALSE(app.canvas_state.hint);
     EXPECT_FALSE(app.dirty_since);
-    EXPECT_EQ(app.focus.mode, FocusMode::Off);
-    EXPECT_FALSE(app.adjust_window);
+    EXPECT_EQ(app.study.focus.mode, FocusMode::Off);
+    EXPECT_FALSE(app.editing.adjust_window);
   }
 }
 
@@ -972,8 +973,8 @@ TEST_F(Keys, KeysOfOneFrameRunInArrivalOrder) {
   input.keys = {press(L('n')), release(press(L('n'))), press(keys::Escape), press(L('z'), "c")};
   app.handle_input(input, canvas, {});
   EXPECT_TRUE(app.board.items.empty());  // added, then taken back
-  EXPECT_TRUE(app.selection.empty());
-  EXPECT_EQ(app.redo.size(), 1u);
+  EXPECT_TRUE(app.editing.selection.empty());
+  EXPECT_EQ(app.editing.redo.size(), 1u);
 
   // While a text field holds the keyboard, no key reaches the board.
   input.keys = {press(L('n'))};

@@ -41,32 +41,32 @@ struct Undo : ::testing::Test {
 
 TEST_F(Undo, PushCopiesTheListAndEmptiesRedo) {
   app.board.items = {item_with(1)};
-  app.redo = {{}};
+  app.editing.redo = {{}};
   push_undo(app);
-  ASSERT_EQ(app.undo.size(), 1u);
-  EXPECT_TRUE(app.redo.empty());
+  ASSERT_EQ(app.editing.undo.size(), 1u);
+  EXPECT_TRUE(app.editing.redo.empty());
   app.board.items[0].tags.push_back("later");  // later changes never reach the snapshot
-  EXPECT_TRUE(app.undo[0][0].tags.empty());
+  EXPECT_TRUE(app.editing.undo[0][0].tags.empty());
 }
 
 TEST_F(Undo, AtMost200SnapshotsAndTheFirstEditIsGone) {
   for (std::uint64_t id = 1; id <= 201; ++id)
     add_item(id);
-  EXPECT_EQ(app.undo.size(), 200u);
+  EXPECT_EQ(app.editing.undo.size(), 200u);
   while (undo_edit(app)) {
   }
   // The oldest snapshot left is the list after the first edit: that edit cannot be undone.
   EXPECT_EQ(ids_of(app.board.items), (std::vector<std::uint64_t>{1}));
-  EXPECT_EQ(app.redo.size(), 200u);
+  EXPECT_EQ(app.editing.redo.size(), 200u);
 }
 
 TEST_F(Undo, UndoThenANewEditEmptiesRedo) {
   add_item(1);
   add_item(2);
   ASSERT_TRUE(undo_edit(app));
-  EXPECT_EQ(app.redo.size(), 1u);
+  EXPECT_EQ(app.editing.redo.size(), 1u);
   add_item(3);
-  EXPECT_TRUE(app.redo.empty());
+  EXPECT_TRUE(app.editing.redo.empty());
   EXPECT_FALSE(redo_edit(app));
   EXPECT_EQ(ids_of(app.board.items), (std::vector<std::uint64_t>{1, 3}));
 }
@@ -80,10 +80,10 @@ TEST_F(Undo, UndoAndRedoInTurnBringBackTheSameLists) {
   for (int round = 0; round < 3; ++round) {
     ASSERT_TRUE(redo_edit(app));
     EXPECT_TRUE(same_items(app.board.items, after));
-    EXPECT_LE(app.undo.size() + app.redo.size(), 200u);
+    EXPECT_LE(app.editing.undo.size() + app.editing.redo.size(), 200u);
     ASSERT_TRUE(undo_edit(app));
     EXPECT_TRUE(same_items(app.board.items, before));
-    EXPECT_LE(app.undo.size() + app.redo.size(), 200u);
+    EXPECT_LE(app.editing.undo.size() + app.editing.redo.size(), 200u);
   }
 }
 
@@ -109,11 +109,11 @@ TEST_F(Undo, UndoingAnAdditionDropsItsIdsFromTheSelectionAndRedoLeavesThemUnsele
   push_undo(app);
   app.board.items.push_back(item_with(2));
   app.board.items.push_back(item_with(3));
-  app.selection = {1, 2, 3};
+  app.editing.selection = {1, 2, 3};
   ASSERT_TRUE(undo_edit(app));
-  EXPECT_EQ(app.selection, (IdSet{1}));
+  EXPECT_EQ(app.editing.selection, (IdSet{1}));
   ASSERT_TRUE(redo_edit(app));
-  EXPECT_EQ(app.selection, (IdSet{1}));
+  EXPECT_EQ(app.editing.selection, (IdSet{1}));
   EXPECT_EQ(ids_of(app.board.items), (std::vector<std::uint64_t>{1, 2, 3}));
 }
 
@@ -134,8 +134,8 @@ TEST_F(Undo, ANoOpKeepsRedo) {
   add_item(1);
   add_item(2);
   ASSERT_TRUE(undo_edit(app));
-  ASSERT_EQ(app.redo.size(), 1u);
-  const std::size_t undo_before = app.undo.size();
+  ASSERT_EQ(app.editing.redo.size(), 1u);
+  const std::size_t undo_before = app.editing.undo.size();
 
   struct Case {
     const char* name;
@@ -157,8 +157,8 @@ TEST_F(Undo, ANoOpKeepsRedo) {
     Snapshot before = app.board.items;
     c.change(app.board.items);
     EXPECT_FALSE(push_undo_if_changed(app, std::move(before))) << c.name;
-    EXPECT_EQ(app.redo.size(), 1u) << c.name;
-    EXPECT_EQ(app.undo.size(), undo_before) << c.name;
+    EXPECT_EQ(app.editing.redo.size(), 1u) << c.name;
+    EXPECT_EQ(app.editing.undo.size(), undo_before) << c.name;
   }
   ASSERT_TRUE(redo_edit(app));
   EXPECT_EQ(ids_of(app.board.items), (std::vector<std::uint64_t>{1, 2}));
@@ -178,15 +178,15 @@ TEST_F(Undo, ARealChangeIsPushedAndEmptiesRedo) {
   };
   for (const Case& c : cases) {
     app.board.items = {item_with(1), item_with(2)};
-    app.undo.clear();
-    app.redo = {{}};
+    app.editing.undo.clear();
+    app.editing.redo = {{}};
     const Snapshot original = app.board.items;
     Snapshot before = app.board.items;
     c.change(app.board.items);
     EXPECT_TRUE(push_undo_if_changed(app, std::move(before))) << c.name;
-    EXPECT_TRUE(app.redo.empty()) << c.name;
-    ASSERT_EQ(app.undo.size(), 1u) << c.name;
-    EXPECT_TRUE(same_items(app.undo[0], original)) << c.name;
+    EXPECT_TRUE(app.editing.redo.empty()) << c.name;
+    ASSERT_EQ(app.editing.undo.size(), 1u) << c.name;
+    EXPECT_TRUE(same_items(app.editing.undo[0], original)) << c.name;
   }
 }
 
@@ -196,7 +196,7 @@ TEST_F(Undo, PushIfChangedKeepsTheLimit) {
   Snapshot before = app.board.items;
   app.board.items.pop_back();
   ASSERT_TRUE(push_undo_if_changed(app, std::move(before)));
-  EXPECT_EQ(app.undo.size(), 200u);
+  EXPECT_EQ(app.editing.undo.size(), 200u);
 }
 
 TEST_F(Undo, StampingKeepsAnEarlierStamp) {
@@ -209,10 +209,10 @@ TEST_F(Undo, StampingKeepsAnEarlierStamp) {
 
 TEST_F(Undo, PruneSelectionKeepsOnlyLiveIdsAndStamps) {
   app.board.items = {item_with(1), item_with(2)};
-  app.selection = {1, 2, 3, 4};
+  app.editing.selection = {1, 2, 3, 4};
   t.clock.time = 5.0;
   prune_selection(app);
-  EXPECT_EQ(app.selection, (IdSet{1, 2}));
+  EXPECT_EQ(app.editing.selection, (IdSet{1, 2}));
   EXPECT_EQ(app.dirty_since, 5.0);
 }
 

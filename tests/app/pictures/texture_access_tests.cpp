@@ -17,7 +17,7 @@ struct AppTexturesTest : ::testing::Test {
   AppTextures textures{app};
 
   void ready(const std::string& key, std::uint64_t id) {
-    app.textures.set(key, std::make_shared<const GpuTexture>(t.host.uploader, id, 640, 480, true));
+    app.pictures.textures.set(key, std::make_shared<const GpuTexture>(t.host.uploader, id, 640, 480, true));
   }
 };
 
@@ -31,8 +31,8 @@ TEST_F(AppTexturesTest, SmallItemsGetTheSmallVariantAndItsKey) {
 }
 
 TEST_F(AppTexturesTest, LoadingAndFailedStatesPassThrough) {
-  app.textures.set("b.png", TextureLoading{});
-  app.textures.set("c.png", std::string("c.png: not a picture"));
+  app.pictures.textures.set("b.png", TextureLoading{});
+  app.pictures.textures.set("c.png", std::string("c.png: not a picture"));
   EXPECT_TRUE(std::holds_alternative<TextureLoading>(textures.texture_for("b.png", Filter{}, {300, 300})));
   EXPECT_EQ(textures.texture_for("c.png", Filter{}, {300, 300}),
             TextureLookup(std::string("c.png: not a picture")));
@@ -40,16 +40,16 @@ TEST_F(AppTexturesTest, LoadingAndFailedStatesPassThrough) {
 
 TEST_F(AppTexturesTest, ReadyLooksUpWithoutStartingADecodeAndKeepsTheTextureDrawn) {
   EXPECT_FALSE(textures.ready("never.png"));
-  EXPECT_EQ(app.textures.find("never.png"), nullptr);
-  app.textures.set("b.png", TextureLoading{});
+  EXPECT_EQ(app.pictures.textures.find("never.png"), nullptr);
+  app.pictures.textures.set("b.png", TextureLoading{});
   EXPECT_FALSE(textures.ready("b.png"));
 
   ready("a.png", 3);
-  app.frame_number = 5;
+  app.pictures.frame_number = 5;
   EXPECT_EQ(textures.ready("a.png"), (TextureView{3, 640, 480}));
   // Over any budget, a texture drawn in this frame stays.
-  EXPECT_EQ(app.textures.trim(0, 5), 0u);
-  EXPECT_NE(app.textures.find("a.png"), nullptr);
+  EXPECT_EQ(app.pictures.textures.trim(0, 5), 0u);
+  EXPECT_NE(app.pictures.textures.find("a.png"), nullptr);
 }
 
 TEST_F(AppTexturesTest, StillPicturesHaveNoAnimatedFrame) {

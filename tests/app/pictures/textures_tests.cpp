@@ -45,18 +45,18 @@ TEST_F(Textures, FirstRequestDecodesOnAWorkerAndUploadsWithMipmaps) {
   const auto& upload = host.uploader->live.at((*texture)->id());
   EXPECT_EQ(upload.name, "a.png");
   EXPECT_TRUE(upload.mipmaps);
-  EXPECT_EQ(app->pixels.at("a.png").width, 300u);  // the picking copy of a plain decode
-  EXPECT_GE(host.repaint->requests.load(), 1);     // the worker woke the window
+  EXPECT_EQ(app->pictures.pixels.at("a.png").width, 300u);  // the picking copy of a plain decode
+  EXPECT_GE(host.repaint->requests.load(), 1);              // the worker woke the window
 
   // The gray variant is a job of its own and makes no picking copy.
-  app->pixels.clear();
+  app->pictures.pixels.clear();
   EXPECT_TRUE(ready_texture(settle("a.png", Filter::Gray{})));
-  EXPECT_TRUE(app->pixels.empty());
-  EXPECT_NE(app->textures.find("a.png#gray"), nullptr);
+  EXPECT_TRUE(app->pictures.pixels.empty());
+  EXPECT_NE(app->pictures.textures.find("a.png#gray"), nullptr);
 
   // The small variant has its own key.
   EXPECT_TRUE(ready_texture(settle("a.png", Filter{}, TextureSize::Small)));
-  EXPECT_NE(app->textures.find(std::string("a.png") + std::string(SMALL_TEXTURE_SUFFIX)), nullptr);
+  EXPECT_NE(app->pictures.textures.find(std::string("a.png") + std::string(SMALL_TEXTURE_SUFFIX)), nullptr);
 }
 
 TEST_F(Textures, MissingAndForeignNamesFailWithoutRetry) {
@@ -76,9 +76,9 @@ TEST_F(Textures, LateResultsOfAnotherBoard) {
       TextureResult{"same.png", "same.png", app->generation + 7, DecodedTexture{picture, {}}});
   app->take_texture_results();
   // A failure elsewhere is dropped (this board may have the file); a picture is kept.
-  EXPECT_EQ(app->textures.find("old.png"), nullptr);
-  ASSERT_NE(app->textures.find("same.png"), nullptr);
-  EXPECT_TRUE(ready_texture(*app->textures.find("same.png")));
+  EXPECT_EQ(app->pictures.textures.find("old.png"), nullptr);
+  ASSERT_NE(app->pictures.textures.find("same.png"), nullptr);
+  EXPECT_TRUE(ready_texture(*app->pictures.textures.find("same.png")));
 }
 
 TEST_F(Textures, TheFinerPickingCopyStays) {
@@ -89,9 +89,9 @@ TEST_F(Textures, TheFinerPickingCopyStays) {
   };
   send("p.jpg", 8);
   send("p.jpg@small", 4);  // seen large first, then small
-  EXPECT_EQ(app->pixels.at("p.jpg").width, 8u);
+  EXPECT_EQ(app->pictures.pixels.at("p.jpg").width, 8u);
   send("p.jpg", 16);
-  EXPECT_EQ(app->pixels.at("p.jpg").width, 16u);
+  EXPECT_EQ(app->pictures.pixels.at("p.jpg").width, 16u);
 }
 
 TEST_F(Textures, SwitchingBoardsReleasesEveryTexture) {
@@ -182,19 +182,19 @@ TEST(AnimatedPictures, FramePickingOnTheSharedClock) {
 
 TEST_F(Textures, AnimationUploadsOneTexturePerFrame) {
   std::vector<AnimFrame> frames{{make_picture(4, 4), 0.1f}, {make_picture(4, 4), 0.2f}};
-  app->anim.entries["x.gif"] = AnimLoading{};
-  app->anim.tx.send(AnimResult{"x.gif", frames});
-  clock.time = app->anim.epoch + 0.35;
+  app->pictures.anim.entries["x.gif"] = AnimLoading{};
+  app->pictures.anim.tx.send(AnimResult{"x.gif", frames});
+  clock.time = app->pictures.anim.epoch + 0.35;
   const Texture texture = app->animated_frame_for("x.gif");
   ASSERT_TRUE(texture);
-  const auto& ready = std::get<AnimReady>(app->anim.entries.at("x.gif"));
+  const auto& ready = std::get<AnimReady>(app->pictures.anim.entries.at("x.gif"));
   EXPECT_EQ(texture, ready.frame_textures[0]);
   EXPECT_EQ(host.uploader->live.at(texture->id()).name, "x.gif#frame0");
   EXPECT_FALSE(host.uploader->live.at(texture->id()).mipmaps);
   EXPECT_NEAR(host.repaint->last_delay.load(), 0.05, 1e-4);
   // Not a GIF: nothing, and no job.
   EXPECT_FALSE(app->animated_frame_for("still.png"));
-  EXPECT_FALSE(app->anim.entries.contains("still.png"));
+  EXPECT_FALSE(app->pictures.anim.entries.contains("still.png"));
 }
 
 }  // namespace

@@ -33,17 +33,17 @@ struct AppFixture : ::testing::Test {
 
 TEST_F(AppFixture, NewBoardOpensWithHelpShown) {
   auto app = open();
-  EXPECT_TRUE(app->help_open);
+  EXPECT_TRUE(app->canvas_state.help_open);
   EXPECT_EQ(app->board.view.offset, (Vec2{0, 0}));
   EXPECT_EQ(app->board.view.zoom, 1.0f);
   EXPECT_FALSE(app->store.load_error);
   EXPECT_EQ(app->generation, 0u);
-  EXPECT_EQ(app->loupe_zoom, 3.0f);
-  EXPECT_EQ(app->radial_ring, (std::array<std::uint8_t, 8>{8, 9, 10, 11, 12, 13, 14, 15}));
-  EXPECT_EQ(app->draw_shape, MarkShape::Arrow);
-  EXPECT_TRUE(app->show_drawings);
-  EXPECT_EQ(app->last_watch_scan, clock.time);
-  EXPECT_EQ(app->anim.epoch, clock.time);
+  EXPECT_EQ(app->study.loupe_zoom, 3.0f);
+  EXPECT_EQ(app->editing.radial_ring, (std::array<std::uint8_t, 8>{8, 9, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(app->canvas_state.draw_shape, MarkShape::Arrow);
+  EXPECT_TRUE(app->canvas_state.show_drawings);
+  EXPECT_EQ(app->sources.last_watch_scan, clock.time);
+  EXPECT_EQ(app->pictures.anim.epoch, clock.time);
   EXPECT_EQ(App::auto_save_interval(), 30.0);
   EXPECT_EQ(app->clear_color(), (std::array<float, 4>{0, 0, 0, 0}));
 }
@@ -54,7 +54,7 @@ TEST_F(AppFixture, DamagedBoardOpensEmptyWithHelpHidden) {
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(app->board.items.empty());
   EXPECT_TRUE(app->store.load_error);
-  EXPECT_FALSE(app->help_open);
+  EXPECT_FALSE(app->canvas_state.help_open);
 }
 
 TEST_F(AppFixture, BoardWithItemsOpensWithHelpHidden) {
@@ -62,7 +62,7 @@ TEST_F(AppFixture, BoardWithItemsOpensWithHelpHidden) {
       open(R"({"items": [{"id": 1, "file": "", "pos": [0, 0], "size": [1, 1]}], "view": {"offset": [5, 6],
       "zoom": 2}, "next_id": 2})");
   EXPECT_EQ(app->board.items.size(), 1u);
-  EXPECT_FALSE(app->help_open);
+  EXPECT_FALSE(app->canvas_state.help_open);
   EXPECT_EQ(app->board.view.zoom, 2.0f);
 }
 
@@ -121,8 +121,8 @@ TEST_F(AppFrames, FailedSaveRefusesTheFirstCloseAndNeverPrunes) {
   ::testing::internal::CaptureStderr();
   run(*app, close);
   EXPECT_FALSE(host.closed);
-  ASSERT_TRUE(app->hint);
-  EXPECT_EQ(app->hint->text.rfind("Save failed: ", 0), 0u);
+  ASSERT_TRUE(app->canvas_state.hint);
+  EXPECT_EQ(app->canvas_state.hint->text.rfind("Save failed: ", 0), 0u);
   run(*app, close);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(host.closed);
@@ -146,10 +146,10 @@ TEST_F(AppFrames, AutosaveAfterTheDelayAndBackOffAfterAFailure) {
   clock.time += 1.0;
   run(*app, {});
   EXPECT_TRUE(app->dirty_since);
-  const double hint_at = app->hint->at;
+  const double hint_at = app->canvas_state.hint->at;
   clock.time += 1.0;
   run(*app, {});  // no new try (and no new hint) before the back-off ends
-  EXPECT_EQ(app->hint->at, hint_at);
+  EXPECT_EQ(app->canvas_state.hint->at, hint_at);
   EXPECT_GE(host.repaint->last_delay.load(), 28.0);
 }
 

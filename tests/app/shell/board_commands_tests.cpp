@@ -38,15 +38,15 @@ struct BoardCommands : ::testing::Test {
     board_json = read_file(dir / "old" / "board.json");
     app = std::make_unique<App>(std::move(*store), host, clock);
     app->desktop = desktop;
-    app->selection.insert(1);
-    app->undo.push_back({});
+    app->editing.selection.insert(1);
+    app->editing.undo.push_back({});
   }
-  std::string hint() const { return app->hint ? app->hint->text : ""; }
+  std::string hint() const { return app->canvas_state.hint ? app->canvas_state.hint->text : ""; }
 };
 
 TEST_F(BoardCommands, SwitchToAnEmptyFolderStartsAfresh) {
   write_file(dir / "old" / "images" / "orphan.png", "x");
-  app->textures.set("a.png", TextureLoading{});
+  app->pictures.textures.set("a.png", TextureLoading{});
   app->dirty_since = clock.time;
   const auto generation = app->generation;
   ASSERT_TRUE(app->switch_board(dir / "new"));
@@ -56,10 +56,10 @@ TEST_F(BoardCommands, SwitchToAnEmptyFolderStartsAfresh) {
   EXPECT_TRUE(std::filesystem::exists(dir / "old" / "board.json"));
   EXPECT_EQ(app->generation, generation + 1);
   EXPECT_TRUE(app->board.items.empty());
-  EXPECT_TRUE(app->help_open);
-  EXPECT_TRUE(app->selection.empty());
-  EXPECT_TRUE(app->undo.empty());
-  EXPECT_EQ(app->textures.size(), 0u);
+  EXPECT_TRUE(app->canvas_state.help_open);
+  EXPECT_TRUE(app->editing.selection.empty());
+  EXPECT_TRUE(app->editing.undo.empty());
+  EXPECT_EQ(app->pictures.textures.size(), 0u);
   EXPECT_FALSE(app->dirty_since);
   EXPECT_FALSE(app->level_sent);
   ASSERT_FALSE(host.titles.empty());
@@ -81,8 +81,8 @@ TEST_F(BoardCommands, SwitchThatCannotOpenOrCannotSaveKeepsTheOpenBoard) {
   EXPECT_EQ(hint().rfind("Save failed: ", 0), 0u);
   EXPECT_EQ(app->store.path, dir / "old");
   EXPECT_EQ(app->board.items.size(), 1u);
-  EXPECT_EQ(app->selection.size(), 1u);
-  EXPECT_EQ(app->undo.size(), 1u);
+  EXPECT_EQ(app->editing.selection.size(), 1u);
+  EXPECT_EQ(app->editing.undo.size(), 1u);
   EXPECT_TRUE(app->dirty_since);
   EXPECT_TRUE(std::filesystem::exists(dir / "old" / "images" / "orphan.png"));
 }
@@ -93,7 +93,7 @@ TEST_F(BoardCommands, GuardedBoardIsLeftUnwrittenWhenSwitchingAway) {
   ASSERT_TRUE(app->switch_board(dir / "bad"));
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(app->store.load_error);
-  EXPECT_FALSE(app->help_open);
+  EXPECT_FALSE(app->canvas_state.help_open);
   write_file(dir / "bad" / "images" / "kept.png", "x");
   EXPECT_EQ(app->save_now(), App::SaveOutcome::Guarded);
   ASSERT_TRUE(app->switch_board(dir / "old"));
@@ -142,14 +142,14 @@ TEST_F(BoardCommands, OpeningABrokenBoardFileChangesNothing) {
 
 TEST_F(BoardCommands, BoardsWindowPreselectsTheNewestBackup) {
   app->open_boards_window();
-  EXPECT_TRUE(app->boards_open);
-  EXPECT_FALSE(app->restore_day);
+  EXPECT_TRUE(app->windows.boards_open);
+  EXPECT_FALSE(app->windows.restore_day);
 
   write_file(dir / "old" / "backups" / "2026-03-01.json", board_json);
   write_file(dir / "old" / "backups" / "2026-03-03.json", board_json);
   app->open_boards_window();
-  EXPECT_EQ(app->restore_day, "2026-03-03");
-  EXPECT_EQ(app->backup_days.size(), 2u);
+  EXPECT_EQ(app->windows.restore_day, "2026-03-03");
+  EXPECT_EQ(app->windows.backup_days.size(), 2u);
 }
 
 }  // namespace

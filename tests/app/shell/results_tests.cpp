@@ -29,8 +29,8 @@ struct Polling : ::testing::Test, testing::TestApp {
 };
 
 TEST_F(Polling, LateResultsOfAnOldBoardOnlyLowerTheCounters) {
-  app->downloads_running = 2;
-  app->pdfs_running = 1;
+  app->sources.downloads_running = 2;
+  app->sources.pdfs_running = 1;
   const auto old_generation = app->generation;
   ASSERT_TRUE(app->switch_board(dir / "other"));
   PictureDownload download;
@@ -41,14 +41,14 @@ TEST_F(Polling, LateResultsOfAnOldBoardOnlyLowerTheCounters) {
   app->palette_tx.send(PaletteResult{old_generation, 1, std::vector<Color>{{1, 2, 3}}});
   poll();
   EXPECT_TRUE(app->board.items.empty());
-  EXPECT_EQ(app->downloads_running, 1u);
-  EXPECT_EQ(app->pdfs_running, 0u);
+  EXPECT_EQ(app->sources.downloads_running, 1u);
+  EXPECT_EQ(app->sources.pdfs_running, 0u);
 
   // The same download for this board is added.
   app->download_tx.send({"https://example.com/a.png", app->generation, Vec2{0, 0}, download});
   poll();
   EXPECT_EQ(pictures(), 1u);
-  EXPECT_EQ(app->downloads_running, 0u);
+  EXPECT_EQ(app->sources.downloads_running, 0u);
 }
 
 TEST_F(Polling, RepaintsWhileJobsArePending) {
@@ -57,10 +57,10 @@ TEST_F(Polling, RepaintsWhileJobsArePending) {
     std::function<void(App&)> set;
     double delay;
   } cases[] = {
-      {"download", [](App& a) { a.downloads_running = 1; }, 0.1},
-      {"snip", [](App& a) { a.snip_running = true; }, 0.25},
-      {"grabber", [](App& a) { a.grabber_open = true; }, 0.5},
-      {"pdf", [](App& a) { a.pdfs_running = 1; }, 0.15},
+      {"download", [](App& a) { a.sources.downloads_running = 1; }, 0.1},
+      {"snip", [](App& a) { a.sources.snip_running = true; }, 0.25},
+      {"grabber", [](App& a) { a.sources.grabber_open = true; }, 0.5},
+      {"pdf", [](App& a) { a.sources.pdfs_running = 1; }, 0.15},
       {"update", [](App& a) { a.updates.checking = true; }, 0.2},
   };
   for (const auto& c : cases) {
@@ -85,7 +85,7 @@ TEST_F(Polling, DownloadFailuresKeepSecretsOffTheTerminal) {
   EXPECT_EQ(err.find("s3cret"), std::string::npos) << err;
   EXPECT_EQ(err.find("pw"), std::string::npos) << err;
   EXPECT_NE(err.find("example.com/a.png: 404"), std::string::npos) << err;
-  EXPECT_EQ(app->hint->text, "Couldn't get that picture: 404");
+  EXPECT_EQ(app->canvas_state.hint->text, "Couldn't get that picture: 404");
 
   PictureDownload page;
   page.outcome = PictureDownload::Outcome::NoPicture;
@@ -98,18 +98,18 @@ TEST_F(Polling, DownloadFailuresKeepSecretsOffTheTerminal) {
 
 TEST_F(Polling, SnipsRestoreTheWindow) {
   host.minimized = true;
-  app->snip_running = true;
+  app->sources.snip_running = true;
   app->snip_tx.send(SnipResult{});
   poll();
-  EXPECT_FALSE(app->snip_running);
+  EXPECT_FALSE(app->sources.snip_running);
   EXPECT_FALSE(host.minimized);
-  EXPECT_EQ(app->hint->text, "Snip cancelled");
+  EXPECT_EQ(app->canvas_state.hint->text, "Snip cancelled");
   app->snip_tx.send(SnipResult{png(20, 20, 3)});
   poll();
-  EXPECT_EQ(app->hint->text, "Snip added");
+  EXPECT_EQ(app->canvas_state.hint->text, "Snip added");
   app->snip_tx.send(SnipResult{Error{"no tool"}});
   poll();
-  EXPECT_EQ(app->hint->text, "Couldn't snip: no tool");
+  EXPECT_EQ(app->canvas_state.hint->text, "Couldn't snip: no tool");
 }
 
 TEST_F(Polling, TwoPalettesInOneFrameAreOneUndoStep) {
@@ -124,12 +124,12 @@ TEST_F(Polling, TwoPalettesInOneFrameAreOneUndoStep) {
   app->palette_tx.send(PaletteResult{app->generation, 99, std::vector<Color>{{1, 1, 1}}});  // source gone
   poll();
   ASSERT_EQ(app->board.items.size(), 3u);
-  EXPECT_EQ(app->undo.size(), 1u);
-  EXPECT_EQ(app->selection.size(), 2u);
+  EXPECT_EQ(app->editing.undo.size(), 1u);
+  EXPECT_EQ(app->editing.selection.size(), 2u);
   const Item& first = app->board.items[1];
   EXPECT_EQ(first.size, (Vec2{300, 100}));
   EXPECT_EQ(first.pos, (Vec2{0, 215}));
-  EXPECT_FALSE(app->hint);
+  EXPECT_FALSE(app->canvas_state.hint);
 }
 
 TEST_F(Polling, PdfPagesFormAGridAroundThePoint) {
@@ -137,12 +137,12 @@ TEST_F(Polling, PdfPagesFormAGridAroundThePoint) {
   for (std::uint8_t i = 0; i < 3; ++i)
     pdf.pages.push_back(png(100, 200, i));
   app->pdf_tx.send(pdf);
-  app->pdfs_running = 1;
+  app->sources.pdfs_running = 1;
   poll();
   ASSERT_EQ(pictures(), 3u);
   EXPECT_EQ(app->board.items[0].caption, "notes.pdf · 1");
-  EXPECT_EQ(app->hint->text, "Added the first 3 of 5 pages from notes.pdf");
-  EXPECT_EQ(app->selection.size(), 3u);
+  EXPECT_EQ(app->canvas_state.hint->text, "Added the first 3 of 5 pages from notes.pdf");
+  EXPECT_EQ(app->editing.selection.size(), 3u);
   // Two columns: the first two pages share a row.
   EXPECT_EQ(app->board.items[0].pos.y, app->board.items[1].pos.y);
   EXPECT_GT(app->board.items[2].pos.y, app->board.items[0].pos.y);
@@ -150,7 +150,7 @@ TEST_F(Polling, PdfPagesFormAGridAroundThePoint) {
   app->pdf_tx.send(PdfImport{app->generation, dir / "locked.pdf", Vec2{}, {}, 0, std::string("encrypted")});
   poll();
   EXPECT_TRUE(app->board.items.back().kind.is<Kind::File>());
-  EXPECT_EQ(app->hint->text, "Couldn't show the PDF's pages: encrypted");
+  EXPECT_EQ(app->canvas_state.hint->text, "Couldn't show the PDF's pages: encrypted");
 }
 
 TEST_F(Polling, IncomingFramesAreTakenAndDeleted) {
@@ -158,7 +158,7 @@ TEST_F(Polling, IncomingFramesAreTakenAndDeleted) {
   testing::write_file(folder / "b.png", png(10, 10, 4));
   testing::write_file(folder / "a.png", "broken");
   testing::write_file(folder / "c.txt", "not a frame");
-  app->grabber_open = true;
+  app->sources.grabber_open = true;
   clock.time += 0.1;
   poll();
   EXPECT_TRUE(fs::exists(folder / "b.png"));  // not 0.4 s since the last look
@@ -168,7 +168,7 @@ TEST_F(Polling, IncomingFramesAreTakenAndDeleted) {
   EXPECT_FALSE(fs::exists(folder / "a.png"));
   EXPECT_FALSE(fs::exists(folder / "b.png"));
   EXPECT_TRUE(fs::exists(folder / "c.txt"));
-  EXPECT_EQ(app->hint->text, "1 frame(s) added");
+  EXPECT_EQ(app->canvas_state.hint->text, "1 frame(s) added");
 }
 
 TEST_F(Polling, AutomaticUpdateCheckOncePerProcess) {
@@ -197,14 +197,14 @@ TEST_F(Polling, AutomaticUpdateCheckOncePerProcess) {
 }
 
 TEST_F(Polling, ExportsOnePerFrame) {
-  app->exporting = true;
+  app->export_state.exporting = true;
   app->export_tx.send(ExportResult{fs::path("/tmp/a.png")});
   app->export_tx.send(ExportResult{std::string("disk full")});
   poll();
-  EXPECT_EQ(app->export_notice, fs::path("/tmp/a.png"));
-  EXPECT_FALSE(app->exporting);
+  EXPECT_EQ(app->export_state.export_notice, fs::path("/tmp/a.png"));
+  EXPECT_FALSE(app->export_state.exporting);
   poll();
-  EXPECT_EQ(app->hint->text, "Export failed: disk full");
+  EXPECT_EQ(app->canvas_state.hint->text, "Export failed: disk full");
 }
 
 TEST(LinkPreviews, NeededOncePerGeneration) {

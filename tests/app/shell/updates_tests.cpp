@@ -48,13 +48,13 @@ TEST_F(UpdateMessages, CheckedResults) {
   same.version = "0.5.0";
   app->take_update_message(UpdateMsg{UpdateMsg::Checked{same, true}});
   EXPECT_EQ(app->updates.status, "You're up to date (0.5.0)");
-  EXPECT_EQ(app->hint->text, "Quiverlen 0.5.0 is the latest version");
+  EXPECT_EQ(app->canvas_state.hint->text, "Quiverlen 0.5.0 is the latest version");
 
   ::testing::internal::CaptureStderr();
   app->take_update_message(UpdateMsg{UpdateMsg::Checked{std::string("no network"), false}});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quiverlen: update check: no network\n");
   EXPECT_EQ(app->updates.status, "Couldn't check: no network");
-  EXPECT_EQ(app->hint->text, "Quiverlen 0.5.0 is the latest version");  // automatic: no hint
+  EXPECT_EQ(app->canvas_state.hint->text, "Quiverlen 0.5.0 is the latest version");  // automatic: no hint
 }
 
 TEST_F(UpdateMessages, AnInstallerIsNeverStarted) {

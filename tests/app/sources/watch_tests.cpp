@@ -45,7 +45,7 @@ TEST_F(Watching, OnlyNewSettledPicturesAreTaken) {
   app->start_watching(folder);
   ASSERT_TRUE(app->board.watch);
   EXPECT_EQ(app->board.watch->skipped, std::vector<std::string>{"old.png"});
-  EXPECT_EQ(app->hint->text, "Watching shots · new images will appear here");
+  EXPECT_EQ(app->canvas_state.hint->text, "Watching shots · new images will appear here");
 
   picture("a.PNG", 10, 10);
   picture(".hidden.png", 10, 10);
@@ -57,7 +57,7 @@ TEST_F(Watching, OnlyNewSettledPicturesAreTaken) {
   clock.time += WATCH_SCAN_EVERY;
   app->watch_tick();
   ASSERT_EQ(pictures().size(), 1u);
-  EXPECT_EQ(app->hint->text, "Added a.PNG from shots");
+  EXPECT_EQ(app->canvas_state.hint->text, "Added a.PNG from shots");
   scan_twice();
   EXPECT_EQ(pictures().size(), 1u);  // the empty file is never taken
   EXPECT_GE(host.repaint->requests.load(), 1);
@@ -86,8 +86,8 @@ TEST_F(Watching, PicturesFillRowsInsideTheFrame) {
   EXPECT_EQ(found[2]->pos, (inner + Vec2{0, 340}));
   EXPECT_EQ(found[0]->size, (Vec2{640, 320}));
   EXPECT_EQ(frame.size, (Vec2{24 + 1300 + 24, 58 + 660 + 24}));
-  EXPECT_EQ(app->hint->text, "Added 3 images from shots");
-  EXPECT_EQ(app->undo.size(), 1u);
+  EXPECT_EQ(app->canvas_state.hint->text, "Added 3 images from shots");
+  EXPECT_EQ(app->editing.undo.size(), 1u);
 
   // With the frame gone, the next picture opens a new one at the cursor's start.
   app->board.items.erase(app->board.items.begin() + 1);
@@ -103,16 +103,16 @@ TEST_F(Watching, UnreadableNamesAreGivenUpOn) {
   app->start_watching(folder);
   app->add_watched_pictures(app->board.watch->skipped);
   EXPECT_EQ(pictures().size(), 2u);
-  EXPECT_EQ(app->hint->text, "Added 2 images from shots");
+  EXPECT_EQ(app->canvas_state.hint->text, "Added 2 images from shots");
   EXPECT_TRUE(app->board.watch->skipped.empty());
   EXPECT_EQ(app->board.watch->seen.size(), 6u);  // listed at the start, then handled
 
   fs::remove_all(folder);
   clock.time += WATCH_SCAN_EVERY;
   app->watch_tick();
-  EXPECT_TRUE(app->watch_error);
+  EXPECT_TRUE(app->sources.watch_error);
   app->start_watching(dir / "missing");
-  EXPECT_EQ(app->hint->text.rfind("Can't watch " + (dir / "missing").string() + ": ", 0), 0u);
+  EXPECT_EQ(app->canvas_state.hint->text.rfind("Can't watch " + (dir / "missing").string() + ": ", 0), 0u);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(ArrangeGrid, AZeroOrTinyHeightKeepsItsSizeAndEverySizeStaysFinite) {
     EXPECT_TRUE(std::isfinite(item.pos.x) && std::isfinite(item.pos.y) && std::isfinite(item.size.x) &&
                 std::isfinite(item.size.y))
         << item.id;
-  EXPECT_EQ(app.undo.size(), 1u);
+  EXPECT_EQ(app.editing.undo.size(), 1u);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "app/shell/app.h"
 #include "app/windows/boards_window.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ struct BoardsWindow : ::testing::Test {
   }
   void TearDown() override { set_language(ENGLISH); }
 
-  std::string hint() const { return app->hint ? app->hint->text : ""; }
+  std::string hint() const { return app->canvas_state.hint ? app->canvas_state.hint->text : ""; }
   Settings saved_settings() const { return load_settings(); }
 
   // A backup of the open board for `day`, with its own view and watermark.
@@ -163,11 +164,11 @@ TEST_F(BoardsWindow, AChosenFolderIsOpenedAndClosesTheWindow) {
   ASSERT_TRUE(save_board(*other, refs).ok());
   const auto folders_before = std::distance(fs::directory_iterator(boards_root()), fs::directory_iterator());
 
-  app->boards_open = true;
+  app->windows.boards_open = true;
   BoardsShowing showing;
   showing.chosen_folder = new_board_folder("refs");
   carry_out_boards_showing(*app, showing);
-  EXPECT_FALSE(app->boards_open);
+  EXPECT_FALSE(app->windows.boards_open);
   EXPECT_EQ(app->store.path, boards_root() / "refs");
   EXPECT_EQ(ids(app->board.items), std::vector<std::uint64_t>{7});
   EXPECT_EQ(std::distance(fs::directory_iterator(boards_root()), fs::directory_iterator()), folders_before);
@@ -177,21 +178,21 @@ TEST_F(BoardsWindow, ChoosingTheOpenFolderReloadsItWithoutUndo) {
   app->board.items.push_back(picture_item(3, "c.png"));
   push_undo(*app);
   app->dirty_since = clock.time;
-  app->boards_open = true;
+  app->windows.boards_open = true;
   BoardsShowing showing;
   showing.chosen_folder = folder;
   carry_out_boards_showing(*app, showing);
-  EXPECT_FALSE(app->boards_open);
+  EXPECT_FALSE(app->windows.boards_open);
   EXPECT_EQ(ids(app->board.items), (std::vector<std::uint64_t>{1, 2, 3}));  // saved, then read again
-  EXPECT_TRUE(app->undo.empty());
+  EXPECT_TRUE(app->editing.undo.empty());
 }
 
 TEST_F(BoardsWindow, OpenBoardFileDialogClosesTheWindowEvenWhenCancelled) {
-  app->boards_open = true;
+  app->windows.boards_open = true;
   BoardsShowing showing;
   showing.open_file_requested = true;
   carry_out_boards_showing(*app, showing);
-  EXPECT_FALSE(app->boards_open);
+  EXPECT_FALSE(app->windows.boards_open);
   EXPECT_EQ(app->store.path, folder);
   ASSERT_EQ(desktop->dialogs.size(), 1u);
   EXPECT_EQ(desktop->dialogs[0].title, "Open a board file");
@@ -202,12 +203,12 @@ TEST_F(BoardsWindow, OpenBoardFileDialogClosesTheWindowEvenWhenCancelled) {
 }
 
 TEST_F(BoardsWindow, SavingAsAFileLeavesTheWindowOpen) {
-  app->boards_open = true;
+  app->windows.boards_open = true;
   desktop->answer = dir / "copy.quiverlen";
   BoardsShowing showing;
   showing.save_as_requested = true;
   carry_out_boards_showing(*app, showing);
-  EXPECT_TRUE(app->boards_open);
+  EXPECT_TRUE(app->windows.boards_open);
   EXPECT_TRUE(fs::exists(dir / "copy.quiverlen"));
 }
 
@@ -215,21 +216,21 @@ TEST_F(BoardsWindow, RestoreTakesOnlyTheItemsAndUndoBringsThemBack) {
   write_backup("2026-03-01", {picture_item(5, "old.png")}, 9);
   app->board.view.zoom = 2.0f;
   app->board.watermark.text = "mine";
-  app->selection = {1};
-  app->boards_open = true;
+  app->editing.selection = {1};
+  app->windows.boards_open = true;
 
   app->restore_backup_day("2026-03-01");
   EXPECT_EQ(ids(app->board.items), std::vector<std::uint64_t>{5});
   EXPECT_EQ(app->board.next_id, 9u);
   EXPECT_EQ(app->board.view.zoom, 2.0f);
   EXPECT_EQ(app->board.watermark.text, "mine");
-  EXPECT_TRUE(app->selection.empty());
-  EXPECT_FALSE(app->boards_open);
+  EXPECT_TRUE(app->editing.selection.empty());
+  EXPECT_FALSE(app->windows.boards_open);
   EXPECT_FALSE(app->dirty_since);  // saved
   EXPECT_NE(read_file(folder / "board.json").find("old.png"), std::string::npos);
   EXPECT_EQ(hint(), "Back to how it was on 2026-03-01. Ctrl+Z undoes it.");
-  ASSERT_EQ(app->undo.size(), 1u);
-  EXPECT_EQ(ids(app->undo.back()), (std::vector<std::uint64_t>{1, 2}));
+  ASSERT_EQ(app->editing.undo.size(), 1u);
+  EXPECT_EQ(ids(app->editing.undo.back()), (std::vector<std::uint64_t>{1, 2}));
 
   // next_id never goes back.
   write_backup("2026-02-01", {picture_item(1, "a.png")}, 2);
@@ -239,13 +240,13 @@ TEST_F(BoardsWindow, RestoreTakesOnlyTheItemsAndUndoBringsThemBack) {
 
 TEST_F(BoardsWindow, UnreadableBackupChangesNothing) {
   write_file(folder / "backups" / "2026-03-01.json", "{\"items\": [");
-  app->boards_open = true;
+  app->windows.boards_open = true;
   app->restore_backup_day("2026-03-01");
   app->restore_backup_day("2026-03-02");  // no such day
   EXPECT_EQ(hint(), "That backup couldn't be read");
-  EXPECT_TRUE(app->boards_open);
+  EXPECT_TRUE(app->windows.boards_open);
   EXPECT_EQ(ids(app->board.items), (std::vector<std::uint64_t>{1, 2}));
-  EXPECT_TRUE(app->undo.empty());
+  EXPECT_TRUE(app->editing.undo.empty());
   EXPECT_FALSE(app->dirty_since);
 }
 
@@ -258,13 +259,13 @@ TEST_F(BoardsWindow, RestoreOnAGuardedBoardSaysNothingWasWritten) {
   ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(app->store.load_error);
   write_backup("2026-03-01", {picture_item(5, "old.png")}, 9);
-  app->boards_open = true;
+  app->windows.boards_open = true;
 
   app->restore_backup_day("2026-03-01");
   EXPECT_EQ(hint(), GUARDED_BOARD_HINT);
   EXPECT_EQ(read_file(folder / "board.json"), "{}");
   EXPECT_EQ(ids(app->board.items), std::vector<std::uint64_t>{5});  // shown, never saved
-  EXPECT_FALSE(app->boards_open);
+  EXPECT_FALSE(app->windows.boards_open);
 }
 
 TEST_F(BoardsWindow, SettingsAreWrittenAtOnce) {
@@ -281,22 +282,22 @@ TEST_F(BoardsWindow, SettingsAreWrittenAtOnce) {
 
 TEST_F(BoardsWindow, TurningAnimationsOffStopsAGlideWhereItIs) {
   app->board.view = View{{40.0f, 20.0f}, 1.5f};
-  app->motion.glide = Glide{View{}, View{{500.0f, 500.0f}, 3.0f}, clock.time};
-  app->motion.pops[1] = clock.time;
-  app->motion.flick = Flick{{}, {100.0f, 0.0f}};
+  app->canvas_state.motion.glide = Glide{View{}, View{{500.0f, 500.0f}, 3.0f}, clock.time};
+  app->canvas_state.motion.pops[1] = clock.time;
+  app->canvas_state.motion.flick = Flick{{}, {100.0f, 0.0f}};
   app->animations = false;
   app->animations_toggled();
-  EXPECT_FALSE(app->motion.glide);
-  EXPECT_FALSE(app->motion.flick);
-  EXPECT_TRUE(app->motion.pops.empty());
+  EXPECT_FALSE(app->canvas_state.motion.glide);
+  EXPECT_FALSE(app->canvas_state.motion.flick);
+  EXPECT_TRUE(app->canvas_state.motion.pops.empty());
   EXPECT_EQ(app->board.view.offset, (Vec2{40.0f, 20.0f}));
   EXPECT_EQ(app->board.view.zoom, 1.5f);
 
   // Turning them on again leaves the motion alone.
-  app->motion.pops[1] = clock.time;
+  app->canvas_state.motion.pops[1] = clock.time;
   app->animations = true;
   app->animations_toggled();
-  EXPECT_EQ(app->motion.pops.size(), 1u);
+  EXPECT_EQ(app->canvas_state.motion.pops.size(), 1u);
 }
 
 TEST_F(BoardsWindow, LanguageChangeSwitchesTheInterfaceAndIsSaved) {
@@ -337,13 +338,13 @@ TEST_F(BoardsWindow, WatchedFolderRows) {
   app->add_skipped_watched_pictures();
   EXPECT_TRUE(app->board.watch->skipped.empty());
 
-  app->watch_candidates["two.png"] = WatchCandidate{3, clock.time};
-  app->watch_error = "gone";
+  app->sources.watch_candidates["two.png"] = WatchCandidate{3, clock.time};
+  app->sources.watch_error = "gone";
   app->dirty_since.reset();
   app->stop_watching();
   EXPECT_FALSE(app->board.watch);
-  EXPECT_TRUE(app->watch_candidates.empty());
-  EXPECT_FALSE(app->watch_error);
+  EXPECT_TRUE(app->sources.watch_candidates.empty());
+  EXPECT_FALSE(app->sources.watch_error);
   EXPECT_EQ(app->dirty_since, clock.time);
 }
 
@@ -356,11 +357,11 @@ TEST_F(BoardsWindow, DrawsInEveryLanguageAndState) {
     for (const std::uint8_t language : {ENGLISH, SPANISH, CATALAN}) {
       set_language(language);
       for (const bool busy : {false, true}) {
-        app->boards_open = true;
-        app->backup_days =
+        app->windows.boards_open = true;
+        app->windows.backup_days =
             busy ? std::vector<std::string>{"2026-03-03", "2026-03-01"} : std::vector<std::string>{};
-        app->restore_day = busy ? std::optional<std::string>("2026-03-03") : std::nullopt;
-        app->recent_boards = {folder, dir / "a" / "refs", dir / "b" / "refs"};  // two share a name
+        app->windows.restore_day = busy ? std::optional<std::string>("2026-03-03") : std::nullopt;
+        app->windows.recent_boards = {folder, dir / "a" / "refs", dir / "b" / "refs"};  // two share a name
         app->updates.status = busy ? std::optional<std::string>("Checking…") : std::nullopt;
         app->updates.checking = busy;
         app->updates.dismissed = busy;
@@ -371,20 +372,20 @@ TEST_F(BoardsWindow, DrawsInEveryLanguageAndState) {
           watch.path = dir / "shots";
           watch.skipped = {"a.png", "b.png"};
           app->board.watch = watch;
-          app->watch_error = "Permission denied";
+          app->sources.watch_error = "Permission denied";
         } else {
           app->board.watch.reset();
-          app->watch_error.reset();
+          app->sources.watch_error.reset();
         }
         for (int frame = 0; frame < 2; ++frame) {
           ui.frame([&] {
             show_boards_window(*app, FrameInput{});
             ImGui::Begin("days");
-            show_backup_days(app->backup_days, app->restore_day);
+            show_backup_days(app->windows.backup_days, app->windows.restore_day);
             ImGui::End();
           });
         }
-        EXPECT_TRUE(app->boards_open);
+        EXPECT_TRUE(app->windows.boards_open);
       }
     }
   }
@@ -392,13 +393,13 @@ TEST_F(BoardsWindow, DrawsInEveryLanguageAndState) {
 
 TEST_F(BoardsWindow, EscapeClosesTheWindowAtTheEndOfTheFrame) {
   testing::HeadlessImGui ui;
-  app->boards_open = true;
-  app->new_board_name = "half typed";
+  app->windows.boards_open = true;
+  app->windows.new_board_name = "half typed";
   FrameInput input;
   input.keys.push_back(key(kEscape));
   ui.frame([&] { show_boards_window(*app, input); });
-  EXPECT_FALSE(app->boards_open);
-  EXPECT_EQ(app->new_board_name, "half typed");  // kept for the next opening
+  EXPECT_FALSE(app->windows.boards_open);
+  EXPECT_EQ(app->windows.new_board_name, "half typed");  // kept for the next opening
   EXPECT_EQ(app->store.path, folder);
 
   // Closed, it draws nothing and asks nothing.
@@ -417,7 +418,7 @@ struct NewBoardField : BoardsWindow {
     ImGuiIO& io = ImGui::GetIO();
     io.KeyMap[ImGuiKey_Enter] = kEnterIndex;
     io.KeyMap[ImGuiKey_Escape] = kEscapeIndex;
-    app->boards_open = true;
+    app->windows.boards_open = true;
   }
   void frame(const FrameInput& input = {}) {
     ui.frame([&] { show_boards_window(*app, input); });
@@ -457,23 +458,23 @@ struct NewBoardField : BoardsWindow {
 TEST_F(NewBoardField, EnterOpensTheTypedBoard) {
   click_into_field();
   type("Character refs");
-  EXPECT_EQ(app->new_board_name, "Character refs");
+  EXPECT_EQ(app->windows.new_board_name, "Character refs");
   press(kEnterIndex);
-  EXPECT_FALSE(app->boards_open);
+  EXPECT_FALSE(app->windows.boards_open);
   EXPECT_EQ(app->store.path, boards_root() / "Character refs");
-  EXPECT_TRUE(app->new_board_name.empty());  // the switch empties it
+  EXPECT_TRUE(app->windows.new_board_name.empty());  // the switch empties it
 }
 
 TEST_F(NewBoardField, EnterOnANameWithNothingUsableDoesNothing) {
   click_into_field();
   type("../???");
   press(kEnterIndex);
-  EXPECT_TRUE(app->boards_open);
+  EXPECT_TRUE(app->windows.boards_open);
   EXPECT_EQ(app->store.path, folder);
 }
 
 TEST_F(NewBoardField, EscapeWhileTypingClosesAndKeepsTheText) {
-  app->new_board_name = "Ref";
+  app->windows.new_board_name = "Ref";
   click_into_field();
   type("s");
   press(kEscapeIndex, [] {
@@ -481,8 +482,8 @@ TEST_F(NewBoardField, EscapeWhileTypingClosesAndKeepsTheText) {
     input.keys.push_back(key(kEscape));
     return input;
   }());
-  EXPECT_FALSE(app->boards_open);
-  EXPECT_EQ(app->new_board_name, "Refs");
+  EXPECT_FALSE(app->windows.boards_open);
+  EXPECT_EQ(app->windows.new_board_name, "Refs");
   EXPECT_EQ(app->store.path, folder);
 }
 

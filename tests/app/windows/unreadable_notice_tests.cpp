@@ -1,3 +1,4 @@
+#include "app/shell/app.h"
 #include "app/windows/unreadable_notice.h"
 
 #include <gtest/gtest.h>
@@ -143,15 +144,15 @@ TEST_F(UnreadableNotice, ButtonsCheckOnceOpenThePageAndTheBoardsWindow) {
 
   take_unreadable_notice_clicks(*app, {.download_page = true});
   EXPECT_EQ(desktop->addresses, std::vector<std::string>{download_page_address()});
-  EXPECT_FALSE(app->boards_open);
+  EXPECT_FALSE(app->windows.boards_open);
 
   // The window opens with the lists of its last opening: none yet, whatever is on disk.
   write_file(folder / "backups" / "2026-03-01.json", board_to_json(Board{}).value());
   add_recent(dir / "elsewhere");
   take_unreadable_notice_clicks(*app, {.other_boards = true});
-  EXPECT_TRUE(app->boards_open);
-  EXPECT_TRUE(app->recent_boards.empty());
-  EXPECT_TRUE(app->backup_days.empty());
+  EXPECT_TRUE(app->windows.boards_open);
+  EXPECT_TRUE(app->windows.recent_boards.empty());
+  EXPECT_TRUE(app->windows.backup_days.empty());
   EXPECT_TRUE(app->store.load_error);  // the notice stays until a readable board opens
 
   BoardsShowing showing;
