@@ -104,6 +104,12 @@ struct Editing {
   bool clipboard = true;  // the system clipboard is reached through the platform layer
 };
 
+// What the frame knows of the toolkit when the board's input runs.
+struct InputContext {
+  bool text_focus = false;          // a text field holds the keyboard
+  bool pointer_over_panel = false;  // a floating panel or window lies under the pointer
+};
+
 // Z held without Alt or Ctrl: the magnifier shows and the wheel zooms it.
 bool magnifier_held(const FrameInput& input);
 // Space held: a primary drag pans.

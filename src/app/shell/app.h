@@ -130,10 +130,7 @@ struct App : HostedApp {
   void add_note(Vec2 canvas_min, Vec2 screen_point);
 
   // --- input (input.cpp)
-  struct InputContext {
-    bool text_focus = false;          // a text field holds the keyboard
-    bool pointer_over_panel = false;  // a floating panel or window lies under the pointer
-  };
+  using InputContext = qv::InputContext;
   void handle_input(const FrameInput& input, const Rect& canvas, const InputContext& context);
   void handle_key(const KeyEvent& key, const FrameInput& input, const Rect& canvas, Vec2 command_point);
   void route_dropped_files(const std::vector<std::filesystem::path>& dropped, const Rect& canvas,
