@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.h"
-#include "app/startup.h"
+#include "app/shell/app.h"
+#include "app/shell/startup.h"
 #include "codec/codec.h"
 #include "embedded/quiverlen_icon_png.h"
 #include "i18n/i18n.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/desktop.h"
+#include "app/shell/desktop.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop.h"
+#include "app/shell/desktop.h"
 
 namespace qv::testing {
 
