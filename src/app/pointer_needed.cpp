@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/camera.h"
+#include "app/video_cards.h"
 
 namespace qv {
 
@@ -23,7 +24,9 @@ void App::open_link_prompt(Vec2 canvas_origin, Vec2 screen_point) {
   link_prompt = LinkPrompt{std::string(), screen_to_board(board.view, canvas_origin, screen_point)};
 }
 
-void App::open_item(std::uint64_t) {}
+void App::open_item(std::uint64_t id) {
+  if (const auto item = find_item(board.items, id)) open_video_card(*this, *item);
+}
 
 void App::start_text_edit(std::uint64_t id) {
   const auto item = find_item(board.items, id);
