@@ -50,9 +50,11 @@ const WebViewModule* web_view_module() {
   return module;
 }
 
+// Only a file that is there: an empty or wrong argument must not open the current folder.
 void open_video_elsewhere(const std::string& video) {
   std::error_code ec;
-  LinuxDesktop().open_path(fs::absolute(video, ec));
+  const fs::path path = fs::absolute(video, ec);
+  if (!video.empty() && !ec && fs::is_regular_file(path, ec)) LinuxDesktop().open_path(path);
 }
 
 }  // namespace
