@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string lower_extension(const fs::path& path) {
-  const auto ext = name_extension(path.filename().string());
+  const std::string name = path.filename().string();  // the extension is a view into it
+  const auto ext = name_extension(name);
   return ext ? ascii_lowered(*ext) : std::string();
 }
 
