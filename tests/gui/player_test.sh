@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The video player, with no network but the loopback (unshare -rn): its window carries the
 # card's title, and the log names the watch page it was asked to load, even though the load
-# fails. A link without a video id opens no window.
+# fails; without a title it is "Quiverlen video". A link without a video id opens no window.
 # usage: player_test.sh QUIVERLEN_EXECUTABLE [SCREENSHOT_DIR]
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
@@ -21,6 +21,13 @@ if [ "${1:-}" = "--inside-x" ]; then
   rc=0
   wait "$player" || rc=$?
   [ "$rc" -eq 0 ] || fail "the player ended with $rc: $(cat "$shots/player-stderr.txt")"
+
+  # Without a title, and without a log.
+  env -u QUIVERLEN_PLAYER_LOG unshare -rn "$exe" --play-video "https://youtu.be/dQw4w9WgXcQ" "" 2> /dev/null &
+  player=$!
+  timeout 30 xdotool search --sync --name '^Quiverlen video$' > /dev/null || fail "no player window titled \"Quiverlen video\""
+  kill -TERM "$player"
+  wait "$player" || fail "the untitled player did not end cleanly"
 
   rc=0
   QUIVERLEN_PLAYER_LOG="$log.other" "$exe" --play-video "https://example.com/watch?v=dQw4w9WgXcQ" "" \
