@@ -11,26 +11,19 @@
 #include "embedded/quiverlen_icon_png.h"
 #include "i18n/i18n.h"
 #include "platform/desktop_linux.h"
+#include "platform/helpers.h"
 #include "platform/window.h"
 #include "storage/archive.h"
 #include "storage/store.h"
 #include "storage/user_files.h"
 
-namespace {
-
-int run_helper(qv::ProcessMode mode) {
-  const char* what = mode == qv::ProcessMode::PlayVideo ? "the video player" : "the frame grabber";
-  std::fprintf(stderr, "quiverlen: %s is not part of this build yet\n", what);
-  return 1;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const std::vector<std::string> args(argv, argv + argc);
   const qv::ProcessArgs process = qv::parse_process_args(args);
-  if (process.mode != qv::ProcessMode::Board) return run_helper(process.mode);
+  if (process.mode == qv::ProcessMode::GrabFrames)
+    return qv::run_frame_grabber(process.first, process.second);
+  if (process.mode == qv::ProcessMode::PlayVideo) return qv::run_video_player(process.first, process.second);
 
   qv::apply_language_code(qv::load_settings().language);
 

@@ -5,6 +5,7 @@
 #include "app/canvas/canvas.h"
 #include "app/editing/pointer.h"
 #include "app/shell/app.h"
+#include "app/sources/sources.h"
 
 namespace qv {
 
@@ -25,7 +26,9 @@ void open_link_prompt(App& app, Vec2 canvas_origin, Vec2 screen_point) {
       LinkPrompt{std::string(), screen_to_board(app.board.view, canvas_origin, screen_point)};
 }
 
-void open_item(App&, std::uint64_t) {}
+void open_item(App& app, std::uint64_t id) {
+  if (const auto item = find_item(app.board.items, id)) open_video_card(app, *item);
+}
 
 void start_text_edit(App& app, std::uint64_t id) {
   const auto item = find_item(app.board.items, id);

@@ -11,6 +11,7 @@
 #include "app/editing/keys.h"
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
+#include "app/sources/sources.h"
 #include "i18n/i18n.h"
 
 namespace qv {
@@ -552,6 +553,9 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
     case Undo:
       undo_edit(*this);
       break;
+    case Snip:
+      start_snip(*this);
+      break;
     case Redo:
       redo_edit(*this);
       break;
@@ -561,7 +565,7 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
     // toggle_crop_mode and reset_crop; enter_focus (with the pointer when it is in the canvas);
     // open_adjust_window; cycle_color_blind and cycle_board_values; turn_spiral and cycle_guide;
     // toggle_drawing_mode; remove_perspective_lines; sort_selection; start_palette_extraction;
-    // start_snip; start_gesture_practice; surprise_me; cycle_study_view.
+    // start_gesture_practice; surprise_me; cycle_study_view.
     case RadialMenu:
     case AlignLeft:
     case AlignRight:
@@ -585,7 +589,6 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
     case SortColor:
     case Palette6:
     case Palette10:
-    case Snip:
     case GesturePractice:
     case Surprise:
     case StudyForward:

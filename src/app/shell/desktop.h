@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace qv {
 
 struct FileFilter {
@@ -19,8 +21,9 @@ struct FileDialog {
   std::vector<FileFilter> filters;
 };
 
-// What the App asks of the desktop around it: dialogs, the browser, the file manager.
-// Implemented by the platform layer, faked in tests. Dialogs run modally.
+// What the App asks of the desktop around it: dialogs, the browser, the file manager, the
+// helper windows and the screen snip. Implemented by the platform layer, faked in tests.
+// Dialogs run modally.
 class Desktop {
  public:
   virtual ~Desktop() = default;
@@ -35,6 +38,17 @@ class Desktop {
   // Why the last request failed, in the interface language, when the user can mend it (no
   // dialog program installed); given once, then none until the next such failure.
   virtual std::optional<std::string> take_error() { return std::nullopt; }
+
+  // Helper windows, started without waiting for them.
+  virtual Result<void> start_frame_grabber(const std::filesystem::path&, const std::filesystem::path&) {
+    return Error{"helper windows are not available"};
+  }
+  virtual Result<void> start_video_player(const std::string&, const std::string&) {
+    return Error{"helper windows are not available"};
+  }
+  // Lets the user pick an area of the screen: its PNG, or none when cancelled. Blocks until
+  // then, so it runs on a worker thread; it touches nothing else of the desktop.
+  virtual Result<std::optional<std::string>> snip_screen() { return Error{"snipping is not available"}; }
 };
 
 // A desktop with no dialogs and no browser: every dialog is cancelled, nothing opens.

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/sources/snip.h"
+#include "app/sources/video_cards.h"
 #include "app/sources/watch.h"
 #include "base/clock.h"
 #include "base/result.h"
