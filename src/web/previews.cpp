@@ -22,7 +22,7 @@ std::string page_text(std::string_view body) {
   return lossy_utf8(body.substr(0, std::min(body.size(), PAGE_TEXT_BYTES)));
 }
 
-// The signature test of the Part is only the first step: a body is kept as a picture only when
+// A picture signature is only the first test: a body is kept as a picture only when
 // the codecs read its header and its size fits, so nothing lands that could never show.
 PictureDownload as_picture(std::string body, const DecodeBudget& budget, std::string title = {}) {
   PictureDownload result;
