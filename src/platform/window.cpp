@@ -130,6 +130,7 @@ std::string SdlWindow::open() {
   if (!error.empty()) return error;
   set_icon();
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
   // Where files are dragged over the window is only in X11's own drag-and-drop messages.
   if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 

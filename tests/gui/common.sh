@@ -20,8 +20,12 @@ new_user() {
   echo '{"check_updates": false}' > "$XDG_CONFIG_HOME/quiverlen/settings.json"
 }
 
+# xvfb-run -a looks for a free display from 99 up, so tests started together pick the same one
+# and all but one fail; each script starts its search at a number of its own.
+xvfb_display=$((100 + $$ % 4000))
+
 # Runs this script again inside a new X server: `in_x ARGS…` calls "$0" --inside-x ARGS….
-in_x() { xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-x "$@"; }
+in_x() { xvfb-run -a -n "$xvfb_display" -s "-screen 0 1280x800x24" bash "$0" --inside-x "$@"; }
 
 # Starts Quiverlen with the given arguments, output kept as $shots/$name-std{out,err}.txt, and
 # waits for its window: sets $pid and $wid.

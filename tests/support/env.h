@@ -44,4 +44,19 @@ class UserFoldersAt {
   ScopedEnv data_{"XDG_DATA_HOME"};
 };
 
+// No proxy of the machine for the life of the object: the web client must speak to the tests'
+// loopback servers itself.
+class NoProxies {
+ public:
+  NoProxies() {
+    for (auto& variable : variables_)
+      variable.unset();
+  }
+
+ private:
+  ScopedEnv variables_[8] = {ScopedEnv("http_proxy"),  ScopedEnv("https_proxy"), ScopedEnv("HTTP_PROXY"),
+                             ScopedEnv("HTTPS_PROXY"), ScopedEnv("ALL_PROXY"),   ScopedEnv("all_proxy"),
+                             ScopedEnv("NO_PROXY"),    ScopedEnv("no_proxy")};
+};
+
 }  // namespace qv::testing

@@ -298,6 +298,11 @@ std::string status_line_text(const App& app) {
     line += tr(mode);
     if (alt_b) line += " (Alt+B)";
   }
+  // The hint goes after 3 s; a download can take longer.
+  if (app.sources.downloads_pending > 0) {
+    line += kSeparator;
+    line += tr("Downloading picture…");
+  }
   if (!app.editing.selection.empty()) {
     line += kSeparator;
     line += trf("{} selected", app.editing.selection.size());

@@ -31,6 +31,7 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
   const Vec2 command_point = pointer_in_canvas ? input.pointer : canvas.center();
 
   if (!input.dropped_files.empty()) route_dropped_files(input.dropped_files, canvas, command_point);
+  if (!input.dropped_texts.empty()) add_dropped_addresses(*this, canvas, command_point, input.dropped_texts);
 
   if (!context.text_focus) {
     for (const KeyEvent& key : input.keys)
