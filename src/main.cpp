@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   const qv::ProcessArgs process = qv::parse_process_args(args);
   if (process.mode != qv::ProcessMode::Board) return run_helper(process.mode);
+  qv::remove_old_executables();
 
   qv::apply_language_code(qv::load_settings().language);
 
