@@ -8,7 +8,7 @@
 #include "app/shell/app.h"
 #include "app/shell/web_pages.h"
 #include "i18n/i18n.h"
-#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace qv {
 
@@ -16,21 +16,6 @@ namespace {
 
 constexpr float kTopOffset = 12.0f;
 const ImVec2 kPadding(14.0f, 10.0f);
-
-void strong_text(std::string_view shown) {
-  ImFont* font = strong_font();
-  if (font != nullptr) ImGui::PushFont(font);
-  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
-  if (font != nullptr) ImGui::PopFont();
-}
-
-bool strong_button(std::string_view caption) {
-  ImFont* font = strong_font();
-  if (font != nullptr) ImGui::PushFont(font);
-  const bool clicked = ImGui::Button(std::string(caption).c_str());
-  if (font != nullptr) ImGui::PopFont();
-  return clicked;
-}
 
 void tooltip(std::string_view text) {
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(text).c_str());
@@ -114,24 +99,12 @@ void show_update_dialog_area(App& app) {
   if (!app.updates.latest || app.updates.dismissed) return;
   // The buttons may replace `latest`: the dialog draws from a copy.
   const Latest latest = *app.updates.latest;
-  const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 display = ImGui::GetIO().DisplaySize;
-  ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, kTopOffset), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
-  ImGui::SetNextWindowSizeConstraints(
-      ImVec2(0.0f, 0.0f), ImVec2(std::max(display.x, 1.0f), std::max(display.y - kTopOffset, 1.0f)));
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, style.Colors[ImGuiCol_PopupBg]);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, kPadding);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, style.PopupRounding);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, style.PopupBorderSize);
-  constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
   UpdateDialogClicks clicks;
-  if (ImGui::Begin("quiverlen-update", nullptr, flags))
+  if (begin_framed_area("quiverlen-update", ImVec2(display.x * 0.5f, kTopOffset), ImVec2(0.5f, 0.0f),
+                        kPadding, ImVec2(display.x, display.y - kTopOffset)))
     clicks = show_update_dialog(latest, app.updates.installing, current_language());
-  ImGui::End();
-  ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor();
+  end_framed_area();
   take_update_dialog_clicks(app, latest, clicks);
 }
 
