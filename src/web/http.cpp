@@ -111,7 +111,9 @@ HttpAgent http_agent(const HttpOptions& options) {
   set(curl, CURLOPT_USERAGENT, std::string(HTTP_USER_AGENT).c_str());
   // Without these, a page or a board from elsewhere could make us read file:, smb: and more.
   set(curl, CURLOPT_PROTOCOLS_STR, options.protocols.c_str());
-  set(curl, CURLOPT_REDIR_PROTOCOLS_STR, options.protocols.c_str());
+  const std::string& redirects =
+      options.redirect_protocols.empty() ? options.protocols : options.redirect_protocols;
+  set(curl, CURLOPT_REDIR_PROTOCOLS_STR, redirects.c_str());
   set(curl, CURLOPT_FOLLOWLOCATION, 1L);
   set(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
   set(curl, CURLOPT_FAILONERROR, 1L);  // an error status is answered without reading its page

@@ -20,10 +20,13 @@ inline constexpr std::string_view HTTP_USER_AGENT = "QuiverLen/0.5.0";
 struct HttpOptions {
   // One time-out for the whole request, redirects and body included.
   std::chrono::milliseconds timeout{30'000};
-  // The schemes fetched and followed on redirects, as libcurl lists them.
+  // The schemes fetched, as libcurl lists them; also those followed on redirects unless
+  // `redirect_protocols` names others.
   std::string protocols = "http,https";
   // A PEM certificate trusted besides the system's store; empty for none.
   std::filesystem::path trusted_certificate;
+  // The schemes redirects may lead to; empty means the same as `protocols`.
+  std::string redirect_protocols;
 };
 
 struct Fetched {

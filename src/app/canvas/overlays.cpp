@@ -136,12 +136,14 @@ Vec2 zoom_controls_origin(const Rect& canvas) {
 
 void show_overlays(App& app, const FrameInput&, const Rect& canvas) {
   // The other panels (text editor, find more, search, drawing toolbar, tags, align bar, radial
-  // menu, link prompt, minimap) come before these two, the notices after them.
+  // menu, link prompt, minimap) come before these two, the export notice and the magnifier
+  // after them, then the update dialog.
   const HelpButtonFace face =
       help_button_face(app.canvas_state.help_open, app.canvas_state.help_rect, canvas);
   show_help_button(face.top_left, face.label, tr(face.tooltip), app.canvas_state.help_open);
   if (const auto request = show_zoom_controls_area(zoom_controls_origin(canvas), app.board.view.zoom))
     apply_zoom_request(app, canvas, *request);
+  show_update_dialog_area(app);
 }
 
 }  // namespace qv

@@ -19,6 +19,7 @@
 #include "app/shell/frame_input.h"
 #include "app/shell/host.h"
 #include "app/shell/startup.h"
+#include "app/shell/update_dialog.h"
 #include "app/shell/updates.h"
 #include "app/shell/web_pages.h"
 #include "app/sources/sources.h"

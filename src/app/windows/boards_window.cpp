@@ -11,7 +11,7 @@
 #include "app/editing/editing.h"
 #include "i18n/i18n.h"
 #include "storage/user_files.h"
-#include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace qv {
 
@@ -42,13 +42,6 @@ void tooltip(std::string_view tip) {
 
 void weak_label(std::string_view shown) {
   ImGui::TextDisabled("%s", owned(shown).c_str());
-}
-
-void strong_label(std::string_view shown) {
-  ImFont* font = strong_font();
-  if (font != nullptr) ImGui::PushFont(font);
-  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
-  if (font != nullptr) ImGui::PopFont();
 }
 
 void plain_label(std::string_view shown) {
@@ -138,7 +131,7 @@ void watch_section(App& app) {
   }
   // The buttons may end the watch: they get a copy.
   const WatchFolder watch = *app.board.watch;
-  strong_label(trf("Watching {}", shown_path(watch.path)));
+  strong_text(trf("Watching {}", shown_path(watch.path)));
   if (app.sources.watch_error) {
     ImGui::TextColored(ImVec4(1.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f), "%s",
                        trf("Can't read it: {}", *app.sources.watch_error).c_str());
@@ -266,7 +259,7 @@ void watch_folder_controls(const WatchFolder& watch, App& app) {
 }
 
 void boards_window_content(App& app, BoardsShowing& showing) {
-  strong_label(display_name(showing.current_folder));
+  strong_text(display_name(showing.current_folder));
   weak_label(shown_path(showing.current_folder));
   ImGui::Separator();
 
@@ -295,7 +288,7 @@ void boards_window_content(App& app, BoardsShowing& showing) {
   settings_boxes(app);
   ImGui::Separator();
 
-  strong_label(std::string("Quiverlen ") + kVersion);
+  strong_text(std::string("Quiverlen ") + kVersion);
   update_buttons(app);
   if (app.updates.status) weak_label(*app.updates.status);
   feedback_buttons(app);
