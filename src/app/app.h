@@ -324,7 +324,7 @@ struct App : HostedApp {
   bool level_sent = false;
   bool boards_open = false;
   std::string new_board_name;
-  std::string watch_path_input;
+  std::string watch_path_text;
   std::vector<std::filesystem::path> recent_boards;
   std::vector<std::string> backup_days;
   std::optional<std::string> restore_day;
@@ -387,7 +387,7 @@ struct App : HostedApp {
   std::uint64_t pdfs_running = 0;
   std::uint64_t downloads_running = 0;
   std::set<std::pair<std::uint64_t, std::uint64_t>> previews_requested;
-  std::unordered_map<std::string, WatchCandidate> watch_candidates;
+  std::unordered_map<std::string, WatchCandidate> watch_pending;
   std::optional<std::string> watch_error;
   Instant last_watch_scan = 0.0;
   Instant last_frames_scan = 0.0;
@@ -509,6 +509,8 @@ struct App : HostedApp {
   // Puts the items back as they were at the end of `day` (one undo step) and saves.
   void restore_backup_day(const std::string& day);
   void pick_watch_folder();
+  // "Watch": the folder typed into the field, which is emptied.
+  void watch_typed_folder();
   void add_skipped_watched_pictures();
   void stop_watching();
 

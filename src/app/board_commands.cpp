@@ -62,7 +62,7 @@ bool App::switch_board(std::filesystem::path folder) {
   similar.reset();
   motion = MotionState{};
   focus.mode = FocusMode::Off;
-  watch_candidates.clear();
+  watch_pending.clear();
   watch_error.reset();
   dirty_since.reset();
   close_refused = false;

@@ -217,12 +217,12 @@ void paint_item(App& app, Painter& painter, TextureSource& textures, const ItemP
 }
 
 void paint_hint(App& app, Painter& painter, const Rect& canvas, Instant now) {
-  if (!app.hint) return;
-  if (now - app.hint->at >= HINT_SECONDS) {
-    app.hint.reset();
-    return;
-  }
-  const std::string& text = app.hint->text;
+  if (app.hint && now - app.hint->at >= HINT_SECONDS) app.hint.reset();
+  // A long import would otherwise look like nothing is happening.
+  const std::string_view text = app.hint               ? std::string_view(app.hint->text)
+                                : app.pdfs_running > 0 ? tr("Opening the PDF…")
+                                                       : std::string_view();
+  if (text.empty()) return;
   const Vec2 size = painter.measure_text(FontFamily::Proportional, 15.0f, text);
   painter.text(FontFamily::Proportional, 15.0f,
                {canvas.center().x - size.x * 0.5f, canvas.max.y - 24.0f - size.y}, WHITE, text);

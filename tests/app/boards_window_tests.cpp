@@ -337,12 +337,12 @@ TEST_F(BoardsWindow, WatchedFolderRows) {
   app->add_skipped_watched_pictures();
   EXPECT_TRUE(app->board.watch->skipped.empty());
 
-  app->watch_candidates["two.png"] = WatchCandidate{3, clock.time};
+  app->watch_pending["two.png"] = WatchCandidate{3, clock.time};
   app->watch_error = "gone";
   app->dirty_since.reset();
   app->stop_watching();
   EXPECT_FALSE(app->board.watch);
-  EXPECT_TRUE(app->watch_candidates.empty());
+  EXPECT_TRUE(app->watch_pending.empty());
   EXPECT_FALSE(app->watch_error);
   EXPECT_EQ(app->dirty_since, clock.time);
 }
