@@ -337,6 +337,18 @@ TEST_F(BoardsWindow, WatchedFolderRows) {
   app->add_skipped_watched_pictures();
   EXPECT_TRUE(app->board.watch->skipped.empty());
 
+  // "Watch" with a typed folder starts over there and empties the field; a field that names
+  // no folder does nothing and keeps its text.
+  write_file(dir / "renders" / "r.png", "x");
+  app->watch_path_text = (dir / "nowhere").string();
+  app->watch_typed_folder();
+  EXPECT_EQ(app->board.watch->path, dir / "shots");
+  EXPECT_EQ(app->watch_path_text, (dir / "nowhere").string());
+  app->watch_path_text = " " + (dir / "renders").string() + " ";
+  app->watch_typed_folder();
+  EXPECT_EQ(app->board.watch->path, dir / "renders");
+  EXPECT_TRUE(app->watch_path_text.empty());
+
   app->watch_pending["two.png"] = WatchCandidate{3, clock.time};
   app->watch_error = "gone";
   app->dirty_since.reset();
