@@ -36,7 +36,12 @@ inline std::string number(double v) {
 }
 
 inline std::string rect_array(const PdfRect& r) {
-  return "[" + number(r.x0) + " " + number(r.y0) + " " + number(r.x1) + " " + number(r.y1) + "]";
+  std::string out = "[";
+  for (double v : {r.x0, r.y0, r.x1, r.y1}) {
+    if (out.size() > 1) out += ' ';
+    out += number(v);
+  }
+  return out + "]";
 }
 
 inline std::string page_content(const PdfPageSpec& page, bool with_image) {
