@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/pdfs.h"
-#include "app/watch.h"
+#include "app/shell/app.h"
+#include "app/sources/pdfs.h"
+#include "app/sources/watch.h"
 #include "bench_app.h"
 #include "codec/codec.h"
 #include "photos.h"

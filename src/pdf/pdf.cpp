@@ -8,6 +8,7 @@
 #include <poppler-page.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,19 @@ Result<std::string> render_page(const poppler::page_renderer& renderer, const po
                           static_cast<std::size_t>(image.bytes_per_row()), JPEG_QUALITY);
 }
 
+// poppler makes the colour profile that every page's drawing shares when it draws its first
+// page, without a lock: two first pages at once free each other's profile. So pages are drawn
+// one at a time until one has been drawn.
+Result<std::string> render_page_guarded(const poppler::page_renderer& renderer, const poppler::page& page) {
+  static std::mutex first_drawing;
+  static std::atomic<bool> set_up{false};
+  if (set_up.load(std::memory_order_acquire)) return render_page(renderer, page);
+  const std::lock_guard lock(first_drawing);
+  auto jpeg = render_page(renderer, page);
+  if (jpeg) set_up.store(true, std::memory_order_release);
+  return jpeg;
+}
+
 }  // namespace
 
 PdfPageSize visible_size(const PdfBox& crop, const PdfBox& media) {
@@ -101,7 +115,7 @@ Result<PdfPages> render_pdf_pages(const std::filesystem::path& path) {
     for (int i = 0; i < shown; ++i) {
       std::unique_ptr<poppler::page> page(document->create_page(i));
       if (!page) return Error{std::string(tr("it couldn't be read"))};
-      auto jpeg = render_page(renderer, *page);
+      auto jpeg = render_page_guarded(renderer, *page);
       if (!jpeg) return std::move(jpeg).error();
       pages.jpegs.push_back(std::move(*jpeg));
     }

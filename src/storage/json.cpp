@@ -373,13 +373,13 @@ bool JsonReader::read_hex4(std::uint32_t& out) {
     return fail_at_next("EOF while parsing a string");
   }
   out = 0;
-  bool ok = true;
   for (int i = 0; i < 4; ++i) {
-    int h = hex_value(in_[pos_++]);
-    ok = ok && h >= 0;
-    out = (out << 4) | static_cast<std::uint32_t>(h < 0 ? 0 : h);
+    // The first character that is no hex digit is the one reported.
+    const int h = hex_value(in_[pos_++]);
+    if (h < 0) return fail_at_last("invalid escape");
+    out = (out << 4) | static_cast<std::uint32_t>(h);
   }
-  return ok || fail_at_last("invalid escape");
+  return true;
 }
 
 bool JsonReader::read_string(std::string_view& out) {
