@@ -218,12 +218,13 @@ void paint_item(App& app, Painter& painter, TextureSource& textures, const ItemP
 }
 
 void paint_hint(App& app, Painter& painter, const Rect& canvas, Instant now) {
-  if (!app.canvas_state.hint) return;
-  if (now - app.canvas_state.hint->at >= HINT_SECONDS) {
-    app.canvas_state.hint.reset();
-    return;
-  }
-  const std::string& text = app.canvas_state.hint->text;
+  auto& hint = app.canvas_state.hint;
+  if (hint && now - hint->at >= HINT_SECONDS) hint.reset();
+  // A long import would otherwise look like nothing is happening.
+  const std::string_view text = hint                           ? std::string_view(hint->text)
+                                : app.sources.pdfs_running > 0 ? tr("Opening the PDF…")
+                                                               : std::string_view();
+  if (text.empty()) return;
   const Vec2 size = painter.measure_text(FontFamily::Proportional, 15.0f, text);
   painter.text(FontFamily::Proportional, 15.0f,
                {canvas.center().x - size.x * 0.5f, canvas.max.y - 24.0f - size.y}, WHITE, text);

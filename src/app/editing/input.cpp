@@ -9,6 +9,7 @@
 #include "app/editing/keys.h"
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
+#include "base/jobs.h"
 #include "i18n/i18n.h"
 #include "storage/archive.h"
 #include "storage/files.h"
@@ -103,9 +104,16 @@ void App::route_dropped_files(const std::vector<fs::path>& dropped, const Rect& 
 }
 
 void App::open_pdf(const fs::path& pdf, const Rect& canvas, Vec2 screen_point) {
-  // Pages are not read here yet: the PDF comes onto the board as a card.
-  (void)canvas;
-  add_cards(canvas.min, screen_point, file_kinds({pdf}));
+  const Vec2 point = screen_to_board(board.view, canvas.min, screen_point);
+  ++sources.pdfs_running;
+  show_hint(std::string(tr("Opening the PDF…")));
+  start_job(
+      cpu_pool(), pdf_tx,
+      [pdf, generation = generation, point] { return import_pdf_pages(pdf, generation, point); },
+      [pdf, generation = generation, point](std::string error) {
+        return PdfImport{generation, pdf, point, {}, 0, std::move(error)};
+      },
+      [repaint = repainter] { repaint->request_repaint(); });
 }
 
 }  // namespace qv

@@ -124,9 +124,19 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
   // 3. It stops the camera, and starts a drag unless one runs.
   if (reached) {
     stop_camera_motion(*this);
-    d = {};  // the press frame's movement belongs to no drag
+    d = {};  // the movement before the press belongs to no drag
     if (std::holds_alternative<DragNone>(editing.drag)) {
       const Vec2 at = press->pos;
+      // A slow frame brings the press with the motions after it, and they are the new drag's:
+      // up to the release when that came too, else to where the pointer is now.
+      const auto release = std::find_if(press + 1, input.buttons.end(), [&](const ButtonEvent& b) {
+        return !b.down && b.button == press->button;
+      });
+      if (release != input.buttons.end()) {
+        d = release->pos - at;
+      } else if (pointer) {
+        d = *pointer - at;
+      }
       std::optional<std::uint64_t> handle, hit;
       if (press->button != PRIMARY || space_held(input)) {
         editing.drag = DragPan{};

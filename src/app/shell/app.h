@@ -171,6 +171,8 @@ struct App : HostedApp {
   // Puts the items back as they were at the end of `day` (one undo step) and saves.
   void restore_backup_day(const std::string& day);
   void pick_watch_folder();
+  // "Watch": the folder typed into the field, which is emptied.
+  void watch_typed_folder();
   void add_skipped_watched_pictures();
   void stop_watching();
 

@@ -62,7 +62,7 @@ bool App::switch_board(std::filesystem::path folder) {
   sources.similar.reset();
   canvas_state.motion = MotionState{};
   study.focus.mode = FocusMode::Off;
-  sources.watch_candidates.clear();
+  sources.watch_pending.clear();
   sources.watch_error.reset();
   dirty_since.reset();
   close_refused = false;

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/sources/pdfs.h"
 #include "app/sources/snip.h"
 #include "app/sources/video_cards.h"
 #include "app/sources/watch.h"
@@ -78,7 +79,7 @@ struct Sources {
   // longer open answers without fetching.
   std::shared_ptr<std::atomic<std::uint64_t>> live_generation =
       std::make_shared<std::atomic<std::uint64_t>>(0);
-  std::unordered_map<std::string, WatchCandidate> watch_candidates;
+  std::unordered_map<std::string, WatchCandidate> watch_pending;
   std::optional<std::string> watch_error;
   Instant last_watch_scan = 0.0;
   Instant last_frames_scan = 0.0;

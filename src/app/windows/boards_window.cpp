@@ -241,11 +241,11 @@ bool show_backup_days(const std::vector<std::string>& days, std::optional<std::s
 void watch_folder_picker(App& app) {
   if (ImGui::Button(owned(tr("Choose folder…")).c_str())) app.pick_watch_folder();
   ImGui::SameLine();
-  text_field("##watch-path", tr("or paste a folder path"), app.windows.watch_path_input, 170.0f);
+  text_field("##watch-path", tr("or paste a folder path"), app.windows.watch_path_text, 170.0f);
   ImGui::SameLine();
-  const std::optional<std::filesystem::path> typed = typed_watch_folder(app.windows.watch_path_input);
+  const std::optional<std::filesystem::path> typed = typed_watch_folder(app.windows.watch_path_text);
   ImGui::BeginDisabled(!typed);
-  if (ImGui::Button(owned(tr("Watch")).c_str()) && typed) app.start_watching(*typed);
+  if (ImGui::Button(owned(tr("Watch")).c_str()) && typed) app.watch_typed_folder();
   ImGui::EndDisabled();
 }
 
@@ -389,6 +389,13 @@ void App::pick_watch_folder() {
   if (auto folder = desktop->pick_folder(dialog)) start_watching(*folder);
 }
 
+void App::watch_typed_folder() {
+  const std::optional<std::filesystem::path> typed = typed_watch_folder(windows.watch_path_text);
+  if (!typed) return;
+  windows.watch_path_text.clear();
+  start_watching(*typed);
+}
+
 void App::add_skipped_watched_pictures() {
   if (!board.watch) return;
   const std::vector<std::string> names = board.watch->skipped;
@@ -398,7 +405,7 @@ void App::add_skipped_watched_pictures() {
 
 void App::stop_watching() {
   board.watch.reset();
-  sources.watch_candidates.clear();
+  sources.watch_pending.clear();
   sources.watch_error.reset();
   if (!dirty_since) dirty_since = clock.now();
 }

@@ -320,6 +320,24 @@ TEST_F(Paint, HintShowsForThreeSecondsAndAsksForTheFrameThatRemovesIt) {
   EXPECT_EQ(host.repaint->requests, requests);
 }
 
+TEST_F(Paint, RunningPdfImportsKeepTheirLineAfterTheHintHasGone) {
+  app->sources.pdfs_running = 2;
+  app->show_hint("Opening the PDF…");
+  clock.time += 3.5;
+  paint();
+  EXPECT_TRUE(drew_text("Opening the PDF…"));
+  app->show_hint("Added 3 pages from a.pdf");  // the first one ends
+  app->sources.pdfs_running = 1;
+  paint();
+  EXPECT_TRUE(drew_text("Added 3 pages from a.pdf"));
+  EXPECT_FALSE(drew_text("Opening the PDF…"));
+  app->sources.pdfs_running = 0;
+  clock.time += 3.5;
+  paint();
+  EXPECT_FALSE(drew_text("Opening the PDF…"));
+  EXPECT_FALSE(drew_text("Added 3 pages from a.pdf"));
+}
+
 TEST_F(Paint, PaintOrderPutsFramesFirstAndPinnedItemsLast) {
   Item pinned_frame = of_kind(4, Kind::Frame{}, {0, 0});
   pinned_frame.pinned = Rect4{300, 300, 100, 80};
