@@ -236,13 +236,7 @@ Filter shown_filter(std::optional<ColorBlind> color_blind, std::uint8_t board_va
   if (color_blind) return Filter::ColorBlind{*color_blind};
   if (board_values == 1) return Filter::Gray{};
   if (board_values == 2) return Filter::Analysis{Analysis::Values3};
-  BaseFilter base = BaseFilter::Plain{};
-  if (item.analysis != Analysis::None)
-    base = BaseFilter::Analysis{item.analysis};
-  else if (item.grayscale)
-    base = BaseFilter::Gray{};
-  if (item.adjust.is_zero()) return Filter(base);
-  return Filter::Adjusted{base, item.adjust.brightness, item.adjust.contrast, item.adjust.saturation};
+  return item_filter(item);
 }
 
 Filter shown_filter(const App& app, const Item& item) {

@@ -227,6 +227,122 @@ QV_PIXEL_LOOP void average_columns(std::uint8_t* dst, float* sums, const float* 
     dst[i] = round_to_byte(sums[i] * scale);
 }
 
+// Catmull-Rom taps for every target index: one count for all, windows inside the source, the
+// weights of samples past an edge added to the edge pixel, each set summing to 1.
+struct CubicTaps {
+  std::uint32_t count = 0;
+  std::vector<std::uint32_t> first;
+  std::vector<float> weights;  // count per target index
+};
+
+double catmull_rom(double x) {
+  x = std::abs(x);
+  if (x < 1.0) return 1.0 - x * x * (2.5 - 1.5 * x);
+  if (x < 2.0) return 2.0 - x * (4.0 - x * (2.5 - 0.5 * x));
+  return 0.0;
+}
+
+CubicTaps cubic_taps(std::uint32_t source, std::uint32_t target) {
+  CubicTaps taps;
+  const double scale = static_cast<double>(target) / source;
+  // Shrinking widens the kernel to the target's pixel footprint.
+  const double stretch = std::min(scale, 1.0);
+  const double radius = 2.0 / stretch;
+  const auto reach = static_cast<std::int64_t>(std::ceil(radius)) * 2 + 1;
+  taps.count = static_cast<std::uint32_t>(std::min<std::int64_t>(reach, source));
+  taps.first.resize(target);
+  taps.weights.assign(static_cast<std::size_t>(target) * taps.count, 0.0f);
+  const auto last = static_cast<std::int64_t>(source) - 1;
+  std::vector<double> w(taps.count);
+  for (std::uint32_t i = 0; i < target; ++i) {
+    const double centre = (i + 0.5) / scale;
+    const auto lo = static_cast<std::int64_t>(std::floor(centre - radius));
+    const auto hi = static_cast<std::int64_t>(std::ceil(centre + radius));
+    const std::int64_t first = std::clamp<std::int64_t>(lo, 0, source - taps.count);
+    std::fill(w.begin(), w.end(), 0.0);
+    double total = 0.0;
+    for (std::int64_t j = lo; j <= hi; ++j) {
+      const double weight = catmull_rom((j + 0.5 - centre) * stretch);
+      if (weight == 0.0) continue;
+      const std::int64_t at = std::clamp<std::int64_t>(j, 0, last) - first;
+      w[static_cast<std::size_t>(std::clamp<std::int64_t>(at, 0, taps.count - 1))] += weight;
+      total += weight;
+    }
+    taps.first[i] = static_cast<std::uint32_t>(first);
+    float* out = taps.weights.data() + static_cast<std::size_t>(i) * taps.count;
+    for (std::uint32_t k = 0; k < taps.count; ++k)
+      out[k] = static_cast<float>(total != 0.0 ? w[k] / total : (k == 0 ? 1.0 : 0.0));
+  }
+  return taps;
+}
+
+QV_PIXEL_LOOP void add_weighted_row(float* acc, bool first, const std::uint8_t* row, float w, std::size_t n) {
+  if (first) {
+    for (std::size_t i = 0; i < n; ++i)
+      acc[i] = w * static_cast<float>(row[i]);
+  } else {
+    for (std::size_t i = 0; i < n; ++i)
+      acc[i] += w * static_cast<float>(row[i]);
+  }
+}
+
+// One row across: the taps of each target pixel over the four channels at once.
+QV_PIXEL_LOOP void cubic_columns(std::uint8_t* dst, float* sums, const float* acc, const CubicTaps& xs,
+                                 std::uint32_t width) {
+  using Pixel = float __attribute__((vector_size(16)));
+  const std::uint32_t count = xs.count;
+  for (std::uint32_t x = 0; x < width; ++x) {
+    Pixel sum = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float* col = acc + static_cast<std::size_t>(xs.first[x]) * 4;
+    const float* w = xs.weights.data() + static_cast<std::size_t>(x) * count;
+    for (std::uint32_t k = 0; k < count; ++k, col += 4) {
+      Pixel value;
+      std::memcpy(&value, col, sizeof value);
+      sum += w[k] * value;
+    }
+    std::memcpy(sums + static_cast<std::size_t>(x) * 4, &sum, sizeof sum);
+  }
+  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * 4; ++i)
+    dst[i] = round_to_byte(sums[i]);
+}
+
+QV_PIXEL_LOOP void round_row(std::uint8_t* dst, const float* src, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    dst[i] = round_to_byte(src[i]);
+}
+
+// Separable Catmull-Rom, rows first: each target row is the weighted sum of a few source rows
+// (long vector loops over whole rows), then that one row is resampled across. Only two rows of
+// floats are held, whatever the picture's size.
+Picture resize_catmull_rom(const Picture& source, std::uint32_t width, std::uint32_t height,
+                           std::vector<std::uint8_t> storage) {
+  const CubicTaps ys = cubic_taps(source.height, height);
+  const bool across = width != source.width;
+  const CubicTaps xs = across ? cubic_taps(source.width, width) : CubicTaps{};
+  Picture out{width, height, std::move(storage)};
+  if (out.rgba.size() != static_cast<std::size_t>(width) * height * 4)
+    out.rgba = pixel_storage(static_cast<std::size_t>(width) * height * 4);
+  const std::size_t source_row = static_cast<std::size_t>(source.width) * 4;
+  const std::size_t target_row = static_cast<std::size_t>(width) * 4;
+  std::vector<float> acc(source_row), sums(target_row);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const float* w = ys.weights.data() + static_cast<std::size_t>(y) * ys.count;
+    const std::uint8_t* rows = source.rgba.data() + static_cast<std::size_t>(ys.first[y]) * source_row;
+    bool first = true;
+    for (std::uint32_t k = 0; k < ys.count; ++k) {
+      if (w[k] == 0.0f) continue;
+      add_weighted_row(acc.data(), first, rows + static_cast<std::size_t>(k) * source_row, w[k], source_row);
+      first = false;
+    }
+    std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * target_row;
+    if (across)
+      cubic_columns(dst, sums.data(), acc.data(), xs, width);
+    else
+      round_row(dst, acc.data(), target_row);
+  }
+  return out;
+}
+
 }  // namespace
 
 Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height) {
@@ -267,7 +383,9 @@ Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height
   if (width == 0 || height == 0) return Picture{width, height, {}};
   if (picture.empty()) return make_picture(width, height);
   if (width == picture.width && height == picture.height) return picture;
-  if (filter == ResizeFilter::Triangle && width >= picture.width && height >= picture.height)
+  if (filter == ResizeFilter::CatmullRom)
+    return resize_catmull_rom(picture, width, height, std::move(storage));
+  if (width >= picture.width && height >= picture.height)
     return enlarge_bilinear(picture, width, height, std::move(storage));
   VERIFY(picture.width <= INT_MAX / 4 && picture.height <= INT_MAX && width <= INT_MAX / 4 &&
          height <= INT_MAX);
@@ -276,8 +394,7 @@ Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height
   const int ok = stbir_resize_uint8_generic(
       picture.rgba.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 0,
       out.rgba.data(), static_cast<int>(width), static_cast<int>(height), 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0,
-      STBIR_EDGE_CLAMP, filter == ResizeFilter::Triangle ? STBIR_FILTER_TRIANGLE : STBIR_FILTER_CATMULLROM,
-      STBIR_COLORSPACE_LINEAR, nullptr);
+      STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
   VERIFY(ok == 1);  // it fails only when its few rows of scratch memory cannot be had
   return out;
 }

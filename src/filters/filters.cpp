@@ -413,6 +413,16 @@ std::string key_of(const Filter& filter, std::string_view file) {
 
 }  // namespace
 
+Filter item_filter(const Item& item) {
+  BaseFilter base = BaseFilter::Plain{};
+  if (item.analysis != Analysis::None)
+    base = BaseFilter::Analysis{item.analysis};
+  else if (item.grayscale)
+    base = BaseFilter::Gray{};
+  if (item.adjust.is_zero()) return Filter(base);
+  return Filter::Adjusted{base, item.adjust.brightness, item.adjust.contrast, item.adjust.saturation};
+}
+
 std::string filter_key(const Filter& filter, std::string_view file) {
   return key_of(filter, file);
 }
