@@ -399,6 +399,51 @@ Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height
   return out;
 }
 
+Picture crop(const Picture& picture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+             std::uint32_t height) {
+  VERIFY(picture.well_formed() && x <= picture.width && y <= picture.height && width <= picture.width - x &&
+         height <= picture.height - y);
+  Picture out{width, height, pixel_storage(static_cast<std::size_t>(width) * height * 4)};
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  for (std::uint32_t r = 0; r < height; ++r)
+    std::memcpy(out.rgba.data() + r * row,
+                picture.rgba.data() + ((static_cast<std::size_t>(y) + r) * picture.width + x) * 4, row);
+  return out;
+}
+
+Picture turn_quarters(Picture picture, unsigned quarters) {
+  VERIFY(picture.well_formed());
+  quarters %= 4;
+  if (quarters == 0 || picture.empty()) return picture;
+  const std::uint32_t w = picture.width, h = picture.height;
+  const bool swap = quarters != 2;
+  Picture out{swap ? h : w, swap ? w : h, pixel_storage(picture.rgba.size())};
+  const std::uint8_t* src = picture.rgba.data();
+  std::uint8_t* dst = out.rgba.data();
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::size_t at = 0;
+      if (quarters == 1)
+        at = static_cast<std::size_t>(x) * h + (h - 1 - y);
+      else if (quarters == 2)
+        at = static_cast<std::size_t>(h - 1 - y) * w + (w - 1 - x);
+      else
+        at = static_cast<std::size_t>(w - 1 - x) * h + y;
+      std::memcpy(dst + at * 4, src + (static_cast<std::size_t>(y) * w + x) * 4, 4);
+    }
+  return out;
+}
+
+void mirror_x_in_place(Picture& picture) {
+  VERIFY(picture.well_formed());
+  if (picture.width < 2) return;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    std::uint8_t* row = picture.rgba.data() + static_cast<std::size_t>(y) * picture.width * 4;
+    for (std::uint32_t a = 0, b = picture.width - 1; a < b; ++a, --b)
+      std::swap_ranges(row + a * 4, row + a * 4 + 4, row + b * static_cast<std::size_t>(4));
+  }
+}
+
 Picture thumbnail(Picture picture, std::uint32_t box_width, std::uint32_t box_height) {
   if (picture.width <= box_width && picture.height <= box_height) return picture;
   const PictureSize size = fit_size({picture.width, picture.height}, {box_width, box_height});
