@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/rect.h"
 #include "codec/numeric.h"
 #include "looks/marks.h"
-#include "looks/perspective.h"
 #include "storage/geometry.h"
 
 namespace qv {
@@ -96,32 +94,33 @@ void stamp_segment(Picture& target, const PixelRect& clip, Vec2 a, Vec2 b, float
   // Where a disc can colour a pixel of the clip: the clip grown by the radius and a pixel.
   const Span span = clipped(target, clip);
   if (span.empty()) return;
-  const float grow = radius + 1.5f;
-  const Rect reach{{static_cast<float>(span.x0) - grow, static_cast<float>(span.y0) - grow},
-                   {static_cast<float>(span.x1) + grow, static_cast<float>(span.y1) + grow}};
+  // Liang–Barsky in doubles: floats near a far end would misplace the visible part by pixels.
+  const double grow = static_cast<double>(radius) + 1.5;
+  const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - (span.x0 - grow), (span.x1 + grow) - a.x, a.y - (span.y0 - grow),
+                       (span.y1 + grow) - a.y};
   double t0 = 0.0, t1 = 1.0;
-  if (!reach.contains(a) || !reach.contains(b)) {
-    const std::optional<Segment> inside = clip_segment({a, b}, reach);
-    if (!inside) return;
-    // The visible part's ends as fractions of the whole segment, along its longer axis.
-    const bool along_x = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
-    const double d = along_x ? static_cast<double>(b.x) - a.x : static_cast<double>(b.y) - a.y;
-    if (d != 0.0) {
-      const double u0 =
-          ((along_x ? inside->a.x : inside->a.y) - static_cast<double>(along_x ? a.x : a.y)) / d;
-      const double u1 =
-          ((along_x ? inside->b.x : inside->b.y) - static_cast<double>(along_x ? a.x : a.y)) / d;
-      t0 = std::clamp(std::min(u0, u1), 0.0, 1.0);
-      t1 = std::clamp(std::max(u0, u1), 0.0, 1.0);
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0.0) {
+      if (q[k] < 0.0) return;
+      continue;
     }
+    const double r = q[k] / p[k];
+    if (p[k] < 0.0)
+      t0 = std::max(t0, r);
+    else
+      t1 = std::min(t1, r);
   }
+  if (t0 > t1) return;
   // One stamp more on each side covers the rounding of the clipped ends.
   const auto first = static_cast<std::int64_t>(std::max(0.0, std::floor(t0 * n) - 1.0));
   const auto last = static_cast<std::int64_t>(std::min(n, std::ceil(t1 * n) + 1.0));
-  const auto count = static_cast<float>(n);
+  // Positions in doubles: a far end must not round the visible stamps off the line.
   for (std::int64_t i = first; i <= last; ++i) {
-    const float t = static_cast<float>(i) / count;
-    fill_disc(target, clip, a.x * (1.0f - t) + b.x * t, a.y * (1.0f - t) + b.y * t, radius, color, alpha);
+    const double t = static_cast<double>(i) / n;
+    fill_disc(target, clip, static_cast<float>(a.x * (1.0 - t) + b.x * t),
+              static_cast<float>(a.y * (1.0 - t) + b.y * t), radius, color, alpha);
   }
 }
 

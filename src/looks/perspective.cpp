@@ -16,6 +16,8 @@ double length(double x, double y) {
 }  // namespace
 
 std::optional<Segment> clip_segment(Segment segment, const Rect& rect) {
+  for (float v : {segment.a.x, segment.a.y, segment.b.x, segment.b.y})
+    if (!std::isfinite(v)) return std::nullopt;
   const float dx = segment.b.x - segment.a.x, dy = segment.b.y - segment.a.y;
   const float p[4] = {-dx, dx, -dy, dy};
   const float q[4] = {segment.a.x - rect.min.x, rect.max.x - segment.a.x, segment.a.y - rect.min.y,
@@ -33,7 +35,6 @@ std::optional<Segment> clip_segment(Segment segment, const Rect& rect) {
       t1 = r;
     }
   }
-  // NaN anywhere fails this test too.
   if (!(t0 <= t1)) return std::nullopt;
   return Segment{{segment.a.x + dx * t0, segment.a.y + dy * t0},
                  {segment.a.x + dx * t1, segment.a.y + dy * t1}};
