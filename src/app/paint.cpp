@@ -218,7 +218,9 @@ void paint_item(App& app, Painter& painter, TextureSource& textures, const ItemP
 
 void paint_hint(App& app, Painter& painter, const Rect& canvas, Instant now) {
   if (!app.hint) return;
-  if (now - app.hint->at >= HINT_SECONDS) {
+  // "Exporting…" stays until the export's result replaces it.
+  const bool export_running = app.exporting && app.hint->text == tr("Exporting…");
+  if (now - app.hint->at >= HINT_SECONDS && !export_running) {
     app.hint.reset();
     return;
   }
