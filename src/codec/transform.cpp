@@ -328,11 +328,20 @@ Picture resize_catmull_rom(const Picture& source, std::uint32_t width, std::uint
   for (std::uint32_t y = 0; y < height; ++y) {
     const float* w = ys.weights.data() + static_cast<std::size_t>(y) * ys.count;
     const std::uint8_t* rows = source.rgba.data() + static_cast<std::size_t>(ys.first[y]) * source_row;
-    bool first = true;
-    for (std::uint32_t k = 0; k < ys.count; ++k) {
-      if (w[k] == 0.0f) continue;
-      add_weighted_row(acc.data(), first, rows + static_cast<std::size_t>(k) * source_row, w[k], source_row);
-      first = false;
+    // Rows in pairs: the sums pass through the cache half as often.
+    std::uint32_t k = 0;
+    while (k < ys.count && w[k] == 0.0f)
+      ++k;
+    std::uint32_t end = ys.count;
+    while (end > k + 1 && w[end - 1] == 0.0f)
+      --end;
+    if (k >= end) std::fill(acc.begin(), acc.end(), 0.0f);
+    for (bool first = true; k < end; k += 2, first = false) {
+      const std::uint8_t* a = rows + static_cast<std::size_t>(k) * source_row;
+      if (k + 1 < end)
+        add_weighted_rows(acc.data(), first, a, w[k], a + source_row, w[k + 1], source_row);
+      else
+        add_weighted_row(acc.data(), first, a, w[k], source_row);
     }
     std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * target_row;
     if (across)

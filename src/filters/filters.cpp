@@ -413,14 +413,20 @@ std::string key_of(const Filter& filter, std::string_view file) {
 
 }  // namespace
 
+namespace {
+
+BaseFilter item_base_filter(const Item& item) {
+  if (item.analysis != Analysis::None) return BaseFilter::Analysis{item.analysis};
+  if (item.grayscale) return BaseFilter::Gray{};
+  return BaseFilter::Plain{};
+}
+
+}  // namespace
+
 Filter item_filter(const Item& item) {
-  BaseFilter base = BaseFilter::Plain{};
-  if (item.analysis != Analysis::None)
-    base = BaseFilter::Analysis{item.analysis};
-  else if (item.grayscale)
-    base = BaseFilter::Gray{};
-  if (item.adjust.is_zero()) return Filter(base);
-  return Filter::Adjusted{base, item.adjust.brightness, item.adjust.contrast, item.adjust.saturation};
+  if (item.adjust.is_zero()) return Filter(item_base_filter(item));
+  return Filter::Adjusted{item_base_filter(item), item.adjust.brightness, item.adjust.contrast,
+                          item.adjust.saturation};
 }
 
 std::string filter_key(const Filter& filter, std::string_view file) {
