@@ -205,8 +205,8 @@ ColumnTaps column_taps(const AreaTaps& taps, std::uint32_t source) {
 }
 
 // Columns of the row sums, into floats first so that the rounding runs as one vector loop.
-QV_PIXEL_LOOP void average_columns(std::uint8_t* dst, float* sums, const float* acc, const ColumnTaps& xs,
-                                   std::uint32_t width) {
+QV_PIXEL_LOOP void weighted_columns(std::uint8_t* dst, float* sums, const float* acc, const ColumnTaps& xs,
+                                    std::uint32_t width, float scale) {
   // A pixel's four channels as one vector: left to itself, the compiler vectorises across the
   // taps instead and spends its time shuffling.
   using Pixel = float __attribute__((vector_size(16)));
@@ -222,18 +222,12 @@ QV_PIXEL_LOOP void average_columns(std::uint8_t* dst, float* sums, const float* 
     }
     std::memcpy(sums + static_cast<std::size_t>(x) * 4, &sum, sizeof sum);
   }
-  constexpr float scale = 1.0f / static_cast<float>(kWeightOne * kWeightOne);
   for (std::size_t i = 0; i < static_cast<std::size_t>(width) * 4; ++i)
     dst[i] = round_to_byte(sums[i] * scale);
 }
 
-// Catmull-Rom taps for every target index: one count for all, windows inside the source, the
-// weights of samples past an edge added to the edge pixel, each set summing to 1.
-struct CubicTaps {
-  std::uint32_t count = 0;
-  std::vector<std::uint32_t> first;
-  std::vector<float> weights;  // count per target index
-};
+// Catmull-Rom taps for every target index, in the column taps' form: windows inside the
+// source, the weights of samples past an edge added to the edge pixel, each set summing to 1.
 
 double catmull_rom(double x) {
   x = std::abs(x);
@@ -242,8 +236,8 @@ double catmull_rom(double x) {
   return 0.0;
 }
 
-CubicTaps cubic_taps(std::uint32_t source, std::uint32_t target) {
-  CubicTaps taps;
+ColumnTaps cubic_taps(std::uint32_t source, std::uint32_t target) {
+  ColumnTaps taps;
   const double scale = static_cast<double>(target) / source;
   // Shrinking widens the kernel to the target's pixel footprint.
   const double stretch = std::min(scale, 1.0);
@@ -286,26 +280,6 @@ QV_PIXEL_LOOP void add_weighted_row(float* acc, bool first, const std::uint8_t* 
   }
 }
 
-// One row across: the taps of each target pixel over the four channels at once.
-QV_PIXEL_LOOP void cubic_columns(std::uint8_t* dst, float* sums, const float* acc, const CubicTaps& xs,
-                                 std::uint32_t width) {
-  using Pixel = float __attribute__((vector_size(16)));
-  const std::uint32_t count = xs.count;
-  for (std::uint32_t x = 0; x < width; ++x) {
-    Pixel sum = {0.0f, 0.0f, 0.0f, 0.0f};
-    const float* col = acc + static_cast<std::size_t>(xs.first[x]) * 4;
-    const float* w = xs.weights.data() + static_cast<std::size_t>(x) * count;
-    for (std::uint32_t k = 0; k < count; ++k, col += 4) {
-      Pixel value;
-      std::memcpy(&value, col, sizeof value);
-      sum += w[k] * value;
-    }
-    std::memcpy(sums + static_cast<std::size_t>(x) * 4, &sum, sizeof sum);
-  }
-  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * 4; ++i)
-    dst[i] = round_to_byte(sums[i]);
-}
-
 QV_PIXEL_LOOP void round_row(std::uint8_t* dst, const float* src, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     dst[i] = round_to_byte(src[i]);
@@ -316,9 +290,9 @@ QV_PIXEL_LOOP void round_row(std::uint8_t* dst, const float* src, std::size_t n)
 // floats are held, whatever the picture's size.
 Picture resize_catmull_rom(const Picture& source, std::uint32_t width, std::uint32_t height,
                            std::vector<std::uint8_t> storage) {
-  const CubicTaps ys = cubic_taps(source.height, height);
+  const ColumnTaps ys = cubic_taps(source.height, height);
   const bool across = width != source.width;
-  const CubicTaps xs = across ? cubic_taps(source.width, width) : CubicTaps{};
+  const ColumnTaps xs = across ? cubic_taps(source.width, width) : ColumnTaps{};
   Picture out{width, height, std::move(storage)};
   if (out.rgba.size() != static_cast<std::size_t>(width) * height * 4)
     out.rgba = pixel_storage(static_cast<std::size_t>(width) * height * 4);
@@ -345,7 +319,7 @@ Picture resize_catmull_rom(const Picture& source, std::uint32_t width, std::uint
     }
     std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * target_row;
     if (across)
-      cubic_columns(dst, sums.data(), acc.data(), xs, width);
+      weighted_columns(dst, sums.data(), acc.data(), xs, width, 1.0f);
     else
       round_row(dst, acc.data(), target_row);
   }
@@ -376,8 +350,8 @@ Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height
                         pair ? a + source_row : a, pair ? static_cast<float>(ys.weights[k + 1]) : 0.0f,
                         source_row);
     }
-    average_columns(out.rgba.data() + static_cast<std::size_t>(y) * width * 4, sums.data(), acc.data(), xs,
-                    width);
+    weighted_columns(out.rgba.data() + static_cast<std::size_t>(y) * width * 4, sums.data(), acc.data(), xs,
+                     width, 1.0f / static_cast<float>(kWeightOne * kWeightOne));
   }
   return out;
 }

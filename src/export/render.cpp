@@ -47,6 +47,7 @@ std::string caption_text(const Item& item) {
 
 // Source-over of `picture` at (x, y), the output staying opaque.
 void composite(Picture& out, const Picture& picture, std::int64_t x, std::int64_t y) {
+  if (picture.empty()) return;
   const std::int64_t x0 = std::max<std::int64_t>(x, 0), y0 = std::max<std::int64_t>(y, 0);
   const std::int64_t x1 = std::min<std::int64_t>(x + picture.width, out.width);
   const std::int64_t y1 = std::min<std::int64_t>(y + picture.height, out.height);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/text.h"
 #include "codec/numeric.h"
 #include "embedded/font_open_sans_light.h"
 
@@ -249,23 +250,8 @@ TextRun fit_text(const Font& font, float max_width, std::string_view text, float
   TextRun run = layout_text(font, text, size);
   auto encode = [](const std::u32string& code_points) {
     std::string out;
-    for (char32_t c : code_points) {
-      if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-      } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-      } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-      } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-      }
-    }
+    for (char32_t c : code_points)
+      append_utf8(out, c);
     return out;
   };
   while (run.width > max_width && base.size() >= 2) {

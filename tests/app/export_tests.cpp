@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "codec/codec.h"
 #include "i18n/i18n.h"
+#include "support/export_board.h"
 #include "support/fake_desktop.h"
 #include "support/imgui_frame.h"
 #include "support/test_app.h"
@@ -21,14 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr Rect kCanvas{{0, 0}, {1280, 800}};
 
-Item card(std::uint64_t id, Kind kind, Vec2 pos, Vec2 size) {
-  Item item;
-  item.id = id;
-  item.kind = std::move(kind);
-  item.pos = pos;
-  item.size = size;
-  return item;
-}
+using testing::item_at;
 
 struct ExportLaunch : ::testing::Test {
   testing::TestApp t;
@@ -37,10 +31,10 @@ struct ExportLaunch : ::testing::Test {
 
   void SetUp() override {
     app.desktop = desktop;
-    app.board.items = {card(1, Kind::Note{"n", 0}, {0, 0}, {100, 50}),
-                       card(2, Kind::Frame{"f"}, {200, 0}, {50, 50}),
-                       card(3, Kind::File{"/a/b.psd", false}, {0, 100}, {300, 76}),
-                       card(4, Kind::Drawing{Mark{MarkShape::Pen, {{0, 0}, {1, 1}}, 0}}, {400, 0}, {40, 40})};
+    app.board.items = {
+        item_at(1, Kind::Note{"n", 0}, {0, 0}, {100, 50}), item_at(2, Kind::Frame{"f"}, {200, 0}, {50, 50}),
+        item_at(3, Kind::File{"/a/b.psd", false}, {0, 100}, {300, 76}),
+        item_at(4, Kind::Drawing{Mark{MarkShape::Pen, {{0, 0}, {1, 1}}, 0}}, {400, 0}, {40, 40})};
   }
 
   ExportResult wait_for_result() {
@@ -85,7 +79,7 @@ TEST_F(ExportLaunch, TheSelectionAloneIntoTheBoardsExportFolder) {
 
   // A failure later keeps the notice and says why.
   const fs::path shown = *app.export_notice;
-  app.board.items = {card(9, Kind::Image{}, {0, 0}, {10, 10})};
+  app.board.items = {item_at(9, Kind::Image{}, {0, 0}, {10, 10})};
   app.board.items[0].file = "gone.png";
   app.selection.clear();
   launch_png_export(app);
