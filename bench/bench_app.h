@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/host.h"
+#include "app/shell/host.h"
 #include "base/clock.h"
 
 namespace qv::bench {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/camera.h"
-#include "app/textures.h"
+#include "app/canvas/camera.h"
+#include "app/pictures/textures.h"
+#include "app/shell/app.h"
 #include "base/clock.h"
 #include "bench_app.h"
 #include "photos.h"
@@ -67,7 +67,7 @@ double frames_until_shown(qv::App& app, const qv::Clock& clock, int& frames) {
       const qv::Rect rect = qv::item_screen_rect(item, app.board.view, kCanvas.min);
       if (!rect.intersects(kCanvas)) continue;
       const auto size = qv::texture_size_for(std::max(rect.width(), rect.height()));
-      const auto* state = app.textures.find(qv::texture_key(item.file, qv::Filter{}, size));
+      const auto* state = app.pictures.textures.find(qv::texture_key(item.file, qv::Filter{}, size));
       if (!state || !qv::ready_texture(*state)) all = false;
     }
     if (all) return seconds_since(start);

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/moving.h"
+#include "app/editing/moving.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "app/app.h"
+#include "app/shell/app.h"
 #include "bench_app.h"
 #include "storage/store.h"
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     host.uploader->accept = true;  // the pictures on screen are drawn from textures
     const qv::bench::FixedClock clock;
     qv::App app(std::move(*store), host, clock);
-    app.help_open = false;
+    app.canvas_state.help_open = false;
     // Until the pictures on screen are decoded and uploaded.
     for (int i = 0; i < 200; ++i) {
       frame(app);

@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
-#include "app/camera.h"
-#include "app/paint.h"
-#include "app/texture_access.h"
-#include "app/textures.h"
+#include "app/canvas/camera.h"
+#include "app/canvas/paint.h"
+#include "app/pictures/texture_access.h"
+#include "app/pictures/textures.h"
+#include "app/shell/app.h"
 #include "bench_app.h"
 #include "storage/store.h"
 #include "ui/imgui_painter.h"
@@ -56,8 +56,9 @@ struct Board {
       item.size = {100, 100};
       item.kind = qv::Kind::Image{};
       // Every picture is decoded already, in the small variant its size asks for.
-      app->textures.set(qv::texture_key(item.file, qv::Filter{}, qv::TextureSize::Small),
-                        std::make_shared<const qv::GpuTexture>(host.uploader, item.id, 256, 192, true));
+      app->pictures.textures.set(
+          qv::texture_key(item.file, qv::Filter{}, qv::TextureSize::Small),
+          std::make_shared<const qv::GpuTexture>(host.uploader, item.id, 256, 192, true));
       app->board.items.push_back(std::move(item));
     }
     app->board.next_id = static_cast<std::uint64_t>(count + 1);
@@ -68,7 +69,7 @@ struct Board {
     } else {
       app->board.view = {{1, 1}, 1.0f};  // off the grid's lines, so no row only touches the edge
     }
-    app->help_open = false;
+    app->canvas_state.help_open = false;
     textures = std::make_unique<qv::AppTextures>(*app);
   }
   ~Board() {

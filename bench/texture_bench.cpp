@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/texture_decode.h"
+#include "app/pictures/texture_decode.h"
 #include "base/channel.h"
 #include "base/jobs.h"
 #include "codec/codec.h"

@@ -2,34 +2,28 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "app/app.h"
-#include "app/startup.h"
+#include "app/shell/app.h"
+#include "app/shell/startup.h"
 #include "codec/codec.h"
 #include "embedded/quiverlen_icon_png.h"
 #include "i18n/i18n.h"
 #include "platform/desktop_linux.h"
+#include "platform/helpers.h"
 #include "platform/window.h"
 #include "storage/archive.h"
 #include "storage/store.h"
 #include "storage/user_files.h"
 
-namespace {
-
-int run_helper(qv::ProcessMode mode) {
-  const char* what = mode == qv::ProcessMode::PlayVideo ? "the video player" : "the frame grabber";
-  std::fprintf(stderr, "quiverlen: %s is not part of this build yet\n", what);
-  return 1;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const std::vector<std::string> args(argv, argv + argc);
   const qv::ProcessArgs process = qv::parse_process_args(args);
-  if (process.mode != qv::ProcessMode::Board) return run_helper(process.mode);
+  if (process.mode == qv::ProcessMode::GrabFrames)
+    return qv::run_frame_grabber(process.first, process.second);
+  if (process.mode == qv::ProcessMode::PlayVideo) return qv::run_video_player(process.first, process.second);
 
   qv::apply_language_code(qv::load_settings().language);
 
@@ -47,7 +41,11 @@ int main(int argc, char** argv) {
                  store.error().text.c_str());
     return 1;
   }
-  qv::add_recent(folder);
+  // Writing the list waits for the disk twice: let that overlap the window's start (which
+  // sets environment variables, so the thread reads none).
+  std::thread recent([folder, folders = qv::user_folders()] {
+    if (folders) qv::add_recent(folder, *folders);
+  });
 
   qv::WindowOptions options;
   options.title = qv::window_title(folder);
@@ -61,9 +59,12 @@ int main(int argc, char** argv) {
   if (auto folders = qv::user_folders()) options.imgui_ini = folders->config / "imgui.ini";
 
   qv::SteadyClock clock;
-  return qv::run_window(options, [&](qv::WindowHost& host) -> std::unique_ptr<qv::HostedApp> {
+  const int code = qv::run_window(options, [&](qv::WindowHost& host) -> std::unique_ptr<qv::HostedApp> {
+    recent.join();  // the App reads and writes the list too
     auto app = std::make_unique<qv::App>(std::move(*store), host, clock);
     app->desktop = std::make_shared<qv::LinuxDesktop>();
     return app;
   });
+  if (recent.joinable()) recent.join();
+  return code;
 }

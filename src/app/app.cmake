@@ -5,7 +5,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/imgui.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/embed.cmake)
 
 file(GLOB quiverlen_app_sources CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/app/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/*/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
 add_library(quiverlen_app STATIC ${quiverlen_app_sources})
 target_link_libraries(quiverlen_app PUBLIC quiverlen_core ImGui::ImGui)

@@ -30,9 +30,7 @@ bool is_https_address(std::string_view address) {
   });
   if (!plain) return false;
   auto [begin, end] = authority_span(address);
-  const std::string_view authority = address.substr(begin, end - begin);
-  const std::size_t at = authority.rfind('@');
-  return !authority.substr(at == std::string_view::npos ? 0 : at + 1).empty();
+  return !without_user_info(address.substr(begin, end - begin)).empty();
 }
 
 std::string redact_address(std::string_view address) {
@@ -44,8 +42,8 @@ std::string redact_address(std::string_view address) {
 
   auto [begin, end] = authority_span(out);
   if (begin != std::string::npos) {
-    const std::size_t at = std::string_view(out).substr(begin, end - begin).rfind('@');
-    if (at != std::string_view::npos) out.erase(begin, at + 1);
+    const std::string_view authority = std::string_view(out).substr(begin, end - begin);
+    out.erase(begin, authority.size() - without_user_info(authority).size());
   }
   return out;
 }

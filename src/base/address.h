@@ -15,4 +15,10 @@ bool is_https_address(std::string_view address);
 // carry secrets the user pasted along with the address.
 std::string redact_address(std::string_view address);
 
+// An address's authority (host and port) without a "user:password@" part in front.
+constexpr std::string_view without_user_info(std::string_view authority) {
+  const std::size_t at = authority.rfind('@');
+  return at == std::string_view::npos ? authority : authority.substr(at + 1);
+}
+
 }  // namespace qv

@@ -4,6 +4,8 @@
 
 namespace qv {
 
+using Instant = double;  // seconds on a Clock
+
 // Seconds on a monotonic clock. The App is given one, so tests run frames on a fake.
 class Clock {
  public:

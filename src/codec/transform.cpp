@@ -270,6 +270,50 @@ ColumnTaps cubic_taps(std::uint32_t source, std::uint32_t target) {
   return taps;
 }
 
+// The triangle filter when shrinking: each target pixel weighs the source pixels under a tent
+// as wide as two target pixels, edges clamped, the weights of a pixel summing to 1.
+ColumnTaps tent_taps(std::uint32_t source, std::uint32_t target) {
+  const double radius = static_cast<double>(source) / target;
+  struct Window {
+    std::int64_t lo, hi;
+  };
+  std::vector<Window> windows(target);
+  auto tap = [&](std::uint32_t i, std::int64_t n) {
+    const double centre = (i + 0.5) * radius;
+    return 1.0 - std::abs(static_cast<double>(n) + 0.5 - centre) / radius;
+  };
+  ColumnTaps taps;
+  for (std::uint32_t i = 0; i < target; ++i) {
+    const double centre = (i + 0.5) * radius;
+    const auto lo = static_cast<std::int64_t>(std::floor(centre - radius - 0.5));
+    const auto hi = static_cast<std::int64_t>(std::ceil(centre + radius));
+    const std::int64_t last = static_cast<std::int64_t>(source) - 1;
+    windows[i] = {std::clamp<std::int64_t>(lo, 0, last), std::clamp<std::int64_t>(hi, 0, last)};
+    taps.count = std::max(taps.count, static_cast<std::uint32_t>(windows[i].hi - windows[i].lo + 1));
+  }
+  taps.first.resize(target);
+  taps.weights.assign(static_cast<std::size_t>(target) * taps.count, 0.0f);
+  for (std::uint32_t i = 0; i < target; ++i) {
+    const double centre = (i + 0.5) * radius;
+    const auto first = std::min<std::int64_t>(windows[i].lo, static_cast<std::int64_t>(source - taps.count));
+    taps.first[i] = static_cast<std::uint32_t>(first);
+    std::vector<double> w(taps.count, 0.0);
+    double total = 0.0;
+    const auto lo = static_cast<std::int64_t>(std::floor(centre - radius - 0.5));
+    const auto hi = static_cast<std::int64_t>(std::ceil(centre + radius));
+    for (std::int64_t n = lo; n <= hi; ++n) {
+      const double weight = tap(i, n);
+      if (weight <= 0.0) continue;
+      const std::int64_t at = std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(source) - 1);
+      w[static_cast<std::size_t>(at - first)] += weight;
+      total += weight;
+    }
+    for (std::uint32_t k = 0; k < taps.count; ++k)
+      taps.weights[static_cast<std::size_t>(i) * taps.count + k] = static_cast<float>(w[k] / total);
+  }
+  return taps;
+}
+
 QV_PIXEL_LOOP void add_weighted_row(float* acc, bool first, const std::uint8_t* row, float w, std::size_t n) {
   if (first) {
     for (std::size_t i = 0; i < n; ++i)
@@ -285,14 +329,12 @@ QV_PIXEL_LOOP void round_row(std::uint8_t* dst, const float* src, std::size_t n)
     dst[i] = round_to_byte(src[i]);
 }
 
-// Separable Catmull-Rom, rows first: each target row is the weighted sum of a few source rows
-// (long vector loops over whole rows), then that one row is resampled across. Only two rows of
-// floats are held, whatever the picture's size.
-Picture resize_catmull_rom(const Picture& source, std::uint32_t width, std::uint32_t height,
-                           std::vector<std::uint8_t> storage) {
-  const ColumnTaps ys = cubic_taps(source.height, height);
+// A separable filter of these taps, rows first: each target row is the weighted sum of a few
+// source rows (long vector loops over whole rows), then that one row is resampled across. Only
+// two rows of floats are held, whatever the picture's size.
+Picture resample(const Picture& source, std::uint32_t width, std::uint32_t height, const ColumnTaps& ys,
+                 const ColumnTaps& xs, std::vector<std::uint8_t> storage) {
   const bool across = width != source.width;
-  const ColumnTaps xs = across ? cubic_taps(source.width, width) : ColumnTaps{};
   Picture out{width, height, std::move(storage)};
   if (out.rgba.size() != static_cast<std::size_t>(width) * height * 4)
     out.rgba = pixel_storage(static_cast<std::size_t>(width) * height * 4);
@@ -326,6 +368,13 @@ Picture resize_catmull_rom(const Picture& source, std::uint32_t width, std::uint
   return out;
 }
 
+Picture resize_catmull_rom(const Picture& source, std::uint32_t width, std::uint32_t height,
+                           std::vector<std::uint8_t> storage) {
+  const ColumnTaps ys = cubic_taps(source.height, height);
+  const ColumnTaps xs = width != source.width ? cubic_taps(source.width, width) : ColumnTaps{};
+  return resample(source, width, height, ys, xs, std::move(storage));
+}
+
 }  // namespace
 
 Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height) {
@@ -354,6 +403,14 @@ Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height
                      width, 1.0f / static_cast<float>(kWeightOne * kWeightOne));
   }
   return out;
+}
+
+Picture shrink_triangle(const Picture& picture, std::uint32_t width, std::uint32_t height) {
+  VERIFY(picture.well_formed());
+  VERIFY(width > 0 && height > 0 && width <= picture.width && height <= picture.height);
+  const ColumnTaps ys = tent_taps(picture.height, height);
+  const ColumnTaps xs = width != picture.width ? tent_taps(picture.width, width) : ColumnTaps{};
+  return resample(picture, width, height, ys, xs, {});
 }
 
 Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height, ResizeFilter filter) {

@@ -34,6 +34,10 @@ Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height
 Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height, ResizeFilter filter,
                std::vector<std::uint8_t> storage);
 
+// The Triangle filter of `resize` for a picture shrunk (or kept) on both axes, in our own loop:
+// within 1 of it per channel, and many times faster on large pictures.
+Picture shrink_triangle(const Picture& picture, std::uint32_t width, std::uint32_t height);
+
 // The part x, y, width × height, which must lie inside the picture.
 Picture crop(const Picture& picture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
              std::uint32_t height);

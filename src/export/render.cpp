@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/jobs.h"
+#include "base/utf8.h"
 #include "codec/codec.h"
 #include "codec/numeric.h"
 #include "codec/transform.h"
@@ -42,7 +43,7 @@ std::uint32_t round_u32(double v) {
 
 std::string caption_text(const Item& item) {
   if (!item.kind.is<Kind::Image>()) return {};
-  return std::string(trim_unicode_space(item.caption));
+  return std::string(trim_white_space(item.caption));
 }
 
 // Source-over of `picture` at (x, y), the output staying opaque.
@@ -283,7 +284,7 @@ void draw_slot(Canvas& c, const PixelRect& r, std::uint32_t b, const std::string
     fill_rect(c.out, {r.x, r.y + i, b, length(i, r.h)}, dash_color);
     fill_rect(c.out, {r.x + static_cast<std::int64_t>(r.w) - b, r.y + i, b, length(i, r.h)}, dash_color);
   }
-  const std::string_view trimmed = trim_unicode_space(label);
+  const std::string_view trimmed = trim_white_space(label);
   const TextRun run = layout_text(c.font, trimmed.empty() ? tr("Image to find") : trimmed, 18.0f * c.s);
   draw_text(run, c.font, c.out, static_cast<float>(r.x) + (static_cast<float>(r.w) - run.width) / 2.0f,
             static_cast<float>(r.y) + (static_cast<float>(r.h) - run.height) / 2.0f, {210, 210, 210}, 1.0f);
@@ -338,7 +339,7 @@ void draw_card(Canvas& c, const Placed& p, const Picture* thumbnail) {
 }
 
 void draw_watermark(Canvas& c, const Watermark& watermark) {
-  const std::string_view text = trim_unicode_space(watermark.text);
+  const std::string_view text = trim_white_space(watermark.text);
   if (text.empty()) return;
   const auto W = static_cast<float>(c.out.width), H = static_cast<float>(c.out.height);
   const float t = std::max(14.0f, 0.045f * std::min(W, H));

@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "codec/numeric.h"
 #include "embedded/font_open_sans_light.h"
 
@@ -72,78 +73,15 @@ int Font::kerning(std::uint16_t left, std::uint16_t right) const {
   return static_cast<int>(kern.x);
 }
 
-std::u32string decode_utf8(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size() + (extra == 0 ? 1 : 0);
-    for (int k = 1; valid && k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (valid && (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-    if (!valid) {
-      out.push_back(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    out.push_back(c);
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return out;
-}
-
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 namespace {
 
-// The UTF-8 length of the code point that starts at `text[i]` (1 for a stray byte).
-std::size_t sequence_length(std::string_view text, std::size_t i) {
-  std::size_t n = 1;
-  while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80 && n < 4)
-    ++n;
-  return n;
-}
-
-// The space at text[i], if one starts there, and its length.
+// The length of the white space that starts at text[i], or 0.
 std::size_t space_at(std::string_view text, std::size_t i) {
-  const std::size_t n = sequence_length(text, i);
-  const std::u32string c = decode_utf8(text.substr(i, n));
-  return c.size() == 1 && is_unicode_space(c[0]) ? n : 0;
-}
-
-std::string_view trim_left(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t n = space_at(text, i);
-    if (n == 0) break;
-    i += n;
-  }
-  return text.substr(i);
+  std::size_t next = i;
+  return is_white_space(next_code_point(text, next)) ? next - i : 0;
 }
 
 }  // namespace
-
-std::string_view trim_unicode_space(std::string_view text) {
-  text = trim_left(text);
-  // From the right: find the end of the last code point that is not a space.
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = sequence_length(text, i);
-    if (space_at(text, i) == 0) end = i + n;
-    i += n;
-  }
-  return text.substr(0, end);
-}
 
 TextRun layout_text(const Font& font, std::string_view text, float size) {
   TextRun run;
@@ -274,7 +212,7 @@ std::vector<std::string> wrap_text(const Font& font, std::string_view text, floa
       }
       std::size_t end = i;
       while (end < segment.size() && space_at(segment, end) == 0)
-        end += sequence_length(segment, end);
+        next_code_point(segment, end);
       const std::string_view word = segment.substr(i, end - i);
       i = end;
       if (line.empty()) {

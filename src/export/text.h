@@ -52,11 +52,6 @@ struct TextRun {
   float height = 0.0f;
 };
 
-// The code points of UTF-8 text; a byte that starts no valid sequence reads as U+FFFD.
-std::u32string decode_utf8(std::string_view text);
-bool is_unicode_space(char32_t c);
-std::string_view trim_unicode_space(std::string_view text);
-
 TextRun layout_text(const Font& font, std::string_view text, float size);
 // Draws the run with its line box's top-left corner at (x, y).
 void draw_text(const TextRun& run, const Font& font, Picture& target, float x, float y, Color color,

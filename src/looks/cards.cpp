@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "base/utf8.h"
 #include "i18n/i18n.h"
 #include "web/addresses.h"
 
@@ -38,17 +39,6 @@ constexpr ExtensionColor EXTENSION_COLORS[] = {
 std::string last_component(const std::filesystem::path& path, std::string_view whole) {
   std::string name = path.filename().string();
   return name.empty() ? std::string(whole) : name;
-}
-
-// The first `count` code points of UTF-8 text.
-std::string first_code_points(std::string_view text, std::size_t count) {
-  std::size_t end = 0;
-  for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
-    ++end;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-      ++end;
-  }
-  return std::string(text.substr(0, end));
 }
 
 std::string ascii_upper(std::string_view text) {
@@ -93,7 +83,7 @@ std::optional<FileCardLook> file_card_look(const Kind& kind) {
   }
   const std::string lower = ascii_lowered(*extension);
   look.color = extension_color(lower);
-  look.badge = first_code_points(ascii_upper(*extension), 5);
+  look.badge = std::string(first_code_points(ascii_upper(*extension), 5));
   const std::string stem = name.substr(0, name.size() - extension->size() - 1);
   if (lower == "lnk" || lower == "url" || lower == "desktop") {
     look.title = stem;

@@ -7,7 +7,9 @@
 
 #include "base/text.h"
 #include "i18n/i18n.h"
+#include "platform/helpers.h"
 #include "platform/process.h"
+#include "platform/snip.h"
 
 namespace qv {
 namespace {
@@ -147,6 +149,19 @@ bool LinuxDesktop::open_with_default_program(const std::string& target) {
   const Result<pid_t> started = start_detached({program->string(), target});
   if (!started) error_ = started.error().text;
   return started.ok();
+}
+
+Result<void> LinuxDesktop::start_frame_grabber(const std::filesystem::path& video,
+                                               const std::filesystem::path& incoming) {
+  return spawn_frame_grabber(video, incoming);
+}
+
+Result<void> LinuxDesktop::start_video_player(const std::string& address, const std::string& title) {
+  return spawn_video_player(address, title);
+}
+
+Result<std::optional<std::string>> LinuxDesktop::snip_screen() {
+  return qv::snip_screen(system_snip_services());
 }
 
 }  // namespace qv

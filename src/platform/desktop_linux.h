@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/desktop.h"
+#include "app/shell/desktop.h"
 
 namespace qv {
 
@@ -21,6 +21,10 @@ class LinuxDesktop final : public Desktop {
   // Absolute paths only.
   bool open_path(const std::filesystem::path& path) override;
   std::optional<std::string> take_error() override;
+  Result<void> start_frame_grabber(const std::filesystem::path& video,
+                                   const std::filesystem::path& incoming) override;
+  Result<void> start_video_player(const std::string& address, const std::string& title) override;
+  Result<std::optional<std::string>> snip_screen() override;
 
   enum class DialogKind { Save, Open, Folder };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/keys.h"
+#include "app/editing/keys.h"
 #include "platform/xdnd.h"
 
 namespace qv {

@@ -6,7 +6,7 @@
 #include <deque>
 #include <optional>
 
-#include "app/frame_input.h"
+#include "app/shell/frame_input.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/textures.h"
+#include "app/pictures/textures.h"
 
 namespace qv {
 

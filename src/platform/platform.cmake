@@ -36,3 +36,14 @@ if(QUIVERLEN_TESTS)
   target_link_libraries(quiverlen_host_smoke PRIVATE quiverlen_platform)
   quiverlen_warnings(quiverlen_host_smoke)
 endif()
+
+# The helper windows' web view, a module beside the executable that only the helper processes
+# load: linking GTK and WebKitGTK into the program would slow every start of the board window.
+# It links none of our libraries; what it needs of ours comes through callbacks.
+pkg_check_modules(QUIVERLEN_WEBVIEW REQUIRED IMPORTED_TARGET webkit2gtk-4.1 libsoup-3.0 gtk+-3.0)
+add_library(quiverlen_webview MODULE ${CMAKE_CURRENT_SOURCE_DIR}/platform/webview/webview_gtk.cpp)
+target_include_directories(quiverlen_webview PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(quiverlen_webview PRIVATE PkgConfig::QUIVERLEN_WEBVIEW)
+set_target_properties(quiverlen_webview PROPERTIES PREFIX "" OUTPUT_NAME quiverlen-webview
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} CXX_VISIBILITY_PRESET hidden)
+quiverlen_warnings(quiverlen_webview)

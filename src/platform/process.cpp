@@ -1,12 +1,20 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+// glibc 2.36's header lacks its C linkage block.
+extern "C" {
+#include <sys/pidfd.h>
+}
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -184,6 +192,54 @@ Result<ProcessResult> run_and_capture(const std::vector<std::string>& argv, std:
   }
   result.exit_code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   return result;
+}
+
+Result<LimitedRun> run_with_time_limit(const std::vector<std::string>& argv, double seconds) {
+  VERIFY(!argv.empty());
+  pid_t pid = 0;
+  if (const int err = spawn(argv, -1, false, pid); err != 0) return start_error(argv[0], err);
+  const Fd pidfd(::pidfd_open(pid, 0));
+  // True when the child ended within `limit` seconds. Without a pidfd (an old kernel) it polls;
+  // the child is not reaped meanwhile, so its pid cannot pass to another process.
+  auto ended_within = [&](double limit) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const int wait_ms = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+      if (pidfd.get() >= 0) {
+        pollfd entry{pidfd.get(), POLLIN, 0};
+        const int ready = ::poll(&entry, 1, wait_ms);
+        if (ready != 0 && !(ready < 0 && errno == EINTR)) return ready > 0;
+        if (ready == 0) return false;
+      } else {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+          return true;
+        if (wait_ms == 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(wait_ms, 50)));
+      }
+    }
+  };
+  auto send = [&](int signal) {
+    if (pidfd.get() >= 0)
+      ::pidfd_send_signal(pidfd.get(), signal, nullptr, 0);
+    else
+      ::kill(pid, signal);
+  };
+  LimitedRun run;
+  if (!ended_within(std::max(0.0, seconds))) {
+    run.timed_out = true;
+    send(SIGTERM);
+    if (!ended_within(1.0)) send(SIGKILL);
+  }
+  int status = 0;
+  if (const int err = wait_for(pid, status); err != 0) {
+    return Error{"lost track of " + argv[0] + ": " + std::error_code(err, std::generic_category()).message()};
+  }
+  run.exit_code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  return run;
 }
 
 Result<pid_t> start_detached(const std::vector<std::string>& argv) {

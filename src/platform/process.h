@@ -39,6 +39,17 @@ std::optional<std::filesystem::path> find_program(std::string_view name);
 Result<ProcessResult> run_and_capture(const std::vector<std::string>& argv,
                                       std::size_t limit = kCaptureLimit);
 
+// How a program run under a time limit finished.
+struct LimitedRun {
+  int exit_code = 0;       // as for ProcessResult
+  bool timed_out = false;  // it was still running at the limit and was ended
+};
+
+// Runs the program on the calling thread, its output to /dev/null. At the limit it gets
+// SIGTERM, and SIGKILL a second later if it is still there; both are sent through a pidfd,
+// so only that child can receive them.
+Result<LimitedRun> run_with_time_limit(const std::vector<std::string>& argv, double seconds);
+
 // Starts the program in a session of its own, its output to /dev/null, and returns at once
 // with its process id. A thread waiting on that one id reaps it, so no zombie is left and no
 // other wait in the process (SDL's, run_and_capture's) is disturbed.

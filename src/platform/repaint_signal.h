@@ -4,7 +4,7 @@
 #include <functional>
 #include <mutex>
 
-#include "app/host.h"
+#include "app/shell/host.h"
 
 namespace qv {
 

@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "base/clock.h"
@@ -81,6 +82,9 @@ class SdlWindow final : public WindowHost {
   SDL_GLContext gl_ = nullptr;
   bool has_alpha_ = false;
   Uint32 wake_event_ = 0;
+  // Baked on a thread while SDL and GL start; the context uses it without owning it.
+  std::unique_ptr<ImFontAtlas> fonts_;
+  std::thread font_baker_;
   bool imgui_context_ = false;
   bool imgui_sdl_ = false;
   bool imgui_gl_ = false;
@@ -92,7 +96,9 @@ SdlWindow::~SdlWindow() {
   uploader_->shut_down();
   if (imgui_gl_) ImGui_ImplOpenGL3_Shutdown();
   if (imgui_sdl_) ImGui_ImplSDL2_Shutdown();
+  if (font_baker_.joinable()) font_baker_.join();
   if (imgui_context_) ImGui::DestroyContext();
+  fonts_.reset();
   destroy_window_and_context();
   // Workers may still hold the repainter: from here on their requests wake nothing.
   if (repaint_) repaint_->shut_down();
@@ -108,6 +114,9 @@ std::string SdlWindow::open() {
   if (options_.transparent) SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // A board stays open for hours beside other programs: it must not keep the screen awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+
+  fonts_ = std::make_unique<ImFontAtlas>();
+  font_baker_ = std::thread([atlas = fonts_.get()] { build_ui_font_atlas(*atlas); });
 
   // Only video: joysticks or sensors would make SDL poll while waiting for events.
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdl_error("cannot start SDL");
@@ -134,14 +143,15 @@ std::string SdlWindow::open() {
                                              });
 
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  font_baker_.join();
+  ImGui::CreateContext(fonts_.get());
   imgui_context_ = true;
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = ini_.empty() ? nullptr : ini_.c_str();
   // Keys belong to the board; the App picks the pointer's shape itself.
   io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
   io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-  load_ui_fonts(io);
+  use_ui_fonts(io);
   if (!ImGui_ImplSDL2_InitForOpenGL(window_, gl_)) return "cannot connect ImGui to the window";
   imgui_sdl_ = true;
   if (!ImGui_ImplOpenGL3_Init("#version 330 core")) return "cannot connect ImGui to OpenGL";
@@ -164,7 +174,15 @@ std::string SdlWindow::create_window_and_context(bool see_through) {
   const bool visual_chosen = SDL_getenv(SDL_HINT_VIDEO_X11_WINDOW_VISUALID) != nullptr;
   std::string argb_visual;
   if (x11 && !visual_chosen) {
-    if (see_through) argb_visual = x11_argb_visual_id();
+    if (see_through) {
+      // The visual must be known before the window is made: ask through a hidden window
+      // without GL, on the X connection SDL then makes the GL window on.
+      SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+      if (SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN)) {
+        argb_visual = x11_argb_visual_id(probe);
+        SDL_DestroyWindow(probe);
+      }
+    }
     if (argb_visual.empty()) {
       SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
     } else {

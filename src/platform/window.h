@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
+#include "app/shell/host.h"
 
 namespace qv {
 

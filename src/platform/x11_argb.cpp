@@ -68,12 +68,11 @@ int note_x_error(Display*, XErrorEvent*) {
 
 }  // namespace
 
-std::string x11_argb_visual_id() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return {};
+std::string x11_argb_visual_id(SDL_Window* window) {
+  SDL_SysWMinfo wm;
+  if (!x11_info(window, wm)) return {};
   VisualID visual = 0;
-  const bool found = find_config(display, 0, &visual) != nullptr;
-  XCloseDisplay(display);
+  const bool found = find_config(wm.info.x11.display, 0, &visual) != nullptr;
   return found ? std::to_string(visual) : std::string();
 }
 

@@ -14,8 +14,10 @@
 namespace qv {
 
 // The id of a 32-bit visual with alpha that has a double-buffered RGBA8 GLX configuration,
-// as SDL's window-visual hint takes it; empty when the display offers none.
-std::string x11_argb_visual_id();
+// as SDL's window-visual hint takes it; empty when the display offers none. Asked on the X
+// connection of `window` (any SDL window, GL or not), so GL starts on SDL's own connection
+// only: a connection of our own would load and start the GL driver a second time.
+std::string x11_argb_visual_id(SDL_Window* window);
 
 // A core-profile GLX context of the given version for a window made with such a visual, or
 // null. SDL_GL_MakeCurrent, SDL_GL_SwapWindow and SDL_GL_DeleteContext work with it.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/utf8.h"
 #include "i18n/i18n.h"
 #include "storage/files.h"
 #include "storage/store.h"

@@ -70,7 +70,10 @@ struct Board {
 };
 
 Result<std::string> board_to_json(const Board& board);
+// Reads a board; every number that is not finite becomes the nearest finite one (NaN: 0), so
+// whatever opens can be saved again.
 Result<Board> parse_board(std::string_view bytes);
+void make_finite(Board& board);
 inline Board empty_board() {
   return Board{};
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf8.h"
+
 namespace qv {
 
 namespace {
@@ -24,24 +26,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Shortest round-trip digits and the decimal exponent of the first digit.
@@ -373,13 +357,13 @@ bool JsonReader::read_hex4(std::uint32_t& out) {
     return fail_at_next("EOF while parsing a string");
   }
   out = 0;
-  bool ok = true;
   for (int i = 0; i < 4; ++i) {
-    int h = hex_value(in_[pos_++]);
-    ok = ok && h >= 0;
-    out = (out << 4) | static_cast<std::uint32_t>(h < 0 ? 0 : h);
+    // The first character that is no hex digit is the one reported.
+    const int h = hex_value(in_[pos_++]);
+    if (h < 0) return fail_at_last("invalid escape");
+    out = (out << 4) | static_cast<std::uint32_t>(h);
   }
-  return ok || fail_at_last("invalid escape");
+  return true;
 }
 
 bool JsonReader::read_string(std::string_view& out) {

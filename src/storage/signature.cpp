@@ -1,5 +1,8 @@
 #include "storage/signature.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "storage/json.h"
 
 namespace qv {
@@ -25,7 +28,16 @@ Result<std::string> write_signatures_json(const Signatures& signatures) {
 }
 
 Result<Signatures> parse_signatures(std::string_view bytes) {
-  return from_json<Signatures>(bytes);
+  auto map = from_json<Signatures>(bytes);
+  if (!map) return map;
+  // The writer refuses a number that is not finite, so one such entry would keep the whole
+  // file from ever being written again; it goes, and is computed anew like a missing one.
+  std::erase_if(*map, [](const auto& entry) {
+    const auto& palette = entry.second.palette;
+    return std::any_of(palette.begin(), palette.end(),
+                       [](const auto& c) { return !std::isfinite(c.second); });
+  });
+  return map;
 }
 
 Result<Latest> Latest::deserialize(std::string_view bytes) {

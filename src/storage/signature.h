@@ -23,6 +23,7 @@ struct Signature {
 using Signatures = std::unordered_map<std::string, Signature>;
 
 Result<std::string> write_signatures_json(const Signatures& signatures);
+// Entries holding a number that is not finite are left out.
 Result<Signatures> parse_signatures(std::string_view bytes);
 
 // The update manifest, latest.json.

@@ -14,62 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int32_t kIllFormed = -1;
-
-// Decodes the code point at s[i] and moves i past it. An ill-formed sequence gives kIllFormed
-// and covers only its longest valid-looking start (at least one byte), so one replacement
-// character stands for each broken sequence, as Unicode recommends.
-std::int32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i++]);
-  if (b0 < 0x80) return b0;
-  int length = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) lo = 0xA0;  // overlong
-    if (b0 == 0xED) hi = 0x9F;  // surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) lo = 0x90;  // overlong
-    if (b0 == 0xF4) hi = 0x8F;  // beyond U+10FFFF
-  } else {
-    return kIllFormed;
-  }
-  std::int32_t cp = b0 & (0x7F >> length);
-  for (int k = 1; k < length; ++k) {
-    if (i >= s.size()) return kIllFormed;
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < lo || b > hi) return kIllFormed;
-    cp = (cp << 6) | (b & 0x3F);
-    ++i;
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return cp;
-}
-
 bool keeps(std::int32_t c) {
   if (c == ' ' || c == '-' || c == '_') return true;
   if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
   const int type = u_charType(c);
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
-
-// Trims Unicode White_Space from both ends; broken bytes count as content.
-std::string_view trim_white_space(std::string_view s) {
-  std::size_t begin = std::string_view::npos, end = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t start = i;
-    const std::int32_t c = next_code_point(s, i);
-    if (c == kIllFormed || !u_isUWhiteSpace(c)) {
-      if (begin == std::string_view::npos) begin = start;
-      end = i;
-    }
-  }
-  if (begin == std::string_view::npos) return {};
-  return s.substr(begin, end - begin);
 }
 
 // The components that make a path what it is: the iteration's empty element for a trailing
@@ -97,39 +46,46 @@ std::string_view env(const char* name) {
   return value ? std::string_view(value) : std::string_view();
 }
 
-std::optional<std::string> read_config(const char* name) {
-  auto folders = user_folders();
-  if (!folders) return std::nullopt;
-  auto bytes = read_whole_file(folders->config / name);
+std::optional<std::string> read_config(const char* name, const UserFolders& folders) {
+  auto bytes = read_whole_file(folders.config / name);
   if (!bytes) return std::nullopt;
   return std::move(bytes).value();
 }
 
-template <class T>
-void write_config(const char* name, const T& record) {
+std::optional<std::string> read_config(const char* name) {
   auto folders = user_folders();
-  if (!folders) return;
+  if (!folders) return std::nullopt;
+  return read_config(name, *folders);
+}
+
+template <class T>
+void write_config(const char* name, const T& record, const UserFolders& folders) {
   std::error_code ec;
-  fs::create_directories(folders->config, ec);  // a failure shows in the write
+  fs::create_directories(folders.config, ec);  // a failure shows in the write
   auto bytes = to_json(record, JsonLayout::Pretty);
   if (!bytes) return;
-  (void)write_file_atomically(folders->config / name, *bytes);
+  (void)write_file_atomically(folders.config / name, *bytes);
+}
+
+template <class T>
+void write_config(const char* name, const T& record) {
+  if (auto folders = user_folders()) write_config(name, record, *folders);
+}
+
+std::vector<fs::path> load_recent(const UserFolders& folders) {
+  auto bytes = read_config("recent.json", folders);
+  if (!bytes) return {};
+  auto recent = from_json<Recent>(*bytes);
+  if (!recent) return {};
+  std::vector<fs::path> boards = std::move(recent).value().boards;
+  std::erase_if(boards, [](const fs::path& p) {
+    std::error_code ec;
+    return !fs::is_directory(p, ec);
+  });
+  return boards;
 }
 
 }  // namespace
-
-std::string lossy_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t start = i;
-    if (next_code_point(s, i) == kIllFormed)
-      out += "\xEF\xBF\xBD";  // U+FFFD
-    else
-      out.append(s.substr(start, i - start));
-  }
-  return out;
-}
 
 std::optional<UserFolders> user_folders(const UserEnvironment& e) {
   auto config = xdg_folder(e.xdg_config_home, e.home, ".config");
@@ -196,28 +152,23 @@ void save_settings(const Settings& settings) {
 }
 
 std::vector<fs::path> load_recent() {
-  auto bytes = read_config("recent.json");
-  if (!bytes) return {};
-  auto recent = from_json<Recent>(*bytes);
-  if (!recent) return {};
-  std::vector<fs::path> boards = std::move(recent).value().boards;
-  std::erase_if(boards, [](const fs::path& p) {
-    std::error_code ec;
-    return !fs::is_directory(p, ec);
-  });
-  return boards;
+  auto folders = user_folders();
+  return folders ? load_recent(*folders) : std::vector<fs::path>{};
 }
 
 void add_recent(const fs::path& folder) {
-  if (!user_folders()) return;
+  if (auto folders = user_folders()) add_recent(folder, *folders);
+}
+
+void add_recent(const fs::path& folder, const UserFolders& folders) {
   std::error_code ec;
   fs::path canonical = fs::canonical(folder, ec);
   if (ec) canonical = folder;
-  Recent recent{load_recent()};
+  Recent recent{load_recent(folders)};
   std::erase_if(recent.boards, [&](const fs::path& p) { return same_path(p, canonical); });
   recent.boards.insert(recent.boards.begin(), std::move(canonical));
   if (recent.boards.size() > kMaxRecent) recent.boards.resize(kMaxRecent);
-  write_config("recent.json", recent);
+  write_config("recent.json", recent, folders);
 }
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "storage/json.h"
 
 namespace qv {
@@ -72,8 +73,6 @@ std::filesystem::path boards_root();
 std::string keep_name_chars(std::string_view text);
 // A folder name from a name the user typed; none when nothing usable is left.
 std::optional<std::string> sanitize_board_name(std::string_view text);
-// The text with each ill-formed UTF-8 sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view s);
 
 // The last name in a path as valid UTF-8; the whole path for a root, "" or a path ending "..".
 std::string display_name(const std::filesystem::path& path);
@@ -88,5 +87,8 @@ void save_settings(const Settings& settings);
 std::vector<std::filesystem::path> load_recent();
 // Puts the folder (canonical when possible) first in recent.json.
 void add_recent(const std::filesystem::path& folder);
+// The same in the given folders, without reading the environment (so it may run on a thread
+// while another changes it).
+void add_recent(const std::filesystem::path& folder, const UserFolders& folders);
 
 }  // namespace qv

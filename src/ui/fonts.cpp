@@ -134,7 +134,15 @@ float face_height_per_em(std::span<const unsigned char> ttf) {
 }
 
 void load_ui_fonts(ImGuiIO& io) {
-  ImFontAtlas& atlas = *io.Fonts;
+  build_ui_font_atlas(*io.Fonts);
+  use_ui_fonts(io);
+}
+
+void use_ui_fonts(ImGuiIO& io) {
+  if (!io.Fonts->Fonts.empty()) io.FontDefault = io.Fonts->Fonts[0];
+}
+
+void build_ui_font_atlas(ImFontAtlas& atlas) {
   atlas.Clear();
   for (const float px : kUiFontSizes) {
     // Horizontal oversampling sharpens small text; large text does not need it.
@@ -146,7 +154,6 @@ void load_ui_fonts(ImGuiIO& io) {
   const float strong_px = open_sans > 0.0f ? kUiFontSizes[0] * bold / open_sans : kUiFontSizes[0];
   add_font(atlas, "DejaVu Sans Bold", {kDejaVuBold, kDejaVuSans, kDejaVuSerif}, std::round(strong_px), 2);
   add_font(atlas, "DejaVu Sans Mono", {kDejaVuMono, kDejaVuSans, kDejaVuSerif}, kMonoFontSize, 2);
-  io.FontDefault = atlas.Fonts[0];
   atlas.Build();
 }
 

@@ -25,6 +25,11 @@ const ImWchar* ui_glyph_ranges();
 // Run it before the renderer makes its font texture.
 void load_ui_fonts(ImGuiIO& io);
 
+// The same for an atlas of no context, on any thread; a context made with it then takes
+// use_ui_fonts.
+void build_ui_font_atlas(ImFontAtlas& atlas);
+void use_ui_fonts(ImGuiIO& io);
+
 // Fonts of the current ImGui context's atlas, as load_ui_fonts made it. Null before that; ImGui
 // then draws with its current font.
 ImFont* ui_font_for_size(float px);  // the nearest baked size at or above px, else the largest

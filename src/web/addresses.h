@@ -1,14 +1,24 @@
 #pragma once
 
-// Text rules for web addresses.
+// What counts as a web address in pasted or typed text, and the site name a link card shows.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace qv {
 
-// The short site name a link card shows: the host with its port, without "www." in front and
-// without a user:password part, so a card never shows a password pasted with the address.
+// The text trimmed, when it begins with "http://" or "https://" (any letter case) and holds no
+// white space; its letter case is kept.
+std::optional<std::string> web_address(std::string_view text);
+
+// Also a host typed without a scheme ("example.com/a"), which gains "https://": the part
+// before the first "/", "?" or "#" must hold a dot, and neither the text nor that part may
+// start or end with one.
+std::optional<std::string> guess_web_address(std::string_view text);
+
+// The host (and port) of an address, without scheme, "user:password@" and leading "www.";
+// an address without "://" gives its text before the first "/", "?" or "#". May be empty.
 std::string link_host(std::string_view address);
 
 }  // namespace qv

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "base/text.h"
+#include "storage/json.h"
+
 namespace qv {
 
 namespace {
@@ -24,9 +27,13 @@ std::optional<std::string> checked(std::string_view candidate) {
 
 }  // namespace
 
-std::optional<std::string> video_id(std::string_view address) {
+std::optional<std::string> video_id(std::string_view address, const VideoSite& site) {
   std::string_view rest = address;
   if (const auto scheme = rest.find("://"); scheme != std::string_view::npos) {
+    // Anything else that looks like one (javascript://youtu.be/…) must not open as a video.
+    const std::string_view name = rest.substr(0, scheme);
+    if (!equals_ignoring_ascii_case(name, "http") && !equals_ignoring_ascii_case(name, "https"))
+      return std::nullopt;
     rest = rest.substr(scheme + 3);
     rest = rest.substr(0, std::min(rest.find("://"), rest.size()));
   }
@@ -38,8 +45,8 @@ std::optional<std::string> video_id(std::string_view address) {
   while (host.starts_with("m."))
     host.remove_prefix(2);
 
-  if (host == VIDEO_SHORT_HOST) return checked(cut_at_any(path, "/?#"));
-  if (host != VIDEO_MAIN_HOST && host != VIDEO_MUSIC_HOST && host != VIDEO_NOCOOKIE_HOST) return std::nullopt;
+  if (host == site.short_host) return checked(cut_at_any(path, "/?#"));
+  if (host != site.main_host && host != site.music_host && host != site.nocookie_host) return std::nullopt;
 
   if (path.starts_with("watch?")) {
     std::string_view query = path.substr(6);
@@ -59,14 +66,45 @@ std::optional<std::string> video_id(std::string_view address) {
   return checked(cut_at_any(next, "?#"));
 }
 
-std::string video_oembed_address(std::string_view id) {
-  const std::string main = "www." + std::string(VIDEO_MAIN_HOST);
-  return "https://" + main + "/oembed?format=json&url=https://" + main + "/watch?v=" + std::string(id);
+std::string video_watch_address(std::string_view id, const VideoSite& site) {
+  return site.main_origin + "/watch?v=" + std::string(id);
 }
 
-std::string video_thumbnail_address(std::string_view id, std::string_view name) {
-  return "https://" + std::string(VIDEO_THUMBNAIL_HOST) + "/vi/" + std::string(id) + "/" + std::string(name) +
-         ".jpg";
+std::string video_oembed_address(std::string_view id, const VideoSite& site) {
+  return site.main_origin + "/oembed?format=json&url=" + video_watch_address(id, site);
+}
+
+std::string video_thumbnail_address(std::string_view id, std::string_view name, const VideoSite& site) {
+  return site.thumbnail_origin + "/vi/" + std::string(id) + "/" + std::string(name) + ".jpg";
+}
+
+std::optional<std::string> oembed_title(std::string_view body) {
+  JsonReader r(body);
+  char c;
+  if (!r.peek(c) || c != '{') return std::nullopt;
+  r.advance();
+  std::optional<std::string> title;
+  JsonReader::Members members;
+  std::string_view key;
+  int more;
+  while ((more = r.next_key(members, key)) == 1) {
+    const bool is_title = key == "title";
+    if (!r.colon()) return std::nullopt;
+    if (is_title && r.peek(c) && c == '"') {
+      r.advance();
+      std::string_view value;
+      if (!r.read_string(value)) return std::nullopt;
+      title = std::string(value);
+    } else if (!r.skip_value()) {
+      return std::nullopt;
+    } else if (is_title) {
+      title.reset();  // a later "title" that is no string wins, as in a parsed object
+    }
+  }
+  if (more < 0 || !r.peek(c) || c != '}') return std::nullopt;
+  r.advance();
+  if (r.peek(c)) return std::nullopt;  // trailing characters
+  return title;
 }
 
 }  // namespace qv

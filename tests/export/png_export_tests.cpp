@@ -17,15 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::item_at;
+using testing::names_in;
 using testing::TempDir;
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(ExportFileName, UtcAndZeroPadded) {
   const std::pair<std::int64_t, const char*> cases[] = {

@@ -84,12 +84,6 @@ TEST_F(ExportText, WrapsWordByWord) {
     EXPECT_EQ(wrap_text(font, c.text, 20.0f, c.width), c.lines) << c.text;
 }
 
-TEST_F(ExportText, TrimsUnicodeSpace) {
-  EXPECT_EQ(trim_unicode_space(" \u00a0 caption\u3000\n"), "caption");
-  EXPECT_EQ(trim_unicode_space("\u2003 "), "");
-  EXPECT_EQ(trim_unicode_space("a b"), "a b");
-}
-
 Picture gray_picture(std::uint32_t w, std::uint32_t h) {
   return make_picture(w, h, 100, 100, 100, 77);
 }

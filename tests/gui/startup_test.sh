@@ -54,13 +54,17 @@ case "$out" in
 esac
 [ ! -e "$XDG_CONFIG_HOME/quiverlen/recent.json" ] || fail "recent.json written for a board that did not open"
 
-# The helper-process switches are recognised and never report success while they are missing.
-for switch in --play-video --grab-frames; do
-  rc=0
-  out=$("$exe" "$switch" 2>&1 < /dev/null) || rc=$?
-  [ "$rc" -eq 1 ] || fail "exit code $rc for $switch"
-  case "$out" in quiverlen:*) ;; *) fail "message for $switch: $out" ;; esac
-done
+# The helper-process switches are recognised before any board is opened: the player refuses a
+# missing link, and the grabber without a display says why and opens nothing in its place.
+rc=0
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --play-video 2>&1 < /dev/null) || rc=$?
+[ "$rc" -eq 1 ] || fail "exit code $rc for --play-video without a link"
+[ "$out" = "quiverlen: not a video link" ] || fail "message for --play-video: $out"
+rc=0
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --grab-frames 2>&1 < /dev/null) || rc=$?
+[ "$rc" -eq 0 ] || fail "exit code $rc for --grab-frames"
+case "$out" in "quiverlen: frame grabber: "*) ;; *) fail "message for --grab-frames: $out" ;; esac
+[ ! -e "$XDG_DATA_HOME/quiverlen" ] || fail "a helper switch made a board folder"
 
 # The window on the default board of a new user.
 board="$XDG_DATA_HOME/quiverlen/default"

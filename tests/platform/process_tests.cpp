@@ -230,6 +230,31 @@ TEST(StartDetached, QuickChildrenLeaveNoZombies) {
     EXPECT_TRUE(eventually([&] { return !still_our_child(pid); })) << pid << " state " << process_state(pid);
 }
 
+TEST(RunWithTimeLimit, EndsAtTheLimitOrGivesTheExitCode) {
+  struct Case {
+    std::vector<std::string> argv;
+    double limit;
+    bool timed_out;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {{"sh", "-c", "exit 3"}, 10.0, false, 3},
+      {{"sleep", "30"}, 0.2, true, 128 + SIGTERM},
+      // One that ignores SIGTERM is killed a second later.
+      {{"sh", "-c", "trap '' TERM; while :; do :; done"}, 0.2, true, 128 + SIGKILL},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto run = run_with_time_limit(c.argv, c.limit);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(run) << c.argv.back();
+    EXPECT_EQ(run->timed_out, c.timed_out) << c.argv.back();
+    EXPECT_EQ(run->exit_code, c.exit_code) << c.argv.back();
+    EXPECT_LT(took, 10.0) << c.argv.back();
+  }
+  EXPECT_FALSE(run_with_time_limit({"quiverlen-no-such-program"}, 1.0));
+}
+
 TEST(FindProgram, SearchesTheAbsoluteFoldersOfPath) {
   TempDir dir;
   const fs::path first = dir / "first";

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace qv {
 namespace {
@@ -140,6 +141,82 @@ TEST(BoardJson, WritingRefusesPathsThatAreNotUtf8) {
   w.watch = WatchFolder{};
   w.watch->path = std::string("\xc3");
   EXPECT_FALSE(board_to_json(w).ok());
+}
+
+// One number past the 32-bit range in each kind of field: it opens as the nearest finite
+// value, and the board then saves and reads back.
+TEST(BoardJson, NumbersPastTheFloatRangeOpenAsTheNearestFiniteValue) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  const std::string view = R"("view": {"offset": [0, 0], "zoom": 1}, "next_id": 2)";
+  const auto with_item = [&](const std::string& fields) {
+    return R"({"items": [{"id": 1, "file": "a.png", "pos": [0, 0], "size": [10, 10])" + fields + "}], " +
+           view + "}";
+  };
+  const auto with_board = [&](const std::string& members) {
+    return R"({"items": [], )" + view + members + "}";
+  };
+  struct Case {
+    const char* what;
+    std::string json;
+    float (*field)(const Board&);
+    float expected;
+  };
+  const Case cases[] = {
+      {"position", R"({"items": [{"id": 1, "file": "", "pos": [1e39, 0.0], "size": [1, 1]}], )" + view + "}",
+       [](const Board& b) { return b.items[0].pos.x; }, kLargest},
+      {"size", R"({"items": [{"id": 1, "file": "", "pos": [0, 0], "size": [1, -1e39]}], )" + view + "}",
+       [](const Board& b) { return b.items[0].size.y; }, -kLargest},
+      {"crop", with_item(R"(, "crop": [0, 0, 1e300, 1])"), [](const Board& b) { return b.items[0].crop[2]; },
+       kLargest},
+      {"pinned rectangle", with_item(R"(, "pinned": [0, -1e39, 5, 5])"),
+       [](const Board& b) { return b.items[0].pinned->at(1); }, -kLargest},
+      {"mark point", with_item(R"(, "marks": [{"shape": {"Pen": null}, "points": [[0, 1e39]], "color": 0}])"),
+       [](const Board& b) { return b.items[0].marks[0].points[0].y; }, kLargest},
+      {"drawing", with_item(R"(, "kind": {"type": "Drawing", "mark": {"shape": {"Box": null},
+          "points": [[-1e39, 0]], "color": 1}})"),
+       [](const Board& b) { return b.items[0].kind.get<Kind::Drawing>()->mark.points[0].x; }, -kLargest},
+      {"guide point", with_item(R"(, "vanishing": [[0, 0], [1e39, 1]])"),
+       [](const Board& b) { return b.items[0].vanishing[1].x; }, kLargest},
+      {"view offset", R"({"items": [], "view": {"offset": [0, 1e39], "zoom": 1}, "next_id": 0})",
+       [](const Board& b) { return b.view.offset.y; }, kLargest},
+      {"view zoom", R"({"items": [], "view": {"offset": [0, 0], "zoom": -1e39}, "next_id": 0})",
+       [](const Board& b) { return b.view.zoom; }, -kLargest},
+      {"window opacity", with_board(R"(, "window": {"opacity": 1e39})"),
+       [](const Board& b) { return b.window.opacity; }, kLargest},
+      {"watermark opacity", with_board(R"(, "watermark": {"opacity": -1e39})"),
+       [](const Board& b) { return b.watermark.opacity; }, -kLargest},
+      {"watch cursor", with_board(R"(, "watch": {"cursor": [0, 0, 1e39]})"),
+       [](const Board& b) { return b.watch->cursor[2]; }, kLargest},
+      {"saved view", with_board(R"(, "saved_views": {"3": {"offset": [1e39, 0], "zoom": 1e39}})"),
+       [](const Board& b) { return b.saved_views.at(3).zoom; }, kLargest},
+      {"the largest float itself",
+       R"({"items": [], "view": {"offset": [3.4028235e38, 0], "zoom": 1}, "next_id": 0})",
+       [](const Board& b) { return b.view.offset.x; }, kLargest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto board = parse_board(c.json);
+    ASSERT_TRUE(board.ok()) << board.error().text;
+    EXPECT_EQ(c.field(*board), c.expected);
+    auto written = board_to_json(*board);
+    ASSERT_TRUE(written.ok()) << written.error().text;
+    EXPECT_NE(written->find(c.expected > 0 ? "3.4028235e+38" : "-3.4028235e+38"), std::string::npos);
+    auto back = parse_board(*written);
+    ASSERT_TRUE(back.ok()) << back.error().text;
+    EXPECT_EQ(c.field(*back), c.expected);
+    EXPECT_EQ(*board_to_json(*back), *written);
+  }
+}
+
+TEST(BoardJson, NotANumberOpensAsZeroAndTheWriterStillRefusesInfinities) {
+  Board b;
+  b.items.push_back(Item{});
+  b.items[0].pos = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+  EXPECT_EQ(board_to_json(b).error().text, "can't save a number that is not finite");
+  make_finite(b);
+  EXPECT_EQ(b.items[0].pos.x, 0.0f);
+  EXPECT_EQ(b.items[0].pos.y, std::numeric_limits<float>::max());
+  EXPECT_TRUE(board_to_json(b).ok());
 }
 
 TEST(View, ClampedZoom) {

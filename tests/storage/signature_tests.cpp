@@ -49,6 +49,26 @@ TEST(Signatures, ReadingRules) {
   }
 }
 
+// Such an entry would keep the whole file from being written again; it is computed anew instead.
+TEST(Signatures, EntriesWithNumbersPastTheFloatRangeAreDroppedOnReading) {
+  const char* shares[] = {"1e39", "-1e39", "333333333333333333333333333333333333333331.4"};
+  for (const char* share : shares) {
+    SCOPED_TRACE(share);
+    const std::string json =
+        std::string(R"({"a.png": {"values": [1, 2], "palette": [[[1, 2, 3], 0.5], [[0, 0, 0], )") + share +
+        R"(]]}, "b.png": {"values": [3], "palette": [[[4, 5, 6], 1.5]]}})";
+    auto map = parse_signatures(json);
+    ASSERT_TRUE(map.ok()) << map.error().text;
+    EXPECT_EQ(map->count("a.png"), 0u);
+    ASSERT_EQ(map->count("b.png"), 1u);
+    EXPECT_EQ(map->at("b.png").palette[0].second, 1.5f);
+    auto written = write_signatures_json(*map);
+    ASSERT_TRUE(written.ok()) << written.error().text;
+    EXPECT_EQ(*written, R"({"b.png":{"values":[3],"palette":[[[4,5,6],1.5]]}})");
+  }
+  EXPECT_EQ(parse_signatures(R"({"a": {"values": [], "palette": [[[0, 0, 0], 3.4028235e38]]}})")->size(), 1u);
+}
+
 TEST(Latest, ManifestForms) {
   auto minimal = Latest::deserialize(R"({"version": "0.6.0"})");
   ASSERT_TRUE(minimal.ok());

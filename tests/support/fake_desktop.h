@@ -1,12 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/desktop.h"
+#include "app/shell/desktop.h"
 
 namespace qv::testing {
 
@@ -27,9 +28,27 @@ class FakeDesktop : public Desktop {
   }
   std::optional<std::string> take_error() override { return std::exchange(error, std::nullopt); }
 
+  Result<void> start_frame_grabber(const std::filesystem::path& video,
+                                   const std::filesystem::path& incoming) override {
+    grabbers.push_back({video, incoming});
+    if (helper_error) return Error{*helper_error};
+    return {};
+  }
+  Result<void> start_video_player(const std::string& address, const std::string& title) override {
+    players.push_back({address, title});
+    if (helper_error) return Error{*helper_error};
+    return {};
+  }
+  // Runs on the snip's worker thread.
+  Result<std::optional<std::string>> snip_screen() override { return snip(); }
+
   std::optional<std::filesystem::path> answer;
   // Set: opening a path fails with this reason.
   std::optional<std::string> open_error;
+  std::optional<std::string> helper_error;  // helpers fail to start with this text
+  std::function<Result<std::optional<std::string>>()> snip = [] { return std::optional<std::string>(); };
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> grabbers;
+  std::vector<std::pair<std::string, std::string>> players;
   std::vector<FileDialog> dialogs;
   std::vector<std::string> addresses;
   std::vector<std::filesystem::path> paths;

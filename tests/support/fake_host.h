@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
+#include "app/shell/host.h"
 #include "base/clock.h"
 
 namespace qv::testing {

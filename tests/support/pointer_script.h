@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/app.h"
+#include "app/shell/app.h"
 #include "support/fake_host.h"
 
 namespace qv::testing {

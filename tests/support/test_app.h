@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/app.h"
+#include "app/shell/app.h"
 #include "storage/store.h"
 #include "support/env.h"
 #include "support/fake_host.h"

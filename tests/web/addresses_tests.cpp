@@ -2,23 +2,70 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace qv {
 namespace {
 
-TEST(LinkHost, SiteNamesOfAddresses) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"https://www.example.org/path", "example.org"},
-      {"http://www.www.Example.org:8080/x?y#z", "Example.org:8080"},
-      {"example.org/path/page", "example.org"},
-      {"https://user:secret@example.org/", "example.org"},
+TEST(WebAddress, PastedTextThatIsAnAddress) {
+  const struct {
+    std::string text;
+    std::optional<std::string> address;
+  } cases[] = {
+      {"  HTTPS://Example.COM/Pic.PNG\n", "HTTPS://Example.COM/Pic.PNG"},
+      {"http://example.com", "http://example.com"},
+      {"\xE2\x80\x83https://example.com\xE3\x80\x80", "https://example.com"},  // em space, ideographic space
+      {"https://exa mple.com", std::nullopt},
+      {"https://example.com/\xC2\x85x", std::nullopt},  // U+0085 inside
+      {"ftp://example.com/a", std::nullopt},
+      {"example.com", std::nullopt},
+      {"https:/example.com", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(web_address(c.text), c.address) << c.text;
+}
+
+TEST(WebAddress, TypedTextGainsAScheme) {
+  const struct {
+    std::string text;
+    std::optional<std::string> address;
+  } cases[] = {
+      {"example.com/a/b", "https://example.com/a/b"},
+      {" example.com?q=1 ", "https://example.com?q=1"},
+      {"http://Example.com", "http://Example.com"},
+      {"word", std::nullopt},
+      {".example.com", std::nullopt},
+      {"example.com./a", std::nullopt},
+      {"example/a.b", std::nullopt},  // the only dot is behind the first "/"
+      {"example#a.b", std::nullopt},
+      {"two words.com", std::nullopt},
+      {"   ", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(guess_web_address(c.text), c.address) << c.text;
+}
+
+TEST(WebAddress, LinkHost) {
+  const struct {
+    std::string address;
+    std::string host;
+  } cases[] = {
+      {"https://www.example.com/a", "example.com"},
+      {"https://www.www.Example.com:8443/a?b#c", "Example.com:8443"},
+      {"example.com/path", "example.com"},
+      {"https://user:secret@www.example.com/a", "example.com"},  // never the password
+      {"https://a@b@example.com", "example.com"},
       {"https://me@www.example.org", "example.org"},
-      {"https://a.org?q=http://b.org", "a.org"},
       {"scheme://one://two", "one"},
+      {"https://example.com/mail@home", "example.com"},
+      {"https://example.com?next=https://other.com", "example.com"},
       {"https://", ""},
       {"", ""},
   };
-  for (const auto& [address, host] : cases)
-    EXPECT_EQ(link_host(address), host) << address;
+  for (const auto& c : cases)
+    EXPECT_EQ(link_host(c.address), c.host) << c.address;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace qv {
 namespace {
 
@@ -37,6 +40,13 @@ TEST(VideoId, RecognisesTheSitesAddressForms) {
       {"https://youtube.com/watch?v=dQw4w9WgX%Q", false},
       {"https://youtu.be/watch?v=" + id, false},
       {"https://example.com/watch?v=" + id, false},
+      {"HTTPS://youtu.be/" + id, true},
+      {"Http://youtube.com/watch?v=" + id, true},
+      // Only the web's schemes, so no script or file ever opens as a video.
+      {"javascript://youtu.be/" + id + "?%0Aalert(1)", false},
+      {"file://youtu.be/" + id, false},
+      {"ftp://youtube.com/watch?v=" + id, false},
+      {"://youtu.be/" + id, false},
   };
   for (const auto& c : cases) {
     const auto got = video_id(c.address);
@@ -51,6 +61,35 @@ TEST(VideoId, Addresses) {
   EXPECT_EQ(video_oembed_address("abc"),
             "https://www.youtube.com/oembed?format=json&url=https://www.youtube.com/watch?v=abc");
   EXPECT_EQ(video_thumbnail_address("abc", "hqdefault"), "https://i.ytimg.com/vi/abc/hqdefault.jpg");
+  EXPECT_EQ(video_watch_address("abc"), "https://www.youtube.com/watch?v=abc");
+
+  VideoSite local;
+  local.main_origin = "http://127.0.0.1:8080";
+  local.thumbnail_origin = "http://127.0.0.1:8081";
+  EXPECT_EQ(video_oembed_address("abc", local),
+            "http://127.0.0.1:8080/oembed?format=json&url=http://127.0.0.1:8080/watch?v=abc");
+  EXPECT_EQ(video_thumbnail_address("abc", "maxresdefault", local),
+            "http://127.0.0.1:8081/vi/abc/maxresdefault.jpg");
+}
+
+TEST(VideoId, OembedTitle) {
+  const struct {
+    std::string body;
+    std::optional<std::string> title;
+  } cases[] = {
+      {R"({"title":"  Rock &amp; Roll \u00e9 ","author_name":"x"})", "  Rock &amp; Roll \xC3\xA9 "},
+      {R"({"type":"video","html":{"a":[1,2,{"b":null}]},"title":"Last"})", "Last"},
+      {R"({"title":"first","title":"second"})", "second"},
+      {R"({"title":42})", std::nullopt},
+      {R"({"author_name":"x"})", std::nullopt},
+      {R"(["title","x"])", std::nullopt},
+      {R"({"title":"x"} trailing)", std::nullopt},
+      {R"({"title":"x")", std::nullopt},
+      {"<html>not json</html>", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(oembed_title(c.body), c.title) << c.body;
 }
 
 }  // namespace

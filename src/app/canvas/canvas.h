@@ -1,0 +1,39 @@
+#pragma once
+
+// The canvas room: the camera, painting the board, hit testing, marks, motion, the overlays
+// and the help panel.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/canvas/camera.h"
+#include "app/canvas/hit_test.h"
+#include "app/canvas/motion.h"
+#include "app/canvas/overlays.h"
+#include "app/canvas/paint.h"
+#include "base/clock.h"
+#include "base/rect.h"
+#include "base/vec2.h"
+#include "storage/kind.h"
+
+namespace qv {
+
+struct Hint {
+  std::string text;
+  Instant at = 0.0;
+};
+
+struct CanvasState {
+  MotionState motion;
+  std::optional<Hint> hint;
+  bool help_open = false;
+  bool draw_mode = false;
+  bool show_drawings = true;
+  MarkShape draw_shape = MarkShape::Arrow;
+  std::uint8_t draw_color = 0;
+  std::optional<Vec2> minimap_drag;
+  std::optional<Rect> help_rect;
+};
+
+}  // namespace qv

@@ -1,0 +1,440 @@
+#include "app/canvas/paint.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <variant>
+
+#include "app/canvas/camera.h"
+#include "app/canvas/help_overlay.h"
+#include "app/canvas/marks.h"
+#include "app/canvas/paint_order.h"
+#include "app/shell/app.h"
+#include "i18n/i18n.h"
+#include "storage/geometry.h"
+
+namespace qv {
+
+namespace {
+
+constexpr PremulColor kBackground = PremulColor::opaque(30, 31, 34);
+constexpr PremulColor kDot = PremulColor::opaque(48, 50, 54);
+constexpr float kDotRadius = 1.2f;
+constexpr PremulColor kSnapGuide = PremulColor::opaque(255, 80, 200);
+constexpr PremulColor kEmptyText = PremulColor::opaque(120, 120, 120);
+constexpr PremulColor kStatusText = PremulColor::opaque(140, 140, 140);
+constexpr PremulColor kCaption = PremulColor::opaque(205, 205, 205);
+constexpr PremulColor kLoading = PremulColor::opaque(50, 50, 50);
+constexpr PremulColor kFailed = PremulColor::opaque(70, 30, 30);
+constexpr PremulColor kFailedText = PremulColor::opaque(255, 128, 128);
+constexpr PremulColor kCropDim = PremulColor::opaque(90, 90, 90);
+constexpr PremulColor kCropWhole = PremulColor::opaque(150, 150, 150);
+constexpr PremulColor kStandIn = PremulColor::opaque(120, 120, 120);
+constexpr PremulColor kStandInText = PremulColor::opaque(160, 160, 160);
+constexpr Rect4 kWholeCrop{0.0f, 0.0f, 1.0f, 1.0f};
+constexpr std::string_view kSeparator = "  \u00b7  ";
+
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
+}
+
+std::string_view kind_name(const Kind& kind) {
+  static constexpr std::array<std::string_view, 8> names{"Image",       "Palette", "Note",    "Frame",
+                                                         "Placeholder", "File",    "Drawing", "Link"};
+  return names[kind.value.index()];
+}
+
+std::string_view color_blind_check_text(ColorBlind kind) {
+  switch (kind) {
+    case ColorBlind::Deuteranopia:
+      return "Color-blind check: deuteranopia (no green, the most common)";
+    case ColorBlind::Protanopia:
+      return "Color-blind check: protanopia (no red)";
+    case ColorBlind::Tritanopia:
+      return "Color-blind check: tritanopia (no blue, rare)";
+  }
+  return {};
+}
+
+Rect grown(const Rect& rect, float by) {
+  return {rect.min - Vec2{by, by}, rect.max + Vec2{by, by}};
+}
+
+TexturedQuad quad_of(std::uint64_t texture, const Rect& rect, const Rect4& crop, std::uint8_t rotation,
+                     bool flip_x, PremulColor tint, float angle) {
+  std::array<Vec2, 4> corners{rect.min, Vec2{rect.max.x, rect.min.y}, rect.max, Vec2{rect.min.x, rect.max.y}};
+  if (angle != 0.0f) {
+    const Vec2 c = rect.center();
+    const float cs = std::cos(angle);
+    const float sn = std::sin(angle);
+    for (Vec2& p : corners) {
+      const Vec2 d = p - c;
+      p = {c.x + cs * d.x - sn * d.y, c.y + sn * d.x + cs * d.y};
+    }
+  }
+  const std::array<Vec2, 4> uvs{Vec2{crop[0], crop[1]}, Vec2{crop[2], crop[1]}, Vec2{crop[2], crop[3]},
+                                Vec2{crop[0], crop[3]}};
+  const int f = flip_x ? 1 : 0;
+  const int q = rotation % 4;
+  TexturedQuad quad{texture, {}};
+  for (int k = 0; k < 4; ++k) {
+    const int corner = ((k ^ f) - q + 4) % 4;
+    quad.vertices[static_cast<std::size_t>(k)] = {corners[static_cast<std::size_t>(k)],
+                                                  uvs[static_cast<std::size_t>(corner)], tint};
+  }
+  return quad;
+}
+
+// The values the item loop hands to a kind's look.
+struct ItemPaint {
+  const Item& item;
+  Rect rect;     // after motion
+  Rect unmoved;  // item_screen_rect
+  float alpha = 1.0f;
+  float angle = 0.0f;
+  float lift = 0.0f;
+  bool selected = false;
+  bool editing = false;
+  float zoom = 1.0f;
+};
+
+void paint_dot_grid(Painter& painter, const Rect& canvas, const View& view, float opacity) {
+  const float step = dot_step(view.zoom);
+  const Vec2 origin = canvas.min + view.offset;
+  const float x0 = first_dot(origin.x, canvas.min.x, step);
+  const float y0 = first_dot(origin.y, canvas.min.y, step);
+  const PremulColor color = kDot.at(opacity);
+  if (color.transparent()) return;
+  for (int row = 0;; ++row) {
+    const float y = y0 + static_cast<float>(row) * step;
+    if (!(y < canvas.max.y)) break;
+    for (int column = 0;; ++column) {
+      const float x = x0 + static_cast<float>(column) * step;
+      if (!(x < canvas.max.x)) break;
+      painter.fill_circle({x, y}, kDotRadius, color);
+    }
+  }
+}
+
+// Returns how far the caption reaches below the item (0 without one), drawn or not.
+float paint_caption(Painter& painter, const ItemPaint& p) {
+  const std::string& caption = p.item.caption;
+  if (p.editing || is_blank(caption)) return 0.0f;
+  const float nominal = 15.0f * p.zoom;
+  const float size = std::max(nominal, 1.0f);
+  const float wrap = std::max(p.rect.width(), 1.0f);
+  const float gap = 8.0f * p.zoom;
+  const Vec2 extent = painter.measure_text(FontFamily::Proportional, size, caption, wrap);
+  if (nominal >= 5.0f)
+    painter.text(FontFamily::Proportional, size, {p.rect.min.x, p.rect.max.y + gap}, kCaption.at(p.alpha),
+                 caption, wrap);
+  return extent.y + gap;
+}
+
+void draw_picture_texture(Painter& painter, const ItemPaint& p, const TextureView& texture, bool crop_target,
+                          const Rect& whole) {
+  if (crop_target)
+    painter.quad(
+        quad_of(texture.id, whole, kWholeCrop, p.item.rotation, p.item.flip_x, kCropDim.at(p.alpha), 0.0f));
+  paint_lift_shadow(painter, p.item, p.rect, p.lift);
+  painter.quad(image_quad(texture.id, p.rect, p.item, WHITE.at(p.alpha), p.angle));
+}
+
+void paint_picture(App& app, Painter& painter, TextureSource& textures, const ItemPaint& p) {
+  const Item& item = p.item;
+  const Vec2 drawn = p.rect.size();
+  // The colour picker reads the plain picture's pixels.
+  if (app.study.picker_on) static_cast<void>(textures.texture_for(item.file, Filter{Filter::Plain{}}, drawn));
+
+  const bool crop_target = app.study.crop_session && *app.study.crop_session == item.id;
+  const Rect whole = crop_target ? whole_picture_rect(item, p.unmoved) : Rect{};
+  const Filter filter = shown_filter(app, item);
+  const TextureLookup state = textures.texture_for(item.file, filter, drawn);
+  if (const auto* ready = std::get_if<TextureView>(&state)) {
+    TextureView shown = *ready;
+    // Filtered views of an animated picture show its still picture.
+    if (filter.is<Filter::Plain>())
+      if (const auto frame = textures.animated_frame(item.file)) shown = *frame;
+    std::string key = textures.key_for(item.file, filter, drawn);
+    std::string& last = app.pictures.last_shown_keys[item.id];
+    if (last != key) last = std::move(key);
+    draw_picture_texture(painter, p, shown, crop_target, whole);
+  } else if (std::holds_alternative<TextureLoading>(state)) {
+    // Keep the old look while a new variant decodes.
+    std::optional<TextureView> last;
+    if (const auto it = app.pictures.last_shown_keys.find(item.id); it != app.pictures.last_shown_keys.end())
+      last = textures.ready(it->second);
+    if (last)
+      draw_picture_texture(painter, p, *last, crop_target, whole);
+    else
+      painter.fill_rect(p.rect, kLoading.at(p.alpha));
+  } else {
+    const std::string& error = std::get<std::string>(state);
+    painter.fill_rect(p.rect, kFailed);
+    const Vec2 size = painter.measure_text(FontFamily::Proportional, 12.0f, error);
+    painter.text(FontFamily::Proportional, 12.0f, p.rect.center() - size * 0.5f, kFailedText, error);
+  }
+
+  // The composition guide (item.guide, item.guide_orientation) is drawn here, over the rect.
+
+  if (app.canvas_state.show_drawings && !item.marks.empty()) {
+    painter.push_clip(p.rect);
+    for (const Mark& mark : item.marks)
+      mark_shapes(painter, p.rect, mark_to_item_space(item, mark), p.zoom, p.alpha);
+    painter.pop_clip();
+  }
+
+  if (crop_target) {
+    painter.stroke_rect(whole, kCropWhole, 1.0f, StrokeAlign::Outside);
+    painter.stroke_rect(p.rect, WHITE, 2.0f, StrokeAlign::Outside);
+  } else if (p.selected && std::abs(p.angle) < 0.01f) {
+    paint_selection_outline(painter, p.rect, !item.locked);
+  }
+}
+
+// Kinds whose cards are not drawn yet show their rect and their kind's name.
+void paint_stand_in(Painter& painter, const ItemPaint& p) {
+  painter.stroke_rect(p.rect, kStandIn.at(p.alpha), 1.0f, StrokeAlign::Inside);
+  if (std::min(p.rect.width(), p.rect.height()) < 16.0f) return;
+  painter.push_clip(p.rect);
+  painter.text(FontFamily::Proportional, 12.0f, p.rect.min + Vec2{4.0f, 4.0f}, kStandInText.at(p.alpha),
+               kind_name(p.item.kind));
+  painter.pop_clip();
+}
+
+void paint_item(App& app, Painter& painter, TextureSource& textures, const ItemPaint& p) {
+  const Item& item = p.item;
+  if (item.kind.is<Kind::Image>()) {
+    paint_picture(app, painter, textures, p);
+    return;  // pictures draw their own outline
+  }
+  if (const auto* drawing = item.kind.get<Kind::Drawing>()) {
+    if (app.canvas_state.show_drawings) mark_shapes(painter, p.rect, drawing->mark, p.zoom, p.alpha);
+  } else {
+    // Palette, note, frame, image slot, file and link cards are drawn here.
+    paint_stand_in(painter, p);
+  }
+  if (p.selected) paint_selection_outline(painter, p.rect, !item.locked);
+}
+
+void paint_hint(App& app, Painter& painter, const Rect& canvas, Instant now) {
+  if (!app.canvas_state.hint) return;
+  // "Exporting…" stays until the export's result replaces it.
+  const bool export_running = app.export_state.exporting && app.canvas_state.hint->text == tr("Exporting…");
+  if (now - app.canvas_state.hint->at >= HINT_SECONDS && !export_running) {
+    app.canvas_state.hint.reset();
+    return;
+  }
+  const std::string& text = app.canvas_state.hint->text;
+  const Vec2 size = painter.measure_text(FontFamily::Proportional, 15.0f, text);
+  painter.text(FontFamily::Proportional, 15.0f,
+               {canvas.center().x - size.x * 0.5f, canvas.max.y - 24.0f - size.y}, WHITE, text);
+  // Without input no frame would come to take the hint away.
+  app.repainter->request_repaint_after(0.25);
+}
+
+}  // namespace
+
+Filter shown_filter(std::optional<ColorBlind> color_blind, std::uint8_t board_values, const Item& item) {
+  if (color_blind) return Filter::ColorBlind{*color_blind};
+  if (board_values == 1) return Filter::Gray{};
+  if (board_values == 2) return Filter::Analysis{Analysis::Values3};
+  return item_filter(item);
+}
+
+Filter shown_filter(const App& app, const Item& item) {
+  return shown_filter(app.study.color_blind, app.study.board_values, item);
+}
+
+float dot_step(float zoom) {
+  // Zoom is kept in range where it is set; a stray value must still not stall the loop.
+  const float z = std::isnan(zoom) ? 1.0f : std::clamp(zoom, MIN_ZOOM, MAX_ZOOM);
+  float step = 64.0f * z;
+  while (step < 24.0f)
+    step *= 4.0f;
+  return step;
+}
+
+float first_dot(float origin, float low, float step) {
+  double r = std::fmod(static_cast<double>(origin) - low, static_cast<double>(step));
+  if (r < 0.0) r += step;
+  return static_cast<float>(low + r);
+}
+
+float board_opacity(const Board& board) {
+  const float o = board.window.opacity;
+  return std::isnan(o) ? 1.0f : std::clamp(o, 0.0f, 1.0f);
+}
+
+std::string status_line_text(const App& app) {
+  std::string line = trf("{} items", app.board.items.size());
+  const float o = board_opacity(app.board);
+  if (o < 1.0f) {
+    line += kSeparator;
+    line += trf("opacity {}%", static_cast<long long>(std::lround(100.0f * o)));
+  }
+  std::string_view mode;
+  bool alt_b = false;
+  if (app.board.window.always_on_top) {
+    mode = "on top";
+  } else if (app.canvas_state.draw_mode) {
+    mode = "DRAW: drag anywhere, Esc when done";
+  } else if (app.study.color_blind) {
+    mode = color_blind_check_text(*app.study.color_blind);
+    alt_b = true;
+  } else if (app.study.board_values == 1) {
+    mode = "VALUES: whole board in grayscale (Shift+B)";
+  } else if (app.study.board_values == 2) {
+    mode = "VALUES: whole board in 3 tones (Shift+B)";
+  } else if (app.study.crop_session) {
+    mode = "CROP: drag over the image, Enter when done";
+  }
+  if (!mode.empty()) {
+    line += kSeparator;
+    line += tr(mode);
+    if (alt_b) line += " (Alt+B)";
+  }
+  if (!app.editing.selection.empty()) {
+    line += kSeparator;
+    line += trf("{} selected", app.editing.selection.size());
+  }
+  return line;
+}
+
+TexturedQuad image_quad(std::uint64_t texture, const Rect& rect, const Item& item, PremulColor tint,
+                        float angle) {
+  return quad_of(texture, rect, item.crop, item.rotation, item.flip_x, tint, angle);
+}
+
+Rect whole_picture_rect(const Item& item, const Rect& shown) {
+  const Rect4 v = visible_crop_rect(item);
+  const Vec2 size{shown.width() / (v[2] - v[0]), shown.height() / (v[3] - v[1])};
+  return Rect::from_min_size(shown.min - Vec2{v[0] * size.x, v[1] * size.y}, size);
+}
+
+void paint_selection_outline(Painter& painter, const Rect& rect, bool unlocked) {
+  painter.stroke_rect(grown(rect, 2.0f), BLACK, 2.0f, StrokeAlign::Outside);
+  painter.stroke_rect(rect, ACCENT, 2.0f, StrokeAlign::Outside);
+  if (unlocked)
+    painter.fill_rect(Rect{rect.max - Vec2{6.0f, 6.0f}, rect.max + Vec2{6.0f, 6.0f}}, ACCENT, 2.0f);
+}
+
+void paint_lift_shadow(Painter& painter, const Item& item, const Rect& rect, float lift) {
+  for (const ShadowLayer& layer : lift_shadow(item, rect, lift))
+    painter.fill_rect(layer.rect, PremulColor{0, 0, 0, layer.alpha}, layer.radius);
+}
+
+void apply_note_heights(App& app, const std::vector<NoteHeight>& heights, Instant now) {
+  bool applied = false;
+  for (const NoteHeight& wanted : heights) {
+    const auto it = std::find_if(app.board.items.begin(), app.board.items.end(),
+                                 [&](const Item& item) { return item.id == wanted.id; });
+    if (it == app.board.items.end()) continue;
+    it->size.y = wanted.height;
+    applied = true;
+  }
+  if (applied && !app.dirty_since) app.dirty_since = now;
+}
+
+CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const CanvasInputs& inputs,
+                        Instant now) {
+  const View view = app.board.view;
+  const float opacity = board_opacity(app.board);
+  // The image slot that a drop would fill is found here, for the slot's look and its hint.
+  const bool dimming = inputs.item_matches && app.editing.search && !is_blank(*app.editing.search);
+  CanvasFrame frame;
+  // Only items with a running move ease keep a shown rect; for the others it is their own rect.
+  app.canvas_state.motion.shown_rects.clear();
+  // While nothing animates, an item's screen rect is known before its look, so items off
+  // screen are left out in the same pass as the ordering. Notes stay in: they measure
+  // themselves on screen or not.
+  const MotionState& motion = app.canvas_state.motion;
+  const bool still =
+      !app.animations || (motion.moves.empty() && motion.pops.empty() && motion.swings.empty());
+  const auto may_show = [&](const Item& item) {
+    return !still || item.kind.is<Kind::Note>() ||
+           item_screen_rect(item, view, canvas.min).intersects(canvas);
+  };
+  for (const std::size_t index : items_in_paint_order(app.board.items, may_show)) {
+    const Item& item = app.board.items[index];
+    const MotionLook look =
+        item_motion_look(app.canvas_state.motion, app.animations, view, canvas.min, item, now);
+    // Notes measure their wanted height here, on screen or not, into frame.note_heights.
+    if (!look.rect.intersects(canvas)) continue;
+
+    const float base = dimming && !inputs.item_matches(item, *app.editing.search) ? 0.18f * opacity : opacity;
+    const ItemPaint p{.item = item,
+                      .rect = look.rect,
+                      .unmoved = item_screen_rect(item, view, canvas.min),
+                      .alpha = look.alpha * base,
+                      .angle = look.angle,
+                      .lift = look.lift,
+                      .selected = app.editing.selection.contains(item.id),
+                      .editing = app.editing.text_edit && *app.editing.text_edit == item.id,
+                      .zoom = view.zoom};
+    const float caption = item.kind.is<Kind::Image>() ? paint_caption(painter, p) : 0.0f;
+    if (!item.tags.empty() && (p.selected || (inputs.pointer && look.rect.contains(*inputs.pointer))))
+      frame.tags.push_back({Rect{look.rect.min, look.rect.max + Vec2{0.0f, caption}}, index});
+    if (item.locked || item.pinned) frame.badges.push_back({look.rect, item.locked, item.pinned.has_value()});
+    paint_item(app, painter, inputs.textures, p);
+  }
+  return frame;
+}
+
+void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasInputs& inputs) {
+  const Instant now = app.clock.now();
+  const View view = app.board.view;
+  const float opacity = board_opacity(app.board);
+  painter.push_clip(canvas);
+
+  painter.fill_rect(canvas, kBackground.at(opacity));
+  paint_dot_grid(painter, canvas, view, opacity);
+
+  if (app.study.crop_session &&
+      std::none_of(app.board.items.begin(), app.board.items.end(),
+                   [&](const Item& item) { return item.id == *app.study.crop_session; }))
+    app.study.crop_session.reset();
+
+  const CanvasFrame frame = paint_items(app, painter, canvas, inputs, now);
+
+  // Over all items: dashed group outlines, the badges (frame.badges), tag chips (frame.tags),
+  // snap guides, the preview of a stroke being drawn and the drop-to-fill hint.
+  for (const SnapGuide& guide : app.editing.snap_guides)
+    painter.line(board_to_screen(app.board.view, canvas.min, {guide.x0, guide.y0}),
+                 board_to_screen(app.board.view, canvas.min, {guide.x1, guide.y1}), kSnapGuide, 1.0f);
+  apply_note_heights(app, frame.note_heights, now);
+  // Then perspective lines, the measure overlay, the tool hint, the colour readout, the box
+  // select or crop rectangle and the frame shown while files are dragged over the window.
+  const Vec2* box_start = nullptr;
+  if (const auto* box = std::get_if<DragBoxSelect>(&app.editing.drag)) box_start = &box->start;
+  if (const auto* crop = std::get_if<DragCrop>(&app.editing.drag)) box_start = &crop->start;
+  if (box_start && inputs.pointer) {
+    const Vec2 a = *box_start;
+    const Vec2 b = *inputs.pointer;
+    const Rect box{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+    painter.fill_rect(box, PremulColor{11, 19, 31, 31});
+    painter.stroke_rect(box, ACCENT, 1.0f, StrokeAlign::Inside);
+  }
+  if (app.editing.files_over) {
+    const Rect inset{canvas.min + Vec2{6.0f, 6.0f}, canvas.max - Vec2{6.0f, 6.0f}};
+    painter.stroke_rect(inset, ACCENT, 3.0f, StrokeAlign::Inside, 8.0f);
+  }
+
+  if (app.board.items.empty() && !app.store.load_error) {
+    const std::string_view text = tr("Drop images or files here, paste with Ctrl+V, or press N for a note");
+    const Vec2 size = painter.measure_text(FontFamily::Proportional, 22.0f, text);
+    painter.text(FontFamily::Proportional, 22.0f, canvas.center() - size * 0.5f, kEmptyText, text);
+  }
+
+  const std::string status = status_line_text(app);
+  const Vec2 status_size = painter.measure_text(FontFamily::Monospace, 12.0f, status);
+  painter.text(FontFamily::Monospace, 12.0f, {canvas.min.x + 172.0f, canvas.max.y - 8.0f - status_size.y},
+               kStatusText, status);
+
+  paint_help_overlay(painter, app, canvas);
+
+  paint_hint(app, painter, canvas, now);
+  painter.pop_clip();
+}
+
+}  // namespace qv

@@ -1,0 +1,99 @@
+#pragma once
+
+// Painting the board: background, dot grid, the items in paint order, the status line and the
+// timed hint. Drawing reads the App and writes back only what the frame measured (shown
+// texture keys, shown rects, note heights, the help panel's rect) and the expired hint.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/canvas/motion.h"
+#include "app/pictures/pictures.h"
+#include "base/clock.h"
+#include "base/rect.h"
+#include "base/vec2.h"
+#include "filters/filters.h"
+#include "storage/item.h"
+#include "ui/painter.h"
+
+namespace qv {
+
+struct App;
+
+inline constexpr PremulColor ACCENT = PremulColor::opaque(90, 160, 255);
+inline constexpr Instant HINT_SECONDS = 3.0;
+
+// What a frame gives painting besides the App.
+struct CanvasInputs {
+  TextureSource& textures;
+  std::optional<Vec2> pointer;  // the hover position this frame
+  // Whether an item matches the search bar's query. Without it nothing is dimmed.
+  bool (*item_matches)(const Item& item, std::string_view query) = nullptr;
+};
+
+// Paints one frame of the board into `canvas` (screen points).
+void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasInputs& inputs);
+
+// The filter a picture is shown with: a board-wide colour-blind check wins, then the board's
+// values mode (1 gray, 2 three tones), then the item's analysis or gray, adjusted when it has an
+// adjustment.
+Filter shown_filter(std::optional<ColorBlind> color_blind, std::uint8_t board_values, const Item& item);
+Filter shown_filter(const App& app, const Item& item);
+
+// The dot grid's spacing in screen points: 64 board points, times 4 until it is at least 24.
+float dot_step(float zoom);
+// Screen position of the first dot column (or row) at or after `low`, for a grid through
+// `origin` with spacing `step`.
+float first_dot(float origin, float low, float step);
+
+// The window opacity as painting uses it: in 0..1, a NaN as 1.
+float board_opacity(const Board& board);
+
+std::string status_line_text(const App& app);
+
+// A picture's quad: the rect's corners turned by `angle` (radians) about its centre, each
+// showing the crop corner that the item's quarter turns and mirror put there.
+TexturedQuad image_quad(std::uint64_t texture, const Rect& rect, const Item& item, PremulColor tint,
+                        float angle);
+
+// Where the whole picture lies when `shown` is the screen rect of the item's crop.
+Rect whole_picture_rect(const Item& item, const Rect& shown);
+
+void paint_selection_outline(Painter& painter, const Rect& rect, bool unlocked);
+
+// The soft shadow under a lifted picture.
+void paint_lift_shadow(Painter& painter, const Item& item, const Rect& rect, float lift);
+
+// What the item loop collects for the steps after it.
+struct NoteHeight {
+  std::uint64_t id = 0;
+  float height = 0.0f;
+};
+struct BadgeEntry {
+  Rect rect;
+  bool locked = false;
+  bool pinned = false;
+};
+struct TagEntry {
+  Rect rect;             // the screen rect, extended down by the caption
+  std::size_t item = 0;  // index into the board's items
+};
+struct CanvasFrame {
+  std::vector<NoteHeight> note_heights;
+  std::vector<BadgeEntry> badges;
+  std::vector<TagEntry> tags;
+};
+
+// The items in paint order, each with its look, caption and selection outline; what the later
+// steps need is collected on the way. Off-screen items cost a rect and a test.
+CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const CanvasInputs& inputs,
+                        Instant now);
+
+// Sets each listed note that is still on the board to its wanted height; stamps the change.
+void apply_note_heights(App& app, const std::vector<NoteHeight>& heights, Instant now);
+
+}  // namespace qv

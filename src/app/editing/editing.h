@@ -1,0 +1,118 @@
+#pragma once
+
+// The editing room: input, the pointer and its drags, moving, commands, shortcuts, adding,
+// drops, undo, tags and text editing.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/editing/adding.h"
+#include "app/editing/commands.h"
+#include "app/editing/drops.h"
+#include "app/editing/shortcuts.h"
+#include "app/editing/undo.h"
+#include "app/shell/frame_input.h"
+#include "base/clock.h"
+#include "base/rect.h"
+#include "base/vec2.h"
+#include "storage/item.h"
+
+namespace qv {
+
+// Pointer drags, from a press to the first frame without a button down. The variant's index is
+// the drag's stable tag: None 0, Pan 1, Move 2, Resize 3, BoxSelect 4, Crop 5, Stroke 6.
+struct DragNone {};
+struct DragPan {};
+struct DragMove {
+  bool moved = false;
+  Vec2 offset;                                     // raw pointer movement since the press, board units
+  std::unordered_map<std::uint64_t, Vec2> starts;  // the moving items' positions at the press
+  std::optional<std::vector<Item>> before;         // the items at the press, for undo at the first movement
+};
+struct DragResize {
+  std::uint64_t item = 0;
+  std::optional<float> aspect;              // width / height at the press, for kinds that keep their shape
+  bool moved = false;                       // the size follows the pointer once it has moved
+  std::optional<std::vector<Item>> before;  // as for DragMove
+};
+struct DragBoxSelect {
+  bool additive = false;  // Shift or Ctrl at the press
+  Vec2 start;             // screen points
+};
+struct DragCrop {
+  Vec2 start;  // screen points
+};
+struct DragStroke {
+  std::vector<Vec2> points;  // screen points
+  std::optional<std::uint64_t> target;
+};
+using DragState = std::variant<DragNone, DragPan, DragMove, DragResize, DragBoxSelect, DragCrop, DragStroke>;
+
+struct LinkPrompt {
+  std::string address;
+  Vec2 board_point;
+};
+
+struct AdjustWindow {
+  std::vector<std::uint64_t> items;
+  bool undo_pushed = false;
+  Adjust working;
+};
+
+// A snap guide: one segment in board coordinates.
+struct SnapGuide {
+  float x0 = 0.0f;
+  float y0 = 0.0f;
+  float x1 = 0.0f;
+  float y1 = 0.0f;
+  friend constexpr bool operator==(const SnapGuide&, const SnapGuide&) = default;
+};
+
+struct Editing {
+  std::unordered_set<std::uint64_t> selection;
+  std::vector<std::vector<Item>> undo;
+  std::vector<std::vector<Item>> redo;
+  DragState drag;
+  std::optional<std::uint64_t> text_edit;
+  std::optional<Item> edit_before;
+  std::optional<std::pair<std::optional<std::uint64_t>, Vec2>> context_menu;
+  std::optional<LinkPrompt> link_prompt;
+  std::optional<std::string> search;
+  std::string tags_input;
+  std::optional<AdjustWindow> adjust_window;
+  std::vector<SnapGuide> snap_guides;
+  std::optional<Rect> editor_rect;
+  std::optional<Instant> last_nudge;
+  std::optional<Vec2> radial_center;
+  std::array<std::uint8_t, 8> radial_ring{8, 9, 10, 11, 12, 13, 14, 15};
+  bool editor_focus_request = false;
+  std::optional<Vec2> files_over;  // files dragged over the window (the drop frame shows)
+  // Screen rects of the floating panels, windows, popups and tooltips, as the frame loop found
+  // them before input: a press or a double-click on one of them is not the board's.
+  std::vector<Rect> panel_rects;
+  bool batch_add = false;
+  bool tags_open = false;
+  bool tags_focus = false;
+  bool search_focus = false;
+  bool clipboard = true;  // the system clipboard is reached through the platform layer
+};
+
+// What the frame knows of the toolkit when the board's input runs.
+struct InputContext {
+  bool text_focus = false;          // a text field holds the keyboard
+  bool pointer_over_panel = false;  // a floating panel or window lies under the pointer
+};
+
+// Z held without Alt or Ctrl: the magnifier shows and the wheel zooms it.
+bool magnifier_held(const FrameInput& input);
+// Space held: a primary drag pans.
+bool space_held(const FrameInput& input);
+
+}  // namespace qv

@@ -1,0 +1,110 @@
+// The board's input of one frame: drops, keys, zoom and the pointer, in that order.
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "app/canvas/canvas.h"
+#include "app/editing/adding.h"
+#include "app/editing/keys.h"
+#include "app/editing/undo.h"
+#include "app/shell/app.h"
+#include "i18n/i18n.h"
+#include "storage/archive.h"
+#include "storage/files.h"
+#include "storage/user_files.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+bool magnifier_held(const FrameInput& input) {
+  return input.key_held(keys::letter('z')) && !input.mods.alt && !input.mods.ctrl;
+}
+
+bool space_held(const FrameInput& input) {
+  return input.key_held(keys::Space);
+}
+
+void App::handle_input(const FrameInput& input, const Rect& canvas, const InputContext& context) {
+  const bool pointer_in_canvas = input.pointer_inside && canvas.contains(input.pointer);
+  const Vec2 command_point = pointer_in_canvas ? input.pointer : canvas.center();
+
+  if (!input.dropped_files.empty()) route_dropped_files(input.dropped_files, canvas, command_point);
+
+  if (!context.text_focus) {
+    for (const KeyEvent& key : input.keys)
+      if (key.down) handle_key(key, input, canvas, command_point);
+  }
+
+  if (!context.text_focus && magnifier_held(input)) {
+    if (input.scroll.y != 0.0f)
+      study.loupe_zoom = std::clamp(study.loupe_zoom * std::exp(input.scroll.y * 0.004f), 2.0f, 8.0f);
+  } else if (pointer_in_canvas && !context.pointer_over_panel &&
+             !(canvas_state.help_rect &&
+               canvas_state.help_rect->contains(input.pointer))) {  // the help is painted, not a window
+    const float factor = std::exp(input.scroll.y * 0.0025f) * input.zoom_factor;
+    if (std::fabs(factor - 1.0f) > std::numeric_limits<float>::epsilon()) {
+      stop_camera_motion(*this);
+      const float zoom = std::clamp(board.view.zoom * factor, MIN_ZOOM, MAX_ZOOM);
+      board.view = zoom_about_point(board.view, canvas.min, input.pointer, zoom);
+      stamp_change(*this);
+    }
+  }
+
+  handle_pointer(input, canvas);
+}
+
+void App::route_dropped_files(const std::vector<fs::path>& dropped, const Rect& canvas, Vec2 command_point) {
+  std::vector<fs::path> folders;
+  std::optional<fs::path> board_file;
+  std::vector<IncomingFile> picture_files;
+  std::vector<fs::path> others;
+  for (const fs::path& path : dropped) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+      std::vector<fs::path> found;
+      collect_folder_pictures(path, 0, found);
+      if (!found.empty()) {
+        folders.push_back(path);
+        continue;
+      }
+    }
+    if (is_board_file_path(path) && !fs::is_directory(path, ec)) {
+      board_file = path;
+    } else if (is_picture_file(path)) {
+      auto bytes = read_whole_file(path);
+      if (!bytes) {
+        std::fprintf(stderr, "quiverlen: %s: %s\n", path.c_str(), bytes.error().text.c_str());
+        continue;
+      }
+      picture_files.push_back(IncomingFile{std::move(*bytes), path});
+    } else {
+      others.push_back(path);
+    }
+  }
+  const std::size_t added = add_files_at(canvas, command_point, std::move(picture_files));
+  auto [pdfs, rest] = split_pdfs(std::move(others));
+  for (const fs::path& pdf : pdfs)
+    open_pdf(pdf, canvas, command_point);
+  if (!rest.empty()) {
+    editing.batch_add = added > 0;
+    add_cards(canvas.min, command_point + Vec2{0.0f, 40.0f}, file_kinds(std::move(rest)));
+  }
+  for (const fs::path& folder : folders) {
+    std::vector<fs::path> found;
+    collect_folder_pictures(folder, 0, found);
+    const std::size_t m = add_files_at(canvas, command_point, read_dropped_files(found));
+    if (m > 1) arrange_grid(true);
+    if (m > 0) show_hint(trf("Added {} pictures from “{}”", m, lossy_utf8(folder.filename().string())));
+  }
+  if (board_file) open_board_file(*board_file);
+}
+
+void App::open_pdf(const fs::path& pdf, const Rect& canvas, Vec2 screen_point) {
+  // Pages are not read here yet: the PDF comes onto the board as a card.
+  (void)canvas;
+  add_cards(canvas.min, screen_point, file_kinds({pdf}));
+}
+
+}  // namespace qv

@@ -1,0 +1,227 @@
+// The pointer step of the board's input: one press per frame starts a drag, the drag advances
+// with each frame's movement, and the first frame without a button down ends it.
+
+#include "app/editing/pointer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/canvas/canvas.h"
+#include "app/editing/moving.h"
+#include "app/editing/undo.h"
+#include "app/shell/app.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int PRIMARY = 0;
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+bool shape_keeping(const Kind& kind) {
+  return kind.is<Kind::Image>() || kind.is<Kind::Palette>() || kind.is<Kind::File>() || kind.is<Kind::Link>();
+}
+
+bool finite(Vec2 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+std::vector<Item>::iterator find_in(std::vector<Item>& items, std::uint64_t id) {
+  return std::find_if(items.begin(), items.end(), [&](const Item& item) { return item.id == id; });
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> resize_handle_at(const std::vector<Item>& items,
+                                              const std::unordered_set<std::uint64_t>& selection,
+                                              const View& view, Vec2 canvas_origin, Vec2 point) {
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (it->locked || !selection.count(it->id)) continue;
+    const Rect r = item_screen_rect(*it, view, canvas_origin);
+    if (std::fabs(point.x - r.max.x) <= RESIZE_HANDLE_REACH &&
+        std::fabs(point.y - r.max.y) <= RESIZE_HANDLE_REACH)
+      return it->id;
+  }
+  return std::nullopt;
+}
+
+std::optional<float> resize_aspect(const Item& item) {
+  if (!shape_keeping(item.kind)) return std::nullopt;
+  const float aspect = item.size.x / item.size.y;
+  // Written so that a NaN ratio also gives none.
+  if (!(std::isfinite(aspect) && aspect > 0.0f)) return std::nullopt;
+  return aspect;
+}
+
+Vec2 resized_size(const Item& item, std::optional<float> aspect, Vec2 d, float zoom) {
+  Vec2 size = item.size;
+  if (aspect) {
+    size.x = std::fmax(std::fmax(d.x, d.y * *aspect), MIN_RESIZE_SCREEN_WIDTH / zoom);
+    size.y = size.x / *aspect;
+  } else if (shape_keeping(item.kind)) {
+    // A shape that cannot be kept: both sides follow, never under the narrowest width.
+    const float least = MIN_RESIZE_SCREEN_WIDTH / zoom;
+    size = {std::fmax(d.x, least), std::fmax(d.y, least)};
+  } else if (item.kind.is<Kind::Note>()) {
+    size.x = std::fmax(d.x, MIN_NOTE_WIDTH);  // its height follows its text
+  } else {
+    size = {std::fmax(d.x, MIN_BOX_ITEM_SIZE.x), std::fmax(d.y, MIN_BOX_ITEM_SIZE.y)};
+  }
+  return finite(size) ? size : item.size;
+}
+
+std::vector<std::uint64_t> items_in_box(const std::vector<Item>& items, const View& view, Vec2 canvas_origin,
+                                        const Rect& box) {
+  std::vector<std::uint64_t> ids;
+  for (const Item& item : items) {
+    const Rect r = item_screen_rect(item, view, canvas_origin);
+    const bool taken =
+        item.kind.is<Kind::Frame>() ? box.contains(r.min) && box.contains(r.max) : box.intersects(r);
+    if (taken) ids.push_back(item.id);
+  }
+  return ids;
+}
+
+bool any_contains(const std::vector<Rect>& rects, Vec2 point) {
+  return std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.contains(point); });
+}
+
+void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
+  const Vec2 origin = canvas.min;
+  const std::optional<Vec2> pointer = input.pointer_inside ? std::optional(input.pointer) : std::nullopt;
+  const bool toggle = input.mods.shift || input.mods.ctrl;
+  const auto on_board = [&](Vec2 p) {
+    return canvas.contains(p) && !(editing.editor_rect && editing.editor_rect->contains(p)) &&
+           !any_contains(editing.panel_rects, p);
+  };
+  Vec2 d = input.pointer_delta;
+
+  // 1. The press of the frame: the first that reaches the board.
+  const auto press = std::find_if(input.buttons.begin(), input.buttons.end(),
+                                  [&](const ButtonEvent& b) { return b.down && on_board(b.pos); });
+  bool reached = press != input.buttons.end();
+
+  // 2. Menus, the colour picker and the tools take it first.
+  if (reached) {
+    const bool primary = press->button == PRIMARY;
+    if (editing.radial_center) {
+      radial_press(*this, origin, press->pos);
+      reached = false;
+    } else if (primary && study.picker_on && copy_picked_color(*this, origin, press->pos)) {
+      reached = false;
+    } else if (primary && !space_held(input) && tool_press(*this, origin, press->pos)) {
+      reached = false;
+    }
+  }
+
+  // 3. It stops the camera, and starts a drag unless one runs.
+  if (reached) {
+    stop_camera_motion(*this);
+    d = {};  // the press frame's movement belongs to no drag
+    if (std::holds_alternative<DragNone>(editing.drag)) {
+      const Vec2 at = press->pos;
+      std::optional<std::uint64_t> handle, hit;
+      if (press->button != PRIMARY || space_held(input)) {
+        editing.drag = DragPan{};
+      } else if (canvas_state.draw_mode) {
+        editing.drag = DragStroke{{at}, std::nullopt};
+      } else if (study.crop_session) {
+        editing.drag = DragCrop{at};
+      } else if ((handle = resize_handle_at(board.items, editing.selection, board.view, origin, at))) {
+        const Item& item = *find_in(board.items, *handle);
+        editing.drag = DragResize{*handle, resize_aspect(item), false, board.items};
+      } else if ((hit = item_at(*this, origin, at))) {
+        start_move(*this, *hit, toggle);
+      } else {
+        editing.drag = DragBoxSelect{toggle, at};
+        if (!toggle) editing.selection.clear();
+      }
+    }
+  }
+
+  // 4. The running drag follows the pointer.
+  std::visit(Overloaded{
+                 [](DragNone&) {},
+                 [&](DragPan&) {
+                   board.view.offset = board.view.offset + d;
+                   if (d != Vec2{}) stamp_change(*this);
+                 },
+                 [&](DragMove& move) { advance_move(*this, move, canvas, d, !input.mods.alt); },
+                 [&](DragResize& resize) {
+                   if (!pointer) return;
+                   // Resizing starts with the first movement, so a click on the handle changes
+                   // nothing and leaves undo and redo alone.
+                   if (!resize.moved) {
+                     if (d == Vec2{}) return;
+                     resize.moved = true;
+                     if (resize.before) push_snapshot(editing.undo, editing.redo, std::move(*resize.before));
+                     resize.before.reset();
+                   }
+                   const auto item = find_in(board.items, resize.item);
+                   if (item != board.items.end()) {
+                     const Vec2 corner = screen_to_board(board.view, origin, *pointer) - item->pos;
+                     item->size = resized_size(*item, resize.aspect, corner, board.view.zoom);
+                     if (item->pinned) {
+                       (*item->pinned)[2] = item->size.x * board.view.zoom;
+                       (*item->pinned)[3] = item->size.y * board.view.zoom;
+                     }
+                   }
+                   stamp_change(*this);
+                 },
+                 // A box waits for the release; the crop and drawing tools finish crops and strokes.
+                 [](DragBoxSelect&) {},
+                 [](DragCrop&) {},
+                 [](DragStroke&) {},
+             },
+             editing.drag);
+
+  // 5. The release: the first frame without a button down.
+  if (std::none_of(input.buttons_down.begin(), input.buttons_down.end(), [](bool down) { return down; })) {
+    editing.snap_guides.clear();
+    if (const auto* move = std::get_if<DragMove>(&editing.drag); move && move->moved)
+      fill_slot_under_drop(*this, pointer, origin);
+    DragState ended = std::exchange(editing.drag, DragNone{});
+    if (std::holds_alternative<DragPan>(ended)) {
+      start_flick(*this, input.pointer_velocity, {});
+    } else if (auto* move = std::get_if<DragMove>(&ended)) {
+      end_move(*this, std::move(*move), pointer, origin, toggle, input.pointer_velocity);
+    } else if (const auto* box = std::get_if<DragBoxSelect>(&ended)) {
+      const bool link_click =
+          input.mods.ctrl && !input.mods.shift && box->additive && pointer &&
+          std::hypot(pointer->x - box->start.x, pointer->y - box->start.y) < LINK_CLICK_REACH;
+      if (link_click) {
+        open_link_prompt(*this, origin, box->start);
+      } else if (pointer) {
+        const Rect area{{std::min(box->start.x, pointer->x), std::min(box->start.y, pointer->y)},
+                        {std::max(box->start.x, pointer->x), std::max(box->start.y, pointer->y)}};
+        if (!box->additive) editing.selection.clear();
+        extend_id_set(editing.selection, items_in_box(board.items, board.view, origin, area));
+        complete_groups(editing.selection, board.items);
+      }
+    }
+  }
+
+  // 6. A double-click on an item opens it or edits its text.
+  const bool double_click = std::any_of(input.buttons.begin(), input.buttons.end(), [](const ButtonEvent& b) {
+    return b.button == PRIMARY && !b.down && b.clicks == 2;
+  });
+  if (double_click && pointer && on_board(*pointer) && !canvas_state.draw_mode && !study.crop_session) {
+    if (const auto hit = item_at(*this, origin, *pointer)) {
+      const Item& item = *find_in(board.items, *hit);
+      if (item.kind.is<Kind::File>() || item.kind.is<Kind::Link>()) {
+        open_item(*this, *hit);
+      } else {
+        start_text_edit(*this, *hit);
+      }
+    }
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,74 @@
+#pragma once
+
+// The pictures room: textures on the GPU, the decodes that fill them, thumbnails and the frames
+// of animated pictures.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "app/pictures/anim.h"
+#include "app/pictures/texture_access.h"
+#include "app/pictures/textures.h"
+#include "base/channel.h"
+#include "base/clock.h"
+#include "codec/picture.h"
+
+namespace qv {
+
+// Pictures go from workers to the main thread as codec Pictures (RGBA, straight alpha).
+using Pixels = Picture;
+
+struct TextureResult {
+  std::string key;
+  std::string file;
+  std::uint64_t generation = 0;                      // of the board that asked
+  std::variant<DecodedTexture, std::string> result;  // the picture, or an error text
+};
+
+struct ThumbnailResult {
+  std::filesystem::path path;
+  std::variant<Pixels, std::string> result;
+};
+
+struct AnimResult {
+  std::string file;
+  std::optional<std::vector<AnimFrame>> frames;  // none: not animated, or unreadable
+};
+
+struct AnimLoading {};
+struct AnimFailed {};
+struct AnimReady {
+  std::vector<Texture> frame_textures;
+  std::vector<float> ends;  // when each frame ends, seconds from the start of the loop
+};
+using AnimEntry = std::variant<AnimLoading, AnimFailed, AnimReady>;
+
+struct AnimState {
+  Sender<AnimResult> tx;
+  Receiver<AnimResult> rx;
+  Instant epoch = 0.0;  // every animated picture runs on this one clock
+  std::unordered_map<std::string, AnimEntry> entries;
+
+  static AnimState make(Instant now);
+};
+
+struct Pictures {
+  TextureCache textures;
+  std::map<std::filesystem::path, TextureState> thumbnails;
+  std::unordered_map<std::string, Pixels> pixels;
+  std::unordered_map<std::uint64_t, std::string> last_shown_keys;
+  AnimState anim;
+  std::shared_ptr<TextureUploader> uploader;
+  std::uint64_t frame_number = 0;
+  std::size_t texture_memory_budget = texture_budget();
+};
+
+}  // namespace qv

@@ -1,0 +1,118 @@
+// The App's side of textures: requests start decodes on the worker pool, results are
+// uploaded on the main thread at the start of a frame.
+
+#include <utility>
+
+#include "app/shell/app.h"
+#include "base/jobs.h"
+
+namespace qv {
+
+namespace {
+
+// An item may name a file that cannot be a picture of this board (a path from elsewhere):
+// it is shown as missing, and nothing outside images/ is read.
+constexpr const char* kNotAPictureName = "the picture's file name is not a bare name";
+constexpr const char* kGpuRefused = "the graphics card could not take the picture";
+
+}  // namespace
+
+const TextureState& App::texture_for(const std::string& file, const Filter& filter, TextureSize size) {
+  const std::string key = texture_key(file, filter, size);
+  if (const TextureState* known = pictures.textures.find(key)) {
+    if (ready_texture(*known)) pictures.textures.touch(key, pictures.frame_number);
+    return *known;
+  }
+  const auto path = picture_path(store.path, file);
+  if (!path) {
+    pictures.textures.set(key, std::string(kNotAPictureName));
+    return *pictures.textures.find(key);
+  }
+  pictures.textures.set(key, TextureLoading{});
+  start_job(
+      cpu_pool(), texture_tx,
+      [key, file, path = *path, filter, size, generation = generation] {
+        TextureResult result{key, file, generation, std::string()};
+        auto decoded = decode_for_texture(path, filter, size);
+        if (decoded) {
+          result.result = std::move(*decoded);
+        } else {
+          result.result = decoded.error().text;
+        }
+        return result;
+      },
+      [key, file, generation = generation](std::string error) {
+        return TextureResult{key, file, generation, std::move(error)};
+      },
+      [repaint = repainter] { repaint->request_repaint(); });
+  return *pictures.textures.find(key);
+}
+
+void App::take_texture_results() {
+  while (auto message = texture_rx.try_recv()) {
+    TextureResult& result = *message;
+    if (auto* error = std::get_if<std::string>(&result.result)) {
+      // A failure seen by another board says nothing about this one's file of that name;
+      // a picture is the same picture anywhere, as names are content hashes.
+      if (result.generation == generation) pictures.textures.set(result.key, std::move(*error));
+      continue;
+    }
+    auto& decoded = std::get<DecodedTexture>(result.result);
+    // The larger copy stays: a picture seen large and then small keeps its finer copy.
+    if (decoded.picking) {
+      auto [kept, inserted] = pictures.pixels.try_emplace(result.file);
+      if (inserted || decoded.picking->pixel_count() >= kept->second.pixel_count())
+        kept->second = std::move(*decoded.picking);
+    }
+    Texture texture = upload_texture(pictures.uploader, decoded.picture, true, result.key);
+    if (texture) {
+      pictures.textures.set(result.key, std::move(texture));
+      pictures.textures.touch(result.key, pictures.frame_number);
+    } else {
+      pictures.textures.set(result.key, std::string(kGpuRefused));
+    }
+  }
+}
+
+const TextureState& App::thumbnail_for(const std::filesystem::path& path) {
+  if (const auto found = pictures.thumbnails.find(path); found != pictures.thumbnails.end())
+    return found->second;
+  auto& state = pictures.thumbnails[path] = TextureLoading{};
+  start_job(
+      cpu_pool(), thumb_tx,
+      [path] {
+        ThumbnailResult result{path, std::string()};
+        auto picture = decode_thumbnail(path);
+        if (picture) {
+          result.result = std::move(*picture);
+        } else {
+          result.result = picture.error().text;
+        }
+        return result;
+      },
+      [path](std::string error) {
+        return ThumbnailResult{path, std::move(error)};
+      },
+      [repaint = repainter] { repaint->request_repaint(); });
+  return state;
+}
+
+void App::take_thumbnail_result(ThumbnailResult result) {
+  if (auto* error = std::get_if<std::string>(&result.result)) {
+    pictures.thumbnails[result.path] = std::move(*error);
+    return;
+  }
+  Texture texture =
+      upload_texture(pictures.uploader, std::get<Picture>(result.result), false, result.path.string());
+  if (texture) {
+    pictures.thumbnails[result.path] = std::move(texture);
+  } else {
+    pictures.thumbnails[result.path] = std::string(kGpuRefused);
+  }
+}
+
+void App::trim_textures() {
+  pictures.textures.trim(pictures.texture_memory_budget, pictures.frame_number);
+}
+
+}  // namespace qv

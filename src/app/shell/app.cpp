@@ -1,0 +1,145 @@
+#include "app/shell/app.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/canvas/canvas.h"
+#include "app/pictures/pictures.h"
+#include "app/windows/windows.h"
+#include "i18n/i18n.h"
+#include "ui/imgui_painter.h"
+#include "ui/layers.h"
+
+namespace qv {
+
+AnimState AnimState::make(Instant now) {
+  AnimState state;
+  std::tie(state.tx, state.rx) = channel<AnimResult>();
+  state.epoch = now;
+  return state;
+}
+
+bool help_open_for(const BoardStore& store, const Board& board) {
+  return !store.load_error && board.items.empty();
+}
+
+App::App(BoardStore opened, WindowHost& window, const Clock& time)
+    : host(window),
+      clock(time),
+      repainter(window.repainter()),
+      store(std::move(opened)),
+      desktop(std::make_shared<NoDesktop>()) {
+  pictures.uploader = window.texture_uploader();
+  std::tie(texture_tx, texture_rx) = channel<TextureResult>();
+  std::tie(export_tx, export_rx) = channel<ExportResult>();
+  std::tie(palette_tx, palette_rx) = channel<PaletteResult>();
+  std::tie(similar_tx, similar_rx) = channel<SimilarMessage>();
+  std::tie(thumb_tx, thumb_rx) = channel<ThumbnailResult>();
+  std::tie(download_tx, download_rx) = channel<DownloadMessage>();
+  std::tie(pdf_tx, pdf_rx) = channel<PdfImport>();
+  std::tie(preview_tx, preview_rx) = channel<PreviewMessage>();
+  board = load_board(store);
+  board.view = sane_view(board.view);  // a file may hold any view
+  const Settings settings = load_settings();
+  animations = settings.animations;
+  minimap = settings.minimap;
+  check_updates = settings.check_updates;
+  language = settings.language;
+  const Instant now = clock.now();
+  sources.last_watch_scan = now;
+  sources.last_frames_scan = now;
+  std::tie(updates.tx, updates.rx) = channel<UpdateMsg>();
+  pictures.anim = AnimState::make(now);
+  std::tie(snip_tx, snip_rx) = channel<SnipResult>();
+  canvas_state.help_open = help_open_for(store, board);
+}
+
+void App::show_hint(std::string text) {
+  canvas_state.hint = Hint{std::move(text), clock.now()};
+}
+
+void App::update(const FrameInput& input) {
+  ++pictures.frame_number;
+  editing.files_over = input.files_over;
+  const Rect canvas{{0.0f, 0.0f}, input.window_size};
+  take_texture_results();
+  place_pinned_items();
+  const bool board_mode = study.focus.mode == FocusMode::Off;
+  if (board_mode && !export_state.export_open && !windows.boards_open && !editing.tags_open &&
+      !editing.adjust_window) {
+    // The board is drawn beneath all windows: every window shown counts as a panel over it.
+    editing.panel_rects = floating_panel_rects("");
+    InputContext context;
+    context.text_focus = ImGui::GetIO().WantTextInput;
+    context.pointer_over_panel = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
+    handle_input(input, canvas, context);
+  }
+  advance_motion(*this, input.pointer_velocity);
+  {
+    // The board is drawn beneath every window and panel of the frame.
+    ImGuiPainter painter(*ImGui::GetBackgroundDrawList());
+    AppTextures texture_source(*this);
+    paint_canvas(*this, painter, canvas,
+                 CanvasInputs{texture_source,
+                              input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt});
+  }
+  if (board_mode) {
+    show_overlays(*this, input, canvas);
+    show_unreadable_notice(*this, canvas);
+  }
+  if (windows.boards_open) show_boards_window(*this, input);
+  poll_results(canvas);
+  watch_tick();
+  send_window_level();
+  save_step(input);
+  // Textures of this frame are drawn by now: what is over the budget goes.
+  trim_textures();
+}
+
+void App::place_pinned_items() {
+  const View& view = board.view;
+  if (!(view.zoom > 0.0f)) return;
+  for (Item& item : board.items) {
+    if (!item.pinned) continue;
+    const auto& r = *item.pinned;
+    item.pos = (Vec2{r[0], r[1]} - view.offset) / view.zoom;
+    item.size = Vec2{r[2], r[3]} / view.zoom;
+  }
+}
+
+void App::send_window_level() {
+  if (level_sent) return;
+  host.set_always_on_top(board.window.always_on_top);
+  level_sent = true;
+}
+
+void App::save_step(const FrameInput& input) {
+  if (input.close_requested) {
+    // A guarded board has nothing to save; any other board closes only once it is saved, or
+    // on a second request after a failed save. Pictures are pruned only after a good save.
+    const SaveOutcome saved = save_now();
+    if (saved == SaveOutcome::Failed) {
+      if (!close_refused) {
+        close_refused = true;  // the hint says why; the next close request closes anyway
+        return;
+      }
+      std::fprintf(stderr, "quiverlen: %s\n",
+                   canvas_state.hint ? canvas_state.hint->text.c_str() : "could not save the board");
+    }
+    if (saved == SaveOutcome::Saved) prune_images(store, board);
+    host.close();
+    return;
+  }
+  // A guarded board is never saved; a failed save waits before the next try instead of
+  // trying (and repainting) every frame.
+  if (!dirty_since || store.load_error) return;
+  const double due = std::max(*dirty_since + 0.8, next_save_try);
+  if (input.now >= due && save_now() == SaveOutcome::Failed) next_save_try = input.now + auto_save_interval();
+  if (dirty_since)
+    repainter->request_repaint_after(std::max(0.0, std::max(*dirty_since + 0.8, next_save_try) - input.now));
+}
+
+}  // namespace qv

@@ -1,0 +1,124 @@
+// Commands on whole boards: saving, switching to another board folder, one-file boards.
+
+#include <utility>
+
+#include "app/canvas/canvas.h"
+#include "app/shell/app.h"
+#include "app/shell/startup.h"
+#include "i18n/i18n.h"
+#include "storage/archive.h"
+#include "storage/user_files.h"
+
+namespace qv {
+
+App::SaveOutcome App::save_now() {
+  if (store.load_error) return SaveOutcome::Guarded;
+  auto saved = save_board(store, board);
+  if (!saved) {
+    show_hint(trf("Save failed: {}", saved.error().text));
+    return SaveOutcome::Failed;
+  }
+  dirty_since.reset();
+  return SaveOutcome::Saved;
+}
+
+void App::show_save_outcome(SaveOutcome outcome) {
+  if (outcome == SaveOutcome::Saved) show_hint(std::string(tr("Saved")));
+  if (outcome == SaveOutcome::Guarded) show_hint(std::string(tr(GUARDED_BOARD_HINT)));
+  // A failure has already said why.
+}
+
+bool App::switch_board(std::filesystem::path folder) {
+  auto opened = open_board_folder(folder);
+  if (!opened) {
+    show_hint(trf("Can't open {}: {}", folder.string(), opened.error().text));
+    return false;
+  }
+  commit_text_edit();
+  // The old board's unsaved changes would be lost with it: a failed save keeps it open.
+  const SaveOutcome saved = save_now();
+  if (saved == SaveOutcome::Failed) return false;
+  if (saved == SaveOutcome::Saved) prune_images(store, board);
+
+  BoardStore next = std::move(*opened);
+  Board loaded = load_board(next);
+  board = std::move(loaded);
+  board.view = sane_view(board.view);
+  store = std::move(next);
+  ++generation;
+
+  pictures.textures.clear();
+  pictures.pixels.clear();
+  pictures.last_shown_keys.clear();
+  pictures.anim.entries.clear();
+  editing.selection.clear();
+  editing.undo.clear();
+  editing.redo.clear();
+  editing.drag = DragNone{};
+  canvas_state.draw_mode = false;
+  study.crop_session.reset();
+  study.tool = ToolNone{};
+  editing.radial_center.reset();
+  sources.similar.reset();
+  canvas_state.motion = MotionState{};
+  study.focus.mode = FocusMode::Off;
+  sources.watch_candidates.clear();
+  sources.watch_error.reset();
+  dirty_since.reset();
+  close_refused = false;
+  next_save_try = 0.0;
+
+  canvas_state.help_open = help_open_for(store, board);
+  level_sent = false;
+  windows.new_board_name.clear();
+  add_recent(store.path);
+  host.set_title(window_title(store.path));
+  show_hint(trf("Opened {}", display_name(store.path)));
+  return true;
+}
+
+void App::open_board_file(const std::filesystem::path& file) {
+  auto folder = unpack_board_file(file, boards_root());
+  if (!folder) {
+    show_hint(trf("Couldn't open that board file: {}", folder.error().text));
+    return;
+  }
+  switch_board(std::move(*folder));
+}
+
+void App::save_board_as_file() {
+  commit_text_edit();
+  // The file is written from the board in memory, so a failed folder save does not stop it.
+  save_now();
+  FileDialog dialog;
+  dialog.title = tr("Save board as a file");
+  dialog.file_name = display_name(store.path) + ".quiverlen";
+  dialog.filters.push_back(FileFilter{"Quiverlen", {"quiverlen"}});
+  auto chosen = desktop->save_file(dialog);
+  if (!chosen) {
+    if (auto why = desktop->take_error()) show_hint(std::move(*why));  // no dialog program
+    return;
+  }
+  std::filesystem::path path = std::move(*chosen);
+  if (!is_board_file_path(path)) path.replace_extension("quiverlen");
+  auto written = write_board_file(store.path, board, path);
+  if (!written) {
+    show_hint(trf("Couldn't save the board file: {}", written.error().text));
+    return;
+  }
+  show_hint(trf("Saved “{}” with {} pictures", lossy_utf8(path.filename().string()), *written));
+}
+
+void App::open_boards_window() {
+  commit_text_edit();
+  windows.recent_boards = load_recent();
+  windows.backup_days = list_backups(store);
+  if (windows.backup_days.empty()) {
+    windows.restore_day.reset();
+  } else {
+    windows.restore_day = windows.backup_days.front();
+  }
+  windows.boards_open = true;
+}
+
+}  // namespace qv

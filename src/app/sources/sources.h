@@ -1,0 +1,92 @@
+#pragma once
+
+// The sources room: where material comes from besides drops and the clipboard: the watched
+// folder, similar pictures, downloads, PDFs, link previews and screen snips.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/sources/snip.h"
+#include "app/sources/video_cards.h"
+#include "app/sources/watch.h"
+#include "base/clock.h"
+#include "base/result.h"
+#include "base/vec2.h"
+
+namespace qv {
+
+struct SimilarImage {
+  std::filesystem::path board;
+  std::string file;
+  float score = 0.0f;
+};
+
+struct SimilarScan {
+  std::variant<std::vector<SimilarImage>, std::string> result;
+  std::string color_name;
+};
+
+struct PictureDownload {
+  enum class Outcome { Picture, NoPicture, Failed } outcome = Outcome::Failed;
+  std::string bytes;  // the picture
+  std::string title;  // the page title when no picture was found
+  std::string error;
+};
+
+struct PdfImport {
+  std::uint64_t generation = 0;
+  std::filesystem::path pdf;
+  Vec2 board_point;
+  std::vector<std::string> pages;  // JPEG bytes of each page
+  std::size_t page_count = 0;
+  std::optional<std::string> reason;  // why no page could be shown
+};
+
+struct LinkPreview {
+  std::string title;
+  std::optional<std::string> thumbnail;  // picture bytes
+};
+
+struct SnipResult {
+  std::variant<std::monostate, std::string, Error>
+      result;  // nothing (cancelled), the picture bytes, or an error
+};
+
+// The messages on the App's channels of these jobs.
+using SimilarMessage = std::tuple<std::uint64_t, std::uint64_t, SimilarScan>;           // generation, request
+using DownloadMessage = std::tuple<std::string, std::uint64_t, Vec2, PictureDownload>;  // address, generation
+using PreviewMessage = std::tuple<std::uint64_t, std::uint64_t, LinkPreview>;           // generation, item id
+
+struct SimilarState {
+  std::uint64_t request = 0;
+  std::optional<SimilarScan> scan;
+};
+
+struct WatchCandidate {
+  std::uint64_t size = 0;
+  Instant since = 0.0;
+};
+
+struct Sources {
+  std::optional<SimilarState> similar;
+  bool snip_running = false;
+  std::uint64_t pdfs_running = 0;
+  std::uint64_t downloads_running = 0;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> previews_requested;
+  std::unordered_map<std::string, WatchCandidate> watch_candidates;
+  std::optional<std::string> watch_error;
+  Instant last_watch_scan = 0.0;
+  Instant last_frames_scan = 0.0;
+  bool grabber_open = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace qv {
+
+struct App;
+struct Item;
+
+// Opening a video card: a video file in the frame grabber, a video-site link in the video
+// player, each a helper window of this program. False for other cards, which open elsewhere.
+bool open_video_card(App& app, const Item& item);
+
+}  // namespace qv

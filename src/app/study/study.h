@@ -1,0 +1,58 @@
+#pragma once
+
+// The study room: organizing the board and the study tools (crop, focus, measure,
+// perspective, loupe, colour picker, value views).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/study/organize.h"
+#include "base/clock.h"
+#include "base/vec2.h"
+#include "filters/filters.h"
+#include "storage/kind.h"
+
+namespace qv {
+
+struct PaletteResult {
+  std::uint64_t generation = 0;
+  std::uint64_t item = 0;
+  std::variant<std::vector<Color>, std::string> result;
+};
+
+enum class FocusMode { Off, Single, Compare };
+struct FocusState {
+  FocusMode mode = FocusMode::Off;
+  bool closing = false;
+  std::optional<Instant> gesture_timer;
+  std::optional<Instant> gesture_paused;
+};
+
+struct ToolNone {};
+using MeasureSegment = std::array<Vec2, 2>;  // start and end, board points
+struct ToolMeasure {
+  std::vector<MeasureSegment> points;  // the measurements
+  std::optional<MeasureSegment> unit;  // the length the others are compared with
+  bool measuring = false;              // a measuring drag is under way
+  Vec2 start;                          // where it began
+};
+struct ToolPerspective {
+  std::uint64_t item = 0;
+};
+using Tool = std::variant<ToolNone, ToolMeasure, ToolPerspective>;
+
+struct StudyTools {
+  std::optional<std::uint64_t> crop_session;
+  FocusState focus;
+  Tool tool;
+  float loupe_zoom = 3.0f;
+  bool picker_on = false;
+  std::optional<ColorBlind> color_blind;
+  std::uint8_t board_values = 0;  // 0 colour, 1 gray, 2 three tones
+};
+
+}  // namespace qv

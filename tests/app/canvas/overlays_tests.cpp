@@ -1,0 +1,170 @@
+#include "app/canvas/overlays.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <string>
+
+#include "app/canvas/camera.h"
+#include "app/canvas/help_overlay.h"
+#include "app/shell/app.h"
+#include "i18n/i18n.h"
+#include "support/imgui_frame.h"
+#include "support/test_app.h"
+#include "ui/fonts.h"
+#include "ui/imgui_painter.h"
+
+namespace qv {
+namespace {
+
+constexpr Rect kCanvas{{0, 0}, {1280, 800}};
+
+TEST(ZoomControls, ThePercentageIsAWholeNumber) {
+  struct Case {
+    float zoom;
+    const char* text;
+  };
+  for (const Case& c : {Case{1.0f, "100%"}, Case{0.02f, "2%"}, Case{50.0f, "5000%"}, Case{0.8f, "80%"},
+                        Case{1.25f, "125%"}, Case{0.333f, "33%"}, Case{0.0266f, "3%"}}) {
+    SCOPED_TRACE(c.zoom);
+    EXPECT_EQ(zoom_percent_text(c.zoom), c.text);
+  }
+}
+
+struct Overlays : ::testing::Test {
+  testing::TestApp t;
+  App& app = *t.app;
+
+  void TearDown() override { set_language(ENGLISH); }
+};
+
+TEST_F(Overlays, ZoomRequestsKeepTheCanvasCentreAndTheLimits) {
+  app.animations = false;
+  struct Case {
+    float zoom;
+    float request;
+    float expected;
+  };
+  for (const Case& c : {Case{1.0f, ZOOM_OUT_REQUEST, 0.8f}, Case{1.0f, ZOOM_IN_REQUEST, 1.25f},
+                        Case{0.02f, ZOOM_OUT_REQUEST, 0.02f}, Case{45.0f, ZOOM_IN_REQUEST, 50.0f},
+                        Case{7.5f, ZOOM_100_REQUEST, 1.0f}}) {
+    SCOPED_TRACE(c.zoom);
+    app.board.view = View{{-120, 35}, c.zoom};
+    app.dirty_since.reset();
+    const Vec2 centre = screen_to_board(app.board.view, kCanvas.min, kCanvas.center());
+    apply_zoom_request(app, kCanvas, c.request);
+    EXPECT_FLOAT_EQ(app.board.view.zoom, c.expected);
+    const Vec2 after = screen_to_board(app.board.view, kCanvas.min, kCanvas.center());
+    EXPECT_NEAR(after.x, centre.x, 1e-3);
+    EXPECT_NEAR(after.y, centre.y, 1e-3);
+    EXPECT_EQ(app.dirty_since, t.clock.time);
+  }
+
+  // Fit: an empty board comes back to the origin at 100 %.
+  apply_zoom_request(app, kCanvas, ZOOM_FIT_REQUEST);
+  EXPECT_EQ(app.board.view.offset, (Vec2{0, 0}));
+  EXPECT_EQ(app.board.view.zoom, 1.0f);
+}
+
+TEST_F(Overlays, AZoomDuringAGlideGlidesOnFromWhereTheCameraIs) {
+  app.board.view = View{{0, 0}, 1.0f};
+  apply_zoom_request(app, kCanvas, ZOOM_IN_REQUEST);
+  ASSERT_TRUE(app.canvas_state.motion.glide);
+  EXPECT_EQ(app.canvas_state.motion.glide->to.zoom, 1.25f);
+  EXPECT_EQ(app.board.view.zoom, 1.0f);  // the motion step moves it
+
+  t.clock.time += 0.1;
+  app.board.view = View{{-30, -20}, 1.1f};  // part of the way
+  apply_zoom_request(app, kCanvas, ZOOM_IN_REQUEST);
+  EXPECT_EQ(app.canvas_state.motion.glide->from.zoom, 1.1f);
+  EXPECT_EQ(app.canvas_state.motion.glide->from.offset, (Vec2{-30, -20}));
+  EXPECT_FLOAT_EQ(app.canvas_state.motion.glide->to.zoom, 1.375f);
+  EXPECT_EQ(app.canvas_state.motion.glide->start, t.clock.time);
+}
+
+TEST(HelpButton, SitsInThePanelCornerWhileTheHelpIsOpen) {
+  const Rect panel{{900, 2}, {1266, 748}};
+  const HelpButtonFace open = help_button_face(true, panel, kCanvas);
+  EXPECT_EQ(open.top_left, (Vec2{1232, 8}));
+  EXPECT_EQ(open.label, "\u2715");
+  EXPECT_EQ(open.tooltip, "Close the help (H)");
+  for (const HelpButtonFace& closed :
+       {help_button_face(false, std::nullopt, kCanvas), help_button_face(true, std::nullopt, kCanvas)}) {
+    EXPECT_EQ(closed.top_left, (Vec2{1234, 12}));
+    EXPECT_EQ(closed.label, "?");
+    EXPECT_EQ(closed.tooltip, "Shortcuts and help (H)");
+  }
+  EXPECT_EQ(zoom_controls_origin(kCanvas), (Vec2{6, 768}));
+}
+
+// Frames of the toolkit without a window: its own checks catch unbalanced pushes and clashing
+// ids, and the buttons answer a pointer as a user's would.
+struct OverlayFrames : Overlays {
+  testing::HeadlessImGui ui;
+
+  void frame(Vec2 pointer = {-1, -1}, bool down = false) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(pointer.x, pointer.y);
+    io.MouseDown[0] = down;
+    ui.frame([&] {
+      ImGuiPainter painter(*ImGui::GetBackgroundDrawList());
+      paint_help_overlay(painter, app, kCanvas);
+      show_overlays(app, FrameInput{}, kCanvas);
+    });
+  }
+  void click(Vec2 at) {
+    frame(at);
+    frame(at, true);
+    frame(at);
+  }
+};
+
+TEST_F(OverlayFrames, ShowInEveryLanguageWithAndWithoutTheInterfaceFaces) {
+  for (const bool faces : {false, true}) {
+    if (faces) load_ui_fonts(ImGui::GetIO());
+    for (const std::uint8_t language : {ENGLISH, SPANISH, CATALAN}) {
+      set_language(language);
+      for (const bool open : {false, true}) {
+        app.canvas_state.help_open = open;
+        app.board.view.zoom = open ? 0.02f : 50.0f;
+        // Hovering each button shows its tooltip.
+        for (const Vec2 at : {Vec2{1248, 22}, Vec2{20, 780}, Vec2{70, 780}, Vec2{108, 780}})
+          frame(at);
+        EXPECT_EQ(app.canvas_state.help_rect.has_value(), open);
+        EXPECT_EQ(app.canvas_state.help_open, open);
+      }
+    }
+  }
+}
+
+TEST_F(OverlayFrames, TheHelpButtonFlipsTheHelp) {
+  app.canvas_state.help_open = false;
+  frame();
+  click({1234 + 14, 12 + 14});
+  EXPECT_TRUE(app.canvas_state.help_open);
+  frame();  // the button moves into the panel's corner
+  ASSERT_TRUE(app.canvas_state.help_rect);
+  click({app.canvas_state.help_rect->max.x - 34 + 14, app.canvas_state.help_rect->min.y + 6 + 14});
+  EXPECT_FALSE(app.canvas_state.help_open);
+}
+
+TEST_F(OverlayFrames, TheZoomStripAsksForItsZooms) {
+  app.animations = false;
+  app.canvas_state.help_open = false;
+  frame();
+  // "−" at 6..34, the reading at 38..90, "+" at 94..122, fit at 126..154, all 24 high at 768.
+  click({20, 780});
+  EXPECT_FLOAT_EQ(app.board.view.zoom, 0.8f);
+  click({108, 780});
+  EXPECT_FLOAT_EQ(app.board.view.zoom, 1.0f);
+  click({108, 780});
+  EXPECT_FLOAT_EQ(app.board.view.zoom, 1.25f);
+  click({64, 780});
+  EXPECT_FLOAT_EQ(app.board.view.zoom, 1.0f);
+  app.board.view = View{{300, 200}, 3.0f};
+  click({140, 780});
+  EXPECT_EQ(app.board.view.offset, (Vec2{0, 0}));  // fit of an empty board
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,201 @@
+#include "app/pictures/textures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/pictures/anim.h"
+#include "app/shell/app.h"
+#include "codec/codec.h"
+#include "support/env.h"
+#include "support/fake_host.h"
+#include "support/pictures.h"
+#include "support/temp_dir.h"
+#include "support/test_app.h"
+
+namespace qv {
+namespace {
+
+using testing::write_file;
+
+struct Textures : ::testing::Test, testing::TestApp {
+  void add_picture(const std::string& name, std::uint32_t w, std::uint32_t h) {
+    write_file(dir / "board" / "images" / name, *encode_png(testing::noise(w, h, 7)));
+  }
+  // Takes results until the variant is no longer loading.
+  const TextureState& settle(const std::string& file, const Filter& filter = Filter{},
+                             TextureSize size = TextureSize::Full) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::holds_alternative<TextureLoading>(app->texture_for(file, filter, size)) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      app->take_texture_results();
+    }
+    return app->texture_for(file, filter, size);
+  }
+};
+
+TEST_F(Textures, FirstRequestDecodesOnAWorkerAndUploadsWithMipmaps) {
+  add_picture("a.png", 300, 200);
+  EXPECT_TRUE(std::holds_alternative<TextureLoading>(app->texture_for("a.png", Filter{})));
+  const Texture* texture = ready_texture(settle("a.png"));
+  ASSERT_TRUE(texture && *texture);
+  EXPECT_EQ((*texture)->width(), 300u);
+  const auto& upload = host.uploader->live.at((*texture)->id());
+  EXPECT_EQ(upload.name, "a.png");
+  EXPECT_TRUE(upload.mipmaps);
+  EXPECT_EQ(app->pictures.pixels.at("a.png").width, 300u);  // the picking copy of a plain decode
+  EXPECT_GE(host.repaint->requests.load(), 1);              // the worker woke the window
+
+  // The gray variant is a job of its own and makes no picking copy.
+  app->pictures.pixels.clear();
+  EXPECT_TRUE(ready_texture(settle("a.png", Filter::Gray{})));
+  EXPECT_TRUE(app->pictures.pixels.empty());
+  EXPECT_NE(app->pictures.textures.find("a.png#gray"), nullptr);
+
+  // The small variant has its own key.
+  EXPECT_TRUE(ready_texture(settle("a.png", Filter{}, TextureSize::Small)));
+  EXPECT_NE(app->pictures.textures.find(std::string("a.png") + std::string(SMALL_TEXTURE_SUFFIX)), nullptr);
+}
+
+TEST_F(Textures, MissingAndForeignNamesFailWithoutRetry) {
+  const auto* missing = std::get_if<std::string>(&settle("gone.png"));
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->empty());
+  // A name with a folder in it is never read: it fails at once, with no job.
+  write_file(dir / "secret.png", *encode_png(testing::noise(4, 4, 1)));
+  EXPECT_TRUE(std::holds_alternative<std::string>(app->texture_for("../secret.png", Filter{})));
+  EXPECT_FALSE(app->texture_rx.try_recv());
+}
+
+TEST_F(Textures, LateResultsOfAnotherBoard) {
+  Picture picture = testing::noise(8, 8, 3);
+  app->texture_tx.send(TextureResult{"old.png", "old.png", app->generation + 7, std::string("no such file")});
+  app->texture_tx.send(
+      TextureResult{"same.png", "same.png", app->generation + 7, DecodedTexture{picture, {}}});
+  app->take_texture_results();
+  // A failure elsewhere is dropped (this board may have the file); a picture is kept.
+  EXPECT_EQ(app->pictures.textures.find("old.png"), nullptr);
+  ASSERT_NE(app->pictures.textures.find("same.png"), nullptr);
+  EXPECT_TRUE(ready_texture(*app->pictures.textures.find("same.png")));
+}
+
+TEST_F(Textures, TheFinerPickingCopyStays) {
+  const auto send = [&](const char* key, std::uint32_t side) {
+    DecodedTexture decoded{make_picture(side, side), make_picture(side, side)};
+    app->texture_tx.send(TextureResult{key, "p.jpg", app->generation, std::move(decoded)});
+    app->take_texture_results();
+  };
+  send("p.jpg", 8);
+  send("p.jpg@small", 4);  // seen large first, then small
+  EXPECT_EQ(app->pictures.pixels.at("p.jpg").width, 8u);
+  send("p.jpg", 16);
+  EXPECT_EQ(app->pictures.pixels.at("p.jpg").width, 16u);
+}
+
+TEST_F(Textures, SwitchingBoardsReleasesEveryTexture) {
+  add_picture("a.png", 16, 16);
+  ASSERT_TRUE(ready_texture(settle("a.png")));
+  EXPECT_EQ(host.uploader->live.size(), 1u);
+  ASSERT_TRUE(app->switch_board(dir / "other"));
+  EXPECT_TRUE(host.uploader->live.empty());
+}
+
+TEST(TextureCache, TrimReleasesTheLeastRecentlyDrawnFirst) {
+  auto uploader = std::make_shared<testing::FakeUploader>();
+  TextureCache cache;
+  const Picture picture = make_picture(16, 16);  // 1 KiB, no mipmaps
+  for (int i = 0; i < 4; ++i) {
+    const std::string key = "p" + std::to_string(i);
+    cache.set(key, upload_texture(uploader, picture, false, key));
+    cache.touch(key, static_cast<std::uint64_t>(10 + i));
+  }
+  cache.set("loading", TextureLoading{});
+  EXPECT_EQ(cache.bytes(), 4u * 1024);
+  EXPECT_EQ(cache.trim(4 * 1024, 20), 0u);  // within the budget
+
+  cache.touch("p0", 20);  // drawn in this frame: kept even though oldest before
+  EXPECT_EQ(cache.trim(2 * 1024, 20), 2u);
+  EXPECT_NE(cache.find("p0"), nullptr);
+  EXPECT_EQ(cache.find("p1"), nullptr);
+  EXPECT_EQ(cache.find("p2"), nullptr);
+  EXPECT_NE(cache.find("p3"), nullptr);
+  EXPECT_NE(cache.find("loading"), nullptr);
+  EXPECT_EQ(cache.bytes(), 2u * 1024);
+  EXPECT_EQ(uploader->live.size(), 2u);
+
+  // Everything drawn this frame stays, over the budget or not.
+  cache.touch("p3", 21);
+  cache.touch("p0", 21);
+  EXPECT_EQ(cache.trim(0, 21), 0u);
+  cache.clear();
+  EXPECT_TRUE(uploader->live.empty());
+  EXPECT_EQ(cache.bytes(), 0u);
+}
+
+TEST(TextureCache, BudgetAndKeys) {
+  EXPECT_LE(texture_budget(), std::size_t{2} << 30);
+  EXPECT_GT(texture_budget(), 0u);
+  EXPECT_EQ(texture_size_for(255.9f), TextureSize::Small);
+  EXPECT_EQ(texture_size_for(256.0f), TextureSize::Full);
+  EXPECT_EQ(texture_key("a.png", Filter{}, TextureSize::Full), "a.png");
+  EXPECT_EQ(texture_key("a.png", Filter::Gray{}, TextureSize::Small), "a.png#gray@small");
+}
+
+TEST(TextureCache, StaleAdjustKeys) {
+  TextureCache cache;
+  for (const char* key : {"a.png", "a.png#adj1,2,3", "a.png#adj4,5,6", "b.png#adj1,2,3", "a.png#gray"})
+    cache.set(key, TextureLoading{});
+  stale_adjust_keys(cache, {"a.png"}, {"a.png#adj4,5,6"});
+  EXPECT_EQ(cache.find("a.png#adj1,2,3"), nullptr);
+  EXPECT_NE(cache.find("a.png#adj4,5,6"), nullptr);  // still on screen
+  EXPECT_NE(cache.find("b.png#adj1,2,3"), nullptr);  // another picture
+  EXPECT_NE(cache.find("a.png#gray"), nullptr);
+  stale_adjust_keys(cache, {"a.png"}, {});
+  EXPECT_EQ(cache.find("a.png#adj4,5,6"), nullptr);
+  EXPECT_EQ(cache.size(), 3u);
+}
+
+TEST(AnimatedPictures, FramePickingOnTheSharedClock) {
+  const struct {
+    std::vector<float> ends;
+    float t;
+    std::size_t frame;
+    float repaint;
+  } cases[] = {
+      {{0.1f, 0.3f}, 0.35f, 0, 0.05f},           // 0.35 mod 0.3 = 0.05, inside frame 0
+      {{0.1f, 0.3f}, 0.2f, 1, 0.1f},             //
+      {{0.02f, 0.04f, 0.06f}, 0.05f, 2, 0.02f},  // repaints never come sooner than 0.02 s
+      {{0.1f, 0.3f}, -5.0f, 0, 0.1f},            // a clock before the epoch counts as 0
+  };
+  for (const auto& c : cases) {
+    const AnimFramePick pick = pick_anim_frame(c.ends, c.t);
+    EXPECT_EQ(pick.frame, c.frame) << c.t;
+    EXPECT_NEAR(pick.repaint_after, c.repaint, 1e-5) << c.t;
+  }
+  EXPECT_TRUE(is_gif("a.GIF"));
+  EXPECT_TRUE(is_gif("x.gif"));
+  EXPECT_FALSE(is_gif("gif"));
+  EXPECT_FALSE(is_gif("a.gifs"));
+}
+
+TEST_F(Textures, AnimationUploadsOneTexturePerFrame) {
+  std::vector<AnimFrame> frames{{make_picture(4, 4), 0.1f}, {make_picture(4, 4), 0.2f}};
+  app->pictures.anim.entries["x.gif"] = AnimLoading{};
+  app->pictures.anim.tx.send(AnimResult{"x.gif", frames});
+  clock.time = app->pictures.anim.epoch + 0.35;
+  const Texture texture = app->animated_frame_for("x.gif");
+  ASSERT_TRUE(texture);
+  const auto& ready = std::get<AnimReady>(app->pictures.anim.entries.at("x.gif"));
+  EXPECT_EQ(texture, ready.frame_textures[0]);
+  EXPECT_EQ(host.uploader->live.at(texture->id()).name, "x.gif#frame0");
+  EXPECT_FALSE(host.uploader->live.at(texture->id()).mipmaps);
+  EXPECT_NEAR(host.repaint->last_delay.load(), 0.05, 1e-4);
+  // Not a GIF: nothing, and no job.
+  EXPECT_FALSE(app->animated_frame_for("still.png"));
+  EXPECT_FALSE(app->pictures.anim.entries.contains("still.png"));
+}
+
+}  // namespace
+}  // namespace qv

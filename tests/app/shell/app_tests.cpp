@@ -1,0 +1,235 @@
+#include "app/shell/app.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "support/env.h"
+#include "support/fake_host.h"
+#include "support/imgui_frame.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+using testing::FakeClock;
+using testing::FakeHost;
+using testing::TempDir;
+using testing::write_file;
+
+struct AppFixture : ::testing::Test {
+  TempDir dir;
+  testing::UserFoldersAt env{dir.path()};
+  FakeHost host;
+  FakeClock clock;
+
+  std::unique_ptr<App> open(const std::string& board_json = "") {
+    if (!board_json.empty()) write_file(dir / "board" / "board.json", board_json);
+    auto store = open_board_folder(dir / "board");
+    EXPECT_TRUE(store.ok());
+    return std::make_unique<App>(std::move(*store), host, clock);
+  }
+};
+
+TEST_F(AppFixture, NewBoardOpensWithHelpShown) {
+  auto app = open();
+  EXPECT_TRUE(app->canvas_state.help_open);
+  EXPECT_EQ(app->board.view.offset, (Vec2{0, 0}));
+  EXPECT_EQ(app->board.view.zoom, 1.0f);
+  EXPECT_FALSE(app->store.load_error);
+  EXPECT_EQ(app->generation, 0u);
+  EXPECT_EQ(app->study.loupe_zoom, 3.0f);
+  EXPECT_EQ(app->editing.radial_ring, (std::array<std::uint8_t, 8>{8, 9, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(app->canvas_state.draw_shape, MarkShape::Arrow);
+  EXPECT_TRUE(app->canvas_state.show_drawings);
+  EXPECT_EQ(app->sources.last_watch_scan, clock.time);
+  EXPECT_EQ(app->pictures.anim.epoch, clock.time);
+  EXPECT_EQ(App::auto_save_interval(), 30.0);
+  EXPECT_EQ(app->clear_color(), (std::array<float, 4>{0, 0, 0, 0}));
+}
+
+TEST_F(AppFixture, DamagedBoardOpensEmptyWithHelpHidden) {
+  ::testing::internal::CaptureStderr();
+  auto app = open("{\"items\": [");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(app->board.items.empty());
+  EXPECT_TRUE(app->store.load_error);
+  EXPECT_FALSE(app->canvas_state.help_open);
+}
+
+TEST_F(AppFixture, BoardWithItemsOpensWithHelpHidden) {
+  auto app =
+      open(R"({"items": [{"id": 1, "file": "", "pos": [0, 0], "size": [1, 1]}], "view": {"offset": [5, 6],
+      "zoom": 2}, "next_id": 2})");
+  EXPECT_EQ(app->board.items.size(), 1u);
+  EXPECT_FALSE(app->canvas_state.help_open);
+  EXPECT_EQ(app->board.view.zoom, 2.0f);
+}
+
+TEST_F(AppFixture, SettingsAreReadAtStart) {
+  write_file(dir / "config" / "quiverlen" / "settings.json", R"({"animations": false, "language": "ca"})");
+  auto app = open();
+  EXPECT_FALSE(app->animations);
+  EXPECT_TRUE(app->minimap);
+  EXPECT_TRUE(app->check_updates);
+  EXPECT_EQ(app->language, "ca");
+}
+
+TEST_F(AppFixture, ChannelsCarryMessagesToTheFrameLoop) {
+  auto app = open();
+  Sender<TextureResult> worker = app->texture_tx;
+  worker.send(TextureResult{"k", "f", 0, std::string("broken")});
+  auto got = app->texture_rx.try_recv();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->key, "k");
+  EXPECT_FALSE(app->texture_rx.try_recv());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+struct AppFrames : AppFixture {
+  testing::HeadlessImGui imgui;
+
+  void run(App& app, FrameInput input) {
+    input.now = clock.time;
+    input.window_size = {1280, 800};
+    imgui.frame([&] { app.update(input); });
+  }
+};
+
+TEST_F(AppFrames, CloseSavesAndPrunesThenCloses) {
+  auto app = open();
+  write_file(dir / "board" / "images" / "orphan.png", "x");
+  FrameInput close;
+  close.close_requested = true;
+  run(*app, close);
+  EXPECT_TRUE(host.closed);
+  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "board.json"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "board" / "images" / "orphan.png"));
+}
+
+TEST_F(AppFrames, FailedSaveRefusesTheFirstCloseAndNeverPrunes) {
+  auto app = open();
+  write_file(dir / "board" / "images" / "orphan.png", "x");
+  app->board.view.zoom = NAN;  // cannot be saved
+  FrameInput close;
+  close.close_requested = true;
+  ::testing::internal::CaptureStderr();
+  run(*app, close);
+  EXPECT_FALSE(host.closed);
+  ASSERT_TRUE(app->canvas_state.hint);
+  EXPECT_EQ(app->canvas_state.hint->text.rfind("Save failed: ", 0), 0u);
+  run(*app, close);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(host.closed);
+  EXPECT_NE(err.find("quiverlen: "), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "images" / "orphan.png"));
+}
+
+TEST_F(AppFrames, BoardWithANumberPastTheFloatRangeStillSavesNewWork) {
+  auto app = open(R"({"items": [{"id": 1, "file": "", "pos": [1e39, 0.0], "size": [10, 10]}],
+      "view": {"offset": [0, 0], "zoom": 1}, "next_id": 2})");
+  ASSERT_FALSE(app->store.load_error);
+  app->add_note({0, 0}, {100, 100});
+  ASSERT_EQ(app->board.items.size(), 2u);
+  FrameInput close;
+  close.close_requested = true;
+  run(*app, close);
+  EXPECT_TRUE(host.closed);
+  EXPECT_FALSE(app->canvas_state.hint && app->canvas_state.hint->text.rfind("Save failed: ", 0) == 0);
+
+  const std::string saved = testing::read_file(dir / "board" / "board.json");
+  EXPECT_NE(saved.find("3.4028235e+38"), std::string::npos);
+  EXPECT_NE(saved.find("\"Note\""), std::string::npos);
+  auto back = parse_board(saved);
+  ASSERT_TRUE(back.ok()) << back.error().text;
+  ASSERT_EQ(back->items.size(), 2u);
+  EXPECT_EQ(back->items[0].pos.x, std::numeric_limits<float>::max());
+  EXPECT_TRUE(back->items[1].kind.is<Kind::Note>());
+}
+
+TEST_F(AppFrames, AutosaveAfterTheDelayAndBackOffAfterAFailure) {
+  auto app = open();
+  app->dirty_since = clock.time;
+  run(*app, {});
+  EXPECT_FALSE(std::filesystem::exists(dir / "board" / "board.json"));
+  EXPECT_GE(host.repaint->last_delay.load(), 0.79);
+  clock.time += 0.8;
+  run(*app, {});
+  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "board.json"));
+  EXPECT_FALSE(app->dirty_since);
+
+  app->board.view.zoom = NAN;
+  app->dirty_since = clock.time;
+  clock.time += 1.0;
+  run(*app, {});
+  EXPECT_TRUE(app->dirty_since);
+  const double hint_at = app->canvas_state.hint->at;
+  clock.time += 1.0;
+  run(*app, {});  // no new try (and no new hint) before the back-off ends
+  EXPECT_EQ(app->canvas_state.hint->at, hint_at);
+  EXPECT_GE(host.repaint->last_delay.load(), 28.0);
+}
+
+TEST_F(AppFrames, GuardedBoardClosesAtOnceAndIsNeverWritten) {
+  ::testing::internal::CaptureStderr();
+  auto app = open("[");
+  ::testing::internal::GetCapturedStderr();
+  app->dirty_since = clock.time - 5.0;
+  run(*app, {});
+  FrameInput close;
+  close.close_requested = true;
+  run(*app, close);
+  EXPECT_TRUE(host.closed);
+  EXPECT_EQ(testing::read_file(dir / "board" / "board.json"), "[");
+}
+
+TEST_F(AppFrames, WindowLevelIsSentInTheFirstFrameAndAgainWhenCleared) {
+  auto app = open();
+  host.on_top = true;
+  run(*app, {});
+  EXPECT_FALSE(host.on_top);  // the normal level, sent even so
+  app->board.window.always_on_top = true;
+  run(*app, {});
+  EXPECT_FALSE(host.on_top);  // once only
+  app->level_sent = false;
+  run(*app, {});
+  EXPECT_TRUE(host.on_top);
+}
+
+TEST_F(AppFrames, AutosaveFollowsTheFirstUnsavedChange) {
+  auto app = open();
+  const double start = clock.time;
+  const auto saved = [&] { return std::filesystem::exists(dir / "board" / "board.json"); };
+  const auto edit = [&] {
+    if (!app->dirty_since) app->dirty_since = clock.time;
+  };
+  for (double at : {0.0, 0.5, 0.7}) {
+    clock.time = start + at;
+    edit();
+    run(*app, {});
+    EXPECT_FALSE(saved()) << at;
+  }
+  clock.time = start + 0.8;
+  run(*app, {});
+  EXPECT_TRUE(saved());
+  std::filesystem::remove(dir / "board" / "board.json");
+  clock.time = start + 0.9;
+  edit();
+  run(*app, {});
+  clock.time = start + 1.69;
+  run(*app, {});
+  EXPECT_FALSE(saved());
+  EXPECT_NEAR(host.repaint->last_delay.load(), 0.01, 1e-6);
+  clock.time = start + 1.7;
+  run(*app, {});
+  EXPECT_TRUE(saved());
+}
+
+}  // namespace
+}  // namespace qv

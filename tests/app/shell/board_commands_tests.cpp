@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/shell/app.h"
+#include "storage/user_files.h"
+#include "support/env.h"
+#include "support/fake_desktop.h"
+#include "support/fake_host.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+using testing::read_file;
+using testing::write_file;
+
+struct BoardCommands : ::testing::Test {
+  testing::TempDir dir;
+  testing::UserFoldersAt env{dir.path()};
+  testing::FakeHost host;
+  testing::FakeClock clock;
+  std::shared_ptr<testing::FakeDesktop> desktop = std::make_shared<testing::FakeDesktop>();
+  std::unique_ptr<App> app;
+  std::string board_json;
+
+  void SetUp() override {
+    auto store = open_board_folder(dir / "old");
+    ASSERT_TRUE(store.ok());
+    Board board;
+    Item item;
+    item.id = 1;
+    item.file = "a.png";
+    item.size = {10, 10};
+    board.items.push_back(item);
+    board.next_id = 2;
+    ASSERT_TRUE(save_board(*store, board).ok());
+    board_json = read_file(dir / "old" / "board.json");
+    app = std::make_unique<App>(std::move(*store), host, clock);
+    app->desktop = desktop;
+    app->editing.selection.insert(1);
+    app->editing.undo.push_back({});
+  }
+  std::string hint() const { return app->canvas_state.hint ? app->canvas_state.hint->text : ""; }
+};
+
+TEST_F(BoardCommands, SwitchToAnEmptyFolderStartsAfresh) {
+  write_file(dir / "old" / "images" / "orphan.png", "x");
+  app->pictures.textures.set("a.png", TextureLoading{});
+  app->dirty_since = clock.time;
+  const auto generation = app->generation;
+  ASSERT_TRUE(app->switch_board(dir / "new"));
+
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "new" / "images"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "old" / "images" / "orphan.png"));  // pruned after the save
+  EXPECT_TRUE(std::filesystem::exists(dir / "old" / "board.json"));
+  EXPECT_EQ(app->generation, generation + 1);
+  EXPECT_TRUE(app->board.items.empty());
+  EXPECT_TRUE(app->canvas_state.help_open);
+  EXPECT_TRUE(app->editing.selection.empty());
+  EXPECT_TRUE(app->editing.undo.empty());
+  EXPECT_EQ(app->pictures.textures.size(), 0u);
+  EXPECT_FALSE(app->dirty_since);
+  EXPECT_FALSE(app->level_sent);
+  ASSERT_FALSE(host.titles.empty());
+  EXPECT_EQ(host.titles.back(), "Quiverlen 0.5.0 — " + (dir / "new").string());
+  EXPECT_EQ(hint(), "Opened new");
+  ASSERT_FALSE(load_recent().empty());
+  EXPECT_EQ(load_recent().front(), dir / "new");
+}
+
+TEST_F(BoardCommands, SwitchThatCannotOpenOrCannotSaveKeepsTheOpenBoard) {
+  write_file(dir / "file", "not a folder");
+  EXPECT_FALSE(app->switch_board(dir / "file" / "board"));
+  EXPECT_EQ(hint().rfind("Can't open " + (dir / "file" / "board").string() + ": ", 0), 0u);
+
+  write_file(dir / "old" / "images" / "orphan.png", "x");
+  app->board.view.zoom = NAN;  // cannot be written
+  app->dirty_since = clock.time;
+  EXPECT_FALSE(app->switch_board(dir / "new"));
+  EXPECT_EQ(hint().rfind("Save failed: ", 0), 0u);
+  EXPECT_EQ(app->store.path, dir / "old");
+  EXPECT_EQ(app->board.items.size(), 1u);
+  EXPECT_EQ(app->editing.selection.size(), 1u);
+  EXPECT_EQ(app->editing.undo.size(), 1u);
+  EXPECT_TRUE(app->dirty_since);
+  EXPECT_TRUE(std::filesystem::exists(dir / "old" / "images" / "orphan.png"));
+}
+
+TEST_F(BoardCommands, GuardedBoardIsLeftUnwrittenWhenSwitchingAway) {
+  write_file(dir / "bad" / "board.json", "{}");
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(app->switch_board(dir / "bad"));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(app->store.load_error);
+  EXPECT_FALSE(app->canvas_state.help_open);
+  write_file(dir / "bad" / "images" / "kept.png", "x");
+  EXPECT_EQ(app->save_now(), App::SaveOutcome::Guarded);
+  ASSERT_TRUE(app->switch_board(dir / "old"));
+  EXPECT_EQ(read_file(dir / "bad" / "board.json"), "{}");
+  EXPECT_TRUE(std::filesystem::exists(dir / "bad" / "images" / "kept.png"));
+
+  app->show_save_outcome(App::SaveOutcome::Guarded);
+  EXPECT_EQ(hint(), GUARDED_BOARD_HINT);
+}
+
+TEST_F(BoardCommands, SaveAsFileFixesTheExtension) {
+  const struct {
+    std::string chosen;
+    std::string written;
+  } cases[] = {
+      {"notes.txt", "notes.quiverlen"}, {"Refs.QUIVERLEN", "Refs.QUIVERLEN"}, {"plain", "plain.quiverlen"}};
+  for (const auto& c : cases) {
+    desktop->answer = dir / c.chosen;
+    app->save_board_as_file();
+    EXPECT_TRUE(std::filesystem::exists(dir / c.written)) << c.chosen;
+    EXPECT_EQ(hint(), "Saved “" + c.written + "” with 0 pictures");
+  }
+  const FileDialog& asked = desktop->dialogs.back();
+  EXPECT_EQ(asked.title, "Save board as a file");
+  EXPECT_EQ(asked.file_name, "old.quiverlen");
+  ASSERT_EQ(asked.filters.size(), 1u);
+  EXPECT_EQ(asked.filters[0].extensions, std::vector<std::string>{"quiverlen"});
+}
+
+TEST_F(BoardCommands, CancelledSaveAsStillSavesTheFolder) {
+  desktop->answer.reset();
+  std::filesystem::remove(dir / "old" / "board.json");
+  app->save_board_as_file();
+  EXPECT_EQ(desktop->dialogs.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(dir / "old" / "board.json"));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().extension(), ".quiverlen");
+}
+
+TEST_F(BoardCommands, OpeningABrokenBoardFileChangesNothing) {
+  write_file(dir / "broken.quiverlen", "not a zip");
+  app->open_board_file(dir / "broken.quiverlen");
+  EXPECT_EQ(hint().rfind("Couldn't open that board file: ", 0), 0u);
+  EXPECT_EQ(app->store.path, dir / "old");
+}
+
+TEST_F(BoardCommands, BoardsWindowPreselectsTheNewestBackup) {
+  app->open_boards_window();
+  EXPECT_TRUE(app->windows.boards_open);
+  EXPECT_FALSE(app->windows.restore_day);
+
+  write_file(dir / "old" / "backups" / "2026-03-01.json", board_json);
+  write_file(dir / "old" / "backups" / "2026-03-03.json", board_json);
+  app->open_boards_window();
+  EXPECT_EQ(app->windows.restore_day, "2026-03-03");
+  EXPECT_EQ(app->windows.backup_days.size(), 2u);
+}
+
+}  // namespace
+}  // namespace qv
