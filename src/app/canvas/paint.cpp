@@ -219,7 +219,9 @@ void paint_item(App& app, Painter& painter, TextureSource& textures, const ItemP
 
 void paint_hint(App& app, Painter& painter, const Rect& canvas, Instant now) {
   auto& hint = app.canvas_state.hint;
-  if (hint && now - hint->at >= HINT_SECONDS) hint.reset();
+  // "Exporting…" stays until the export's result replaces it.
+  const bool export_running = app.export_state.exporting && hint && hint->text == tr("Exporting…");
+  if (hint && now - hint->at >= HINT_SECONDS && !export_running) hint.reset();
   // A long import would otherwise look like nothing is happening.
   const std::string_view text = hint                           ? std::string_view(hint->text)
                                 : app.sources.pdfs_running > 0 ? tr("Opening the PDF…")
@@ -238,13 +240,7 @@ Filter shown_filter(std::optional<ColorBlind> color_blind, std::uint8_t board_va
   if (color_blind) return Filter::ColorBlind{*color_blind};
   if (board_values == 1) return Filter::Gray{};
   if (board_values == 2) return Filter::Analysis{Analysis::Values3};
-  BaseFilter base = BaseFilter::Plain{};
-  if (item.analysis != Analysis::None)
-    base = BaseFilter::Analysis{item.analysis};
-  else if (item.grayscale)
-    base = BaseFilter::Gray{};
-  if (item.adjust.is_zero()) return Filter(base);
-  return Filter::Adjusted{base, item.adjust.brightness, item.adjust.contrast, item.adjust.saturation};
+  return item_filter(item);
 }
 
 Filter shown_filter(const App& app, const Item& item) {
