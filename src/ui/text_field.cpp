@@ -19,6 +19,7 @@ struct FocusBridge {
 FocusBridge bridge;
 bool had_keys = false;
 int handed_frame = -10;
+int started_frame = -1;
 
 struct Binding {
   std::string* text = nullptr;
@@ -51,6 +52,8 @@ bool key_pressed(ImGuiKey key) {
 void text_fields_new_frame(std::string_view typed) {
   const ImGuiContext& g = *GImGui;
   const int frame = ImGui::GetFrameCount();
+  if (frame == started_frame) return;  // once a frame
+  started_frame = frame;
   had_keys = (g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID) || handed_frame == frame - 1;
   if (!bridge.armed) return;
   if (frame > bridge.request_frame + 3) {

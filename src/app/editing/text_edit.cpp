@@ -184,6 +184,15 @@ void App::commit_text_edit() {
   stamp_change(*this);
 }
 
+void note_text_change(App& app) {
+  Editing& editing = app.editing;
+  if (editing.text_edit && editing.edit_before && !editing.edit_snapshot) {
+    push_undo_snapshot(app, snapshot_before_change(app.board.items, *editing.edit_before));
+    editing.edit_snapshot = editing.undo_serial;
+  }
+  stamp_change(app);
+}
+
 void show_text_editor(App& app, const Rect& canvas) {
   Editing& editing = app.editing;
   if (!editing.text_edit) return;
@@ -198,13 +207,7 @@ void show_text_editor(App& app, const Rect& canvas) {
   const bool focus = std::exchange(editing.editor_focus_request, false);
   const EditorFrame frame = editor_field(*edited_text(*it), *look, focus);
   editing.editor_rect = frame.rect;
-  if (frame.changed) {
-    if (editing.edit_before && !editing.edit_snapshot) {
-      push_undo_snapshot(app, snapshot_before_change(app.board.items, *editing.edit_before));
-      editing.edit_snapshot = editing.undo_serial;
-    }
-    stamp_change(app);
-  }
+  if (frame.changed) note_text_change(app);
   if (frame.done) app.commit_text_edit();
 }
 

@@ -35,6 +35,10 @@ std::optional<EditorLook> editor_look(const Item& item, const Rect& card, float 
 // unknown id or a kind without text.
 void start_text_edit(App& app, std::uint64_t id);
 
+// The edited text changed in this frame: the edit's first change pushes its snapshot (the items
+// with the text as before), and the change time is stamped.
+void note_text_change(App& app);
+
 // Step 1 of the overlay host: shows the editor, writes the typed text into the item, and ends
 // the edit when the field has let the keyboard go (or the item is gone).
 void show_text_editor(App& app, const Rect& canvas);
