@@ -20,6 +20,7 @@ FocusBridge bridge;
 bool had_keys = false;
 int handed_frame = -10;
 int started_frame = -1;
+ImGuiID last_field = 0;
 
 struct Binding {
   std::string* text = nullptr;
@@ -90,6 +91,7 @@ TextFieldResult text_field(const char* id, std::string& text, const TextFieldOpt
   }
   if (options.text_color != 0) ImGui::PopStyleColor();
   if (binding.bridged) bridge.armed = false;
+  last_field = item_id;
 
   TextFieldResult result;
   result.active = ImGui::IsItemActive();
@@ -106,6 +108,12 @@ TextFieldResult text_field(const char* id, std::string& text, const TextFieldOpt
   const ImVec2 max = ImGui::GetItemRectMax();
   result.rect = Rect{{min.x, min.y}, {max.x, max.y}};
   return result;
+}
+
+void refocus_last_field() {
+  ImGui::SetKeyboardFocusHere(-1);
+  bridge = FocusBridge{last_field, ImGui::GetFrameCount(), std::string(), true};
+  handed_frame = ImGui::GetFrameCount();
 }
 
 }  // namespace qv

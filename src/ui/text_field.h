@@ -40,4 +40,8 @@ bool text_field_had_keys();
 
 TextFieldResult text_field(const char* id, std::string& text, const TextFieldOptions& options);
 
+// Hands the focus back to the field just shown (one left with Enter, ready for more): it holds
+// the keys from the next frame on, and what is typed meanwhile goes into it.
+void refocus_last_field();
+
 }  // namespace qv

@@ -27,7 +27,8 @@ inline void map_field_keys() {
 
 // One frame in which `typed` was typed and the keys in `slots` went down (and up again after).
 template <class Body>
-void typing_frame(HeadlessImGui& imgui, const std::string& typed, std::initializer_list<int> slots, Body&& body) {
+void typing_frame(HeadlessImGui& imgui, const std::string& typed, std::initializer_list<int> slots,
+                  Body&& body) {
   ImGuiIO& io = ImGui::GetIO();
   map_field_keys();
   io.AddInputCharactersUTF8(typed.c_str());

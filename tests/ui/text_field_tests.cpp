@@ -62,10 +62,10 @@ TEST_F(TextFields, EscapeAndEnterLeaveTheFieldAndKeepTheText) {
     bool escaped;
     const char* text;
   };
-  for (const Case& c : {Case{kEscapeSlot, false, true, false, true, "ab"},
-                        Case{kEscapeSlot, true, true, false, true, "ab"},
-                        Case{kEnterSlot, false, true, true, false, "ab"},
-                        Case{kEnterSlot, true, false, false, false, "ab\n"}}) {
+  for (const Case& c :
+       {Case{kEscapeSlot, false, true, false, true, "ab"}, Case{kEscapeSlot, true, true, false, true, "ab"},
+        Case{kEnterSlot, false, true, true, false, "ab"},
+        Case{kEnterSlot, true, false, false, false, "ab\n"}}) {
     SCOPED_TRACE(c.slot * 10 + c.multiline);
     text.clear();
     frame("", {}, true, c.multiline);

@@ -127,7 +127,7 @@ void take_search_bar(App& app, const Rect& canvas, std::string query, const std:
     fit_view(app, canvas);
     flags.keep = false;
   }
-  if (flags.keep) app.editing.search = std::move(query);
+  app.editing.search = flags.keep ? std::optional(std::move(query)) : std::nullopt;
 }
 
 void show_search_bar(App& app, const Rect& canvas, bool escape) {

@@ -68,7 +68,8 @@ void tags_window_ui(const std::vector<TagCount>& selected, std::size_t n, bool& 
   options.focus = std::exchange(focus, false);
   if (text_field("##tag", input, options).entered) {
     result.add = std::exchange(input, std::string());
-    focus = true;  // ready for the next tag
+    // Ready for the next tag at once, so quick typing after Enter is kept.
+    refocus_last_field();
     result.escape = false;
   }
   if (suggestions.empty()) return;
