@@ -227,3 +227,29 @@ TEST(TextEditFrames, ANoteTypedRightAfterNKeepsItsTextOnEscape) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// A press that reaches the board ends the edit before its gesture, so the gesture's own step
+// is never the one the edit takes back.
+TEST(TextEditPointer, APressOnTheBoardEndsTheEditBeforeItsDrag) {
+  testing::TestApp t;
+  App& app = *t.app;
+  app.board.items = {make(1, Kind::Image{}, {600, 400}, {100, 100})};
+  app.add_note(kCanvas.min, {100, 100});
+  ASSERT_TRUE(app.editing.text_edit);
+  FrameInput press;
+  press.pointer = {650, 450};
+  press.pointer_inside = true;
+  press.buttons_down[0] = true;
+  press.buttons.push_back(ButtonEvent{0, true, 1, press.pointer});
+  app.handle_pointer(press, kCanvas);
+  EXPECT_FALSE(app.editing.text_edit);
+  EXPECT_EQ(app.board.items.size(), 1u);  // the blank note went
+  EXPECT_TRUE(app.editing.undo.empty());  // with its creator's step
+  EXPECT_TRUE(std::holds_alternative<DragMove>(app.editing.drag));
+}
+
+}  // namespace
+}  // namespace qv
