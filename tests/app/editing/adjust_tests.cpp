@@ -1,6 +1,8 @@
 #include "app/editing/adjust.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 
@@ -90,6 +92,42 @@ TEST(AdjustWindowFrames, EscapeAppliesWhatTheSlidersShowAndCloses) {
   f.frame("", {testing::kEscapeSlot});
   EXPECT_FALSE(a.editing.adjust_window);
   EXPECT_EQ(a.board.items[0].adjust.contrast, 25);
+  EXPECT_EQ(a.editing.undo.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The slider follows a held pointer and gives its value to the pictures when let go.
+TEST(AdjustWindowFrames, ADragOnASliderAppliesOnceAtTheRelease) {
+  testing::AppFrames f;
+  App& a = f.a;
+  a.board.items = {picture(1)};
+  a.editing.selection = {1};
+  open_adjust_window(a);
+  f.frame();
+  f.frame();
+  ImGuiWindow* window = ImGui::FindWindowByName("###quiverlen-adjust");
+  ASSERT_NE(window, nullptr);
+  ImGuiIO& io = ImGui::GetIO();
+  // Brightness is the first slider: its middle is 0.
+  const ImVec2 at(window->Pos.x + window->Size.x - 110.0f, window->Pos.y + 45.0f);
+  io.MousePos = at;
+  f.frame();
+  io.MouseDown[0] = true;
+  f.frame();
+  for (float dx : {10.0f, 20.0f, 40.0f}) {
+    io.MousePos = ImVec2(at.x + dx, at.y);
+    f.frame();
+  }
+  EXPECT_GT(a.editing.adjust_window->working.brightness, 0);
+  EXPECT_EQ(a.board.items[0].adjust.brightness, 0);  // not while held
+  io.MouseDown[0] = false;
+  f.frame();
+  EXPECT_GT(a.board.items[0].adjust.brightness, 0);
   EXPECT_EQ(a.editing.undo.size(), 1u);
 }
 
