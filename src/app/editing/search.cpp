@@ -2,12 +2,14 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "app/canvas/canvas.h"
 #include "app/shell/app.h"
 #include "base/lower_case.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "i18n/i18n.h"
 #include "ui/areas.h"
@@ -28,24 +30,68 @@ std::pair<std::string_view, std::string_view> searched_texts(const Item& item) {
   return {item.caption, {}};
 }
 
-bool matches(const Item& item, const SearchWords& query, std::string& lowered, std::string& second) {
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Of all characters outside ASCII only İ (U+0130) and the Kelvin sign (U+212A) lower-case to
+// something with an ASCII letter in it.
+bool may_lower_to_ascii(std::string_view text) {
+  return text.find("\xC4\xB0") != std::string_view::npos ||
+         text.find("\xE2\x84\xAA") != std::string_view::npos;
+}
+
+void ascii_lower_into(std::string_view text, std::string& out) {
+  out.resize(text.size());
+  std::transform(text.begin(), text.end(), out.begin(), [](char c) { return ascii_lower(c); });
+}
+
+// The item's texts lowered on demand: ASCII letters only (enough for an ASCII word, and a plain
+// loop), or fully through ICU.
+struct LoweredTexts {
+  std::string_view first;
+  std::string_view second;
+  std::string& ascii_first;
+  std::string& ascii_second;
+  std::string& full_first;
+  std::string& full_second;
+  bool ascii_done = false;
+  bool full_done = false;
+
+  bool contains(const std::string& word, bool ascii_word) {
+    if (ascii_word) {
+      if (!ascii_done) {
+        ascii_lower_into(first, ascii_first);
+        ascii_lower_into(second, ascii_second);
+        ascii_done = true;
+      }
+      if (ascii_first.find(word) != std::string::npos || ascii_second.find(word) != std::string::npos)
+        return true;
+      if (!may_lower_to_ascii(first) && !may_lower_to_ascii(second)) return false;
+    }
+    if (!full_done) {
+      lower_case_into(first, full_first);
+      lower_case_into(second, full_second);
+      full_done = true;
+    }
+    return full_first.find(word) != std::string::npos || full_second.find(word) != std::string::npos;
+  }
+};
+
+struct Buffers {
+  std::string ascii_first, ascii_second, full_first, full_second;
+};
+
+bool matches(const Item& item, const SearchWords& query, Buffers& buffers) {
   if (query.words.empty()) return true;
   const auto [first_text, second_text] = searched_texts(item);
-  bool lowered_yet = false;
-  for (const std::string& word : query.words) {
-    bool found = false;
-    for (const std::string& tag : item.tags)
-      if (tag.starts_with(word)) {
-        found = true;
-        break;
-      }
-    if (found) continue;
-    if (!lowered_yet) {
-      lower_case_into(first_text, lowered);
-      lower_case_into(second_text, second);
-      lowered_yet = true;
-    }
-    if (lowered.find(word) == std::string::npos && second.find(word) == std::string::npos) return false;
+  LoweredTexts texts{first_text,           second_text,        buffers.ascii_first,
+                     buffers.ascii_second, buffers.full_first, buffers.full_second};
+  for (std::size_t w = 0; w < query.words.size(); ++w) {
+    const std::string& word = query.words[w];
+    const bool tagged = std::any_of(item.tags.begin(), item.tags.end(),
+                                    [&](const std::string& tag) { return tag.starts_with(word); });
+    if (!tagged && !texts.contains(word, query.ascii[w])) return false;
   }
   return true;
 }
@@ -68,12 +114,14 @@ SearchWords search_words(std::string_view query) {
     }
   }
   if (start != std::string::npos) words.words.push_back(lowered.substr(start));
+  for (const std::string& word : words.words)
+    words.ascii.push_back(is_ascii(word));
   return words;
 }
 
 bool item_matches(const Item& item, const SearchWords& words) {
-  thread_local std::string lowered, second;
-  return matches(item, words, lowered, second);
+  thread_local Buffers buffers;
+  return matches(item, words, buffers);
 }
 
 bool item_matches(const Item& item, std::string_view query) {
@@ -82,10 +130,10 @@ bool item_matches(const Item& item, std::string_view query) {
 
 std::vector<std::uint64_t> search_hits(const std::vector<Item>& items, std::string_view query) {
   const SearchWords words = search_words(query);
-  std::string lowered, second;
+  Buffers buffers;
   std::vector<std::uint64_t> hits;
   for (const Item& item : items)
-    if (matches(item, words, lowered, second)) hits.push_back(item.id);
+    if (matches(item, words, buffers)) hits.push_back(item.id);
   return hits;
 }
 

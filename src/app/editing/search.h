@@ -19,6 +19,7 @@ struct App;
 // A query split into lower-cased words.
 struct SearchWords {
   std::vector<std::string> words;
+  std::vector<bool> ascii;  // per word: only ASCII bytes
 };
 SearchWords search_words(std::string_view query);
 

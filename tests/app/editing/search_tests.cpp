@@ -38,6 +38,9 @@ TEST(ItemMatches, EveryWordInATagStartOrTheText) {
       {"ÉTUDE", make(1, Kind::Image{}, {}, "étude"), true},
       {"straße", make(1, Kind::Frame{"STRASSE"}), false},  // no folding, only lower-casing
       {"İstanbul", make(1, Kind::Frame{"i̇stanbul"}), true},
+      {"kelvin", make(1, Kind::Frame{"\u212Aelvin scale"}), true},  // a Kelvin sign lowers to k
+      {"istanbul", make(1, Kind::Frame{"İSTANBUL"}), false},        // İ lowers to i and a dot
+      {"i", make(1, Kind::Frame{"İ"}), true},
       {"sunset example", make(1, Kind::Link{"https://example.com/a", "Sunset"}), true},
       {"front", make(1, Kind::Placeholder{"Front view"}), true},
       {"refs", make(1, Kind::File{"/home/me/Refs/a.psd", false}), true},
