@@ -9,16 +9,15 @@
 #include "app/editing/adding.h"
 #include "app/shell/app.h"
 #include "support/app_frames.h"
+#include "support/items.h"
 #include "support/pictures.h"
 
 namespace qv {
 namespace {
 
 Item picture(std::uint64_t id, Adjust adjust = {}) {
-  Item item = new_item(id);
-  item.kind = Kind::Image{};
+  Item item = testing::make_item(id, Kind::Image{});
   item.file = "p" + std::to_string(id) + ".png";
-  item.size = {100, 100};
   item.adjust = adjust;
   return item;
 }

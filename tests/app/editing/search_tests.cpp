@@ -7,6 +7,7 @@
 #include "app/editing/adding.h"
 #include "app/shell/app.h"
 #include "support/app_frames.h"
+#include "support/items.h"
 
 namespace qv {
 namespace {
@@ -14,10 +15,7 @@ namespace {
 constexpr Rect kCanvas{{0, 0}, {1280, 800}};
 
 Item make(std::uint64_t id, Kind kind, std::vector<std::string> tags = {}, std::string caption = {}) {
-  Item item = new_item(id);
-  item.kind = std::move(kind);
-  item.size = {100, 100};
-  item.pos = {static_cast<float>(id) * 150, 0};
+  Item item = testing::make_item(id, std::move(kind), {static_cast<float>(id) * 150, 0});
   item.tags = std::move(tags);
   item.caption = std::move(caption);
   return item;

@@ -7,14 +7,13 @@
 #include "app/editing/adding.h"
 #include "app/shell/app.h"
 #include "support/app_frames.h"
+#include "support/items.h"
 
 namespace qv {
 namespace {
 
 Item tagged(std::uint64_t id, std::vector<std::string> tags) {
-  Item item = new_item(id);
-  item.kind = Kind::Image{};
-  item.size = {100, 100};
+  Item item = testing::make_item(id, Kind::Image{});
   item.tags = std::move(tags);
   return item;
 }

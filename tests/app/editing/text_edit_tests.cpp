@@ -10,6 +10,7 @@
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
 #include "support/app_frames.h"
+#include "support/items.h"
 #include "support/test_app.h"
 
 namespace qv {
@@ -18,11 +19,7 @@ namespace {
 constexpr Rect kCanvas{{0, 0}, {1280, 800}};
 
 Item make(std::uint64_t id, Kind kind, Vec2 pos = {0, 0}, Vec2 size = {300, 200}) {
-  Item item = new_item(id);
-  item.kind = std::move(kind);
-  item.pos = pos;
-  item.size = size;
-  return item;
+  return testing::make_item(id, std::move(kind), pos, size);
 }
 
 std::string note_text(const App& app, std::uint64_t id) {
