@@ -12,6 +12,17 @@
 
 namespace qv::testing {
 
+// A frame's input with one key press (its logical key), Ctrl held or not.
+inline FrameInput key_press(std::int32_t key, bool ctrl = false) {
+  FrameInput input;
+  KeyEvent event;
+  event.key = key;
+  event.mods.ctrl = ctrl;
+  input.keys.push_back(event);
+  input.mods.ctrl = ctrl;
+  return input;
+}
+
 struct AppFrames : TestApp {
   HeadlessImGui imgui;
   App& a = *app;

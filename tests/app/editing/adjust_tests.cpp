@@ -77,8 +77,7 @@ TEST(AdjustWindowFrames, EscapeAppliesWhatTheSlidersShowAndCloses) {
   App& a = f.a;
   a.board.items = {picture(1)};
   a.editing.selection = {1};
-  FrameInput key_a;
-  key_a.keys.push_back(KeyEvent{keys::letter('a'), 4});
+  const FrameInput key_a = testing::key_press(keys::letter('a'));
   f.frame("", {}, key_a);
   ASSERT_TRUE(a.editing.adjust_window);
   f.frame();

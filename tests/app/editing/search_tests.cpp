@@ -87,9 +87,7 @@ TEST(SearchBarFrames, TypingCountsEnterSelectsEscapeCloses) {
   App& a = f.a;
   a.animations = false;
   a.board.items = {make(1, Kind::Note{"Cobalt and umber", 0}), make(2, Kind::Note{"rose", 0}, {"warm"})};
-  FrameInput ctrl_f;
-  ctrl_f.keys.push_back(KeyEvent{keys::letter('f'), 9, true, false, KeyMods{.ctrl = true}});
-  f.frame("", {}, ctrl_f);
+  f.frame("", {}, testing::key_press(keys::letter('f'), true));
   ASSERT_EQ(a.editing.search, "");
   f.frame("cob");  // right after the request, kept
   f.frame("alt");

@@ -42,6 +42,19 @@ TEST(TagSuggestions, TheSixteenMostUsed) {
   EXPECT_EQ(out.back(), "t16");
 }
 
+TagsWindowResult adding(std::string tag) {
+  TagsWindowResult result;
+  result.add = std::move(tag);
+  return result;
+}
+
+TagsWindowResult removing(std::string tag, bool escape = false) {
+  TagsWindowResult result;
+  result.remove = std::move(tag);
+  result.escape = escape;
+  return result;
+}
+
 struct TagsWindow : ::testing::Test {
   testing::TestApp t;
   App& app = *t.app;
@@ -58,10 +71,10 @@ TEST_F(TagsWindow, AddsAndRemovesForTheSelectionOneStepEach) {
     bool open;
   };
   const Case cases[] = {
-      {{.add = "  Blue   Hour "}, {{"blue hour"}, {"blue hour", "sky"}, {"sky"}}, 1, true},
-      {{.add = "   "}, {{"blue hour"}, {"blue hour", "sky"}, {"sky"}}, 1, true},  // nothing to add
-      {{.remove = "sky"}, {{"blue hour"}, {"blue hour"}, {"sky"}}, 2, true},      // item 3 keeps it
-      {{.remove = "Blue Hour", .escape = true}, {{"blue hour"}, {"blue hour"}, {"sky"}}, 3, false},
+      {adding("  Blue   Hour "), {{"blue hour"}, {"blue hour", "sky"}, {"sky"}}, 1, true},
+      {adding("   "), {{"blue hour"}, {"blue hour", "sky"}, {"sky"}}, 1, true},  // nothing to add
+      {removing("sky"), {{"blue hour"}, {"blue hour"}, {"sky"}}, 2, true},       // item 3 keeps it
+      {removing("Blue Hour", true), {{"blue hour"}, {"blue hour"}, {"sky"}}, 3, false},
   };
   for (const Case& c : cases) {
     take_tags_window(app, c.result);
@@ -71,7 +84,9 @@ TEST_F(TagsWindow, AddsAndRemovesForTheSelectionOneStepEach) {
     EXPECT_EQ(app.editing.tags_open, c.open);
   }
   app.editing.tags_open = true;
-  take_tags_window(app, {.keep = false});
+  TagsWindowResult closed;
+  closed.keep = false;
+  take_tags_window(app, closed);
   EXPECT_FALSE(app.editing.tags_open);
 }
 
@@ -80,9 +95,7 @@ TEST(TagsWindowFrames, EnterTakesTheTagAndTheFieldStaysReady) {
   App& a = f.a;
   a.board.items = {tagged(1, {}), tagged(2, {"sky"})};
   a.editing.selection = {1, 2};
-  FrameInput ctrl_t;
-  ctrl_t.keys.push_back(KeyEvent{keys::letter('t'), 23, true, false, KeyMods{.ctrl = true}});
-  f.frame("", {}, ctrl_t);
+  f.frame("", {}, testing::key_press(keys::letter('t'), true));
   ASSERT_TRUE(a.editing.tags_open);
   f.frame("  Blue  ");
   f.frame("Hour ");

@@ -194,8 +194,7 @@ TEST_F(TextEdit, ANewFrameKeepsItsTitleOnEscapeAndWhenErased) {
 // N, and Escape ends the edit with the text.
 TEST(TextEditFrames, ANoteTypedRightAfterNKeepsItsTextOnEscape) {
   testing::AppFrames f;
-  FrameInput n;
-  n.keys.push_back(KeyEvent{keys::letter('n'), 17});
+  FrameInput n = testing::key_press(keys::letter('n'));
   n.pointer = {300, 300};
   n.pointer_inside = true;
   f.frame("n", {}, n);
