@@ -47,3 +47,11 @@ stop_quiverlen() {
   wait "$pid" || rc=$?
   [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM: $(cat "$shots/$name-stderr.txt")"
 }
+
+# Outside X: the program and the screenshot folder from the arguments, and a new user.
+test_setup() {
+  exe=$(readlink -f "$1")
+  shots=${2:-$(mktemp -d)}
+  mkdir -p "$shots"
+  new_user
+}

@@ -34,6 +34,7 @@ struct CanvasState {
   std::uint8_t draw_color = 0;
   std::optional<Vec2> minimap_drag;
   std::optional<Rect> help_rect;
+  TopPanels top_panels;
 };
 
 }  // namespace qv

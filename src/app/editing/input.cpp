@@ -23,6 +23,10 @@ bool magnifier_held(const FrameInput& input) {
   return input.key_held(keys::letter('z')) && !input.mods.alt && !input.mods.ctrl;
 }
 
+bool focus_requested(const Editing& editing) {
+  return editing.editor_focus_request || editing.search_focus || editing.tags_focus;
+}
+
 bool space_held(const FrameInput& input) {
   return input.key_held(keys::Space);
 }
@@ -35,11 +39,14 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
   if (!input.dropped_texts.empty()) add_dropped_addresses(*this, canvas, command_point, input.dropped_texts);
 
   if (!context.text_focus) {
-    for (const KeyEvent& key : input.keys)
+    for (const KeyEvent& key : input.keys) {
+      // A key that opened a field ends the board's keys of the frame.
+      if (focus_requested(editing)) break;
       if (key.down) handle_key(key, input, canvas, command_point);
+    }
   }
 
-  if (!context.text_focus && magnifier_held(input)) {
+  if (!context.text_focus && !focus_requested(editing) && magnifier_held(input)) {
     if (input.scroll.y != 0.0f)
       study.loupe_zoom = std::clamp(study.loupe_zoom * std::exp(input.scroll.y * 0.004f), 2.0f, 8.0f);
   } else if (pointer_in_canvas && !context.pointer_over_panel &&

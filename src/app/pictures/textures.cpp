@@ -61,19 +61,35 @@ void TextureCache::set(const std::string& key, TextureState state) {
   auto [it, inserted] = entries_.try_emplace(key);
   if (!inserted) bytes_ -= state_bytes(it->second.state);
   bytes_ += state_bytes(state);
-  it->second.state = std::move(state);  // a replaced texture is released here
+  drop(std::move(it->second.state));
+  it->second.state = std::move(state);
 }
 
 void TextureCache::erase(const std::string& key) {
   const auto found = entries_.find(key);
   if (found == entries_.end()) return;
   bytes_ -= state_bytes(found->second.state);
+  drop(std::move(found->second.state));
   entries_.erase(found);
 }
 
 void TextureCache::clear() {
+  for (auto& [key, entry] : entries_)
+    drop(std::move(entry.state));
   entries_.clear();
   bytes_ = 0;
+}
+
+void TextureCache::hold_until_next_frame(Texture texture) {
+  if (texture) dropped_.push_back(std::move(texture));
+}
+
+void TextureCache::release_dropped() {
+  dropped_.clear();
+}
+
+void TextureCache::drop(TextureState state) {
+  if (Texture* texture = std::get_if<Texture>(&state)) hold_until_next_frame(std::move(*texture));
 }
 
 void TextureCache::touch(const std::string& key, std::uint64_t frame) {

@@ -50,9 +50,15 @@ bool App::switch_board(std::filesystem::path folder) {
   pictures.textures.clear();
   pictures.pixels.clear();
   pictures.last_shown_keys.clear();
+  // The frame under way may still draw the old board's animation frames.
+  for (auto& [file, entry] : pictures.anim.entries)
+    if (auto* ready = std::get_if<AnimReady>(&entry))
+      for (Texture& frame : ready->frame_textures)
+        pictures.textures.hold_until_next_frame(std::move(frame));
   pictures.anim.entries.clear();
   editing.selection.clear();
   editing.undo.clear();
+  ++editing.undo_serial;
   editing.redo.clear();
   editing.drag = DragNone{};
   canvas_state.draw_mode = false;

@@ -11,13 +11,14 @@
 #include "app/editing/editing.h"
 #include "i18n/i18n.h"
 #include "storage/user_files.h"
+#include "ui/fonts.h"
+#include "ui/text_field.h"
 #include "ui/widgets.h"
 
 namespace qv {
 
 namespace {
 
-constexpr std::int32_t kEscapeKey = 0x1B;  // SDLK_ESCAPE
 constexpr const char* kFeedbackTip = "Opens a short form on GitHub (needs a free GitHub account)";
 
 std::string_view trim(std::string_view text) {
@@ -48,24 +49,12 @@ void plain_label(std::string_view shown) {
   ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
 }
 
-int grow_string(ImGuiInputTextCallbackData* data) {
-  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-    auto* bound = static_cast<std::string*>(data->UserData);
-    bound->resize(static_cast<std::size_t>(data->BufTextLen));
-    data->Buf = bound->data();
-  }
-  return 0;
-}
-
-// A one-line field bound to a std::string. Escape closes the window, and the toolkit would
-// also put back the text from before the edit: the typed text is kept instead.
-void text_field(const char* id, std::string_view hint, std::string& bound, float width) {
-  const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
-  const std::string typed = escape ? bound : std::string();
-  ImGui::SetNextItemWidth(width);
-  ImGui::InputTextWithHint(id, owned(hint).c_str(), bound.data(), bound.capacity() + 1,
-                           ImGuiInputTextFlags_CallbackResize, grow_string, &bound);
-  if (escape && ImGui::IsItemDeactivated()) bound = typed;
+// The window's one-line fields: Escape closes the window and keeps what was typed.
+void window_field(const char* id, std::string_view hint, std::string& bound, float width) {
+  TextFieldOptions options;
+  options.hint = hint;
+  options.width = width;
+  text_field(id, bound, options);
 }
 
 bool enter_pressed() {
@@ -74,7 +63,7 @@ bool enter_pressed() {
 }
 
 void boards_window_new_board(App& app, BoardsShowing& showing) {
-  text_field("##new-board", tr("Name, e.g. Character refs"), app.windows.new_board_name, 220.0f);
+  window_field("##new-board", tr("Name, e.g. Character refs"), app.windows.new_board_name, 220.0f);
   const bool submitted = ImGui::IsItemDeactivated() && enter_pressed();
   const std::optional<std::filesystem::path> folder = new_board_folder(app.windows.new_board_name);
   ImGui::SameLine();
@@ -180,11 +169,6 @@ void language_row(std::string_view system_name, std::string& language) {
 
 }  // namespace
 
-bool escape_pressed(const FrameInput& input) {
-  return std::any_of(input.keys.begin(), input.keys.end(),
-                     [](const KeyEvent& key) { return key.down && key.key == kEscapeKey; });
-}
-
 std::filesystem::path canonical_or_stored(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
@@ -241,7 +225,7 @@ bool show_backup_days(const std::vector<std::string>& days, std::optional<std::s
 void watch_folder_picker(App& app) {
   if (ImGui::Button(owned(tr("Choose folder…")).c_str())) app.pick_watch_folder();
   ImGui::SameLine();
-  text_field("##watch-path", tr("or paste a folder path"), app.windows.watch_path_text, 170.0f);
+  window_field("##watch-path", tr("or paste a folder path"), app.windows.watch_path_text, 170.0f);
   ImGui::SameLine();
   const std::optional<std::filesystem::path> typed = typed_watch_folder(app.windows.watch_path_text);
   ImGui::BeginDisabled(!typed);

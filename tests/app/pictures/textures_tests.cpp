@@ -99,6 +99,9 @@ TEST_F(Textures, SwitchingBoardsReleasesEveryTexture) {
   ASSERT_TRUE(ready_texture(settle("a.png")));
   EXPECT_EQ(host.uploader->live.size(), 1u);
   ASSERT_TRUE(app->switch_board(dir / "other"));
+  // The frame under way may still draw them: they go when the next one begins.
+  EXPECT_EQ(host.uploader->live.size(), 1u);
+  app->pictures.textures.release_dropped();
   EXPECT_TRUE(host.uploader->live.empty());
 }
 
@@ -123,6 +126,8 @@ TEST(TextureCache, TrimReleasesTheLeastRecentlyDrawnFirst) {
   EXPECT_NE(cache.find("p3"), nullptr);
   EXPECT_NE(cache.find("loading"), nullptr);
   EXPECT_EQ(cache.bytes(), 2u * 1024);
+  EXPECT_EQ(uploader->live.size(), 4u);  // until the next frame begins
+  cache.release_dropped();
   EXPECT_EQ(uploader->live.size(), 2u);
 
   // Everything drawn this frame stays, over the budget or not.
@@ -130,6 +135,7 @@ TEST(TextureCache, TrimReleasesTheLeastRecentlyDrawnFirst) {
   cache.touch("p0", 21);
   EXPECT_EQ(cache.trim(0, 21), 0u);
   cache.clear();
+  cache.release_dropped();
   EXPECT_TRUE(uploader->live.empty());
   EXPECT_EQ(cache.bytes(), 0u);
 }
