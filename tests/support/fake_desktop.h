@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shell/desktop.h"
@@ -21,15 +22,20 @@ class FakeDesktop : public Desktop {
   }
   bool open_path(const std::filesystem::path& path) override {
     paths.push_back(path);
-    return true;
+    if (open_error) error = open_error;
+    return !open_error;
   }
+  std::optional<std::string> take_error() override { return std::exchange(error, std::nullopt); }
 
   std::optional<std::filesystem::path> answer;
+  // Set: opening a path fails with this reason.
+  std::optional<std::string> open_error;
   std::vector<FileDialog> dialogs;
   std::vector<std::string> addresses;
   std::vector<std::filesystem::path> paths;
 
  private:
+  std::optional<std::string> error;
   std::optional<std::filesystem::path> ask(const FileDialog& dialog) {
     dialogs.push_back(dialog);
     return answer;
