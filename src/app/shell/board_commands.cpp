@@ -50,6 +50,7 @@ bool App::switch_board(std::filesystem::path folder) {
   pictures.textures.clear();
   pictures.pixels.clear();
   pictures.last_shown_keys.clear();
+  pictures.average_colors.clear();
   pictures.anim.entries.clear();
   editing.selection.clear();
   editing.undo.clear();

@@ -63,12 +63,18 @@ class FakeTextures : public TextureSource {
     return it == frames.end() ? std::nullopt : std::optional<TextureView>(it->second);
   }
 
+  std::optional<Color> average_color(const std::string& file) override {
+    const auto it = averages.find(file);
+    return it == averages.end() ? std::nullopt : std::optional<Color>(it->second);
+  }
+
   void set_ready(const std::string& key, std::uint64_t id) { states[key] = TextureView{id, 64, 64}; }
 
   std::map<std::string, TextureLookup> states;
   std::map<std::string, TextureView> frames;
   std::vector<Request> requests;
   std::vector<std::string> animated_asked;
+  std::map<std::string, Color> averages;
 };
 
 Item picture(std::uint64_t id, Vec2 pos, Vec2 size = {100, 80}) {
