@@ -36,6 +36,7 @@ struct CanvasState {
   std::optional<Vec2> minimap_drag;
   std::optional<Rect> help_rect;
   NoteLayouts note_layouts;
+  PaintOrder paint_order;
 };
 
 }  // namespace qv

@@ -44,6 +44,25 @@ void paint_badges(Painter& painter, const Rect& rect, bool locked, bool pinned) 
   }
 }
 
+std::vector<std::uint64_t> sorted_selection(const std::unordered_set<std::uint64_t>& selection) {
+  std::vector<std::uint64_t> selected(selection.begin(), selection.end());
+  std::sort(selected.begin(), selected.end());
+  return selected;
+}
+
+void GroupRects::add(std::uint64_t group, const Rect& r) {
+  std::size_t g = 0;
+  while (g < groups.size() && groups[g] != group)
+    ++g;
+  if (g == groups.size()) {
+    groups.push_back(group);
+    rects.push_back(r);
+    return;
+  }
+  rects[g] = {{std::min(rects[g].min.x, r.min.x), std::min(rects[g].min.y, r.min.y)},
+              {std::max(rects[g].max.x, r.max.x), std::max(rects[g].max.y, r.max.y)}};
+}
+
 void paint_group_outline(Painter& painter, const Rect& group) {
   const Rect r = grown(group, 8.0f);
   const std::array<Vec2, 5> path{r.min, Vec2{r.max.x, r.min.y}, r.max, Vec2{r.min.x, r.max.y}, r.min};

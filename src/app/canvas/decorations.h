@@ -3,6 +3,7 @@
 // What the canvas draws around and over items to show their state: the selection outline, the
 // dashed outline of selected groups, lock and pin badges, tag chips and the drop-to-fill pill.
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -33,29 +34,28 @@ std::vector<BadgeKind> collect_badges(std::initializer_list<BadgeFlag> flags);
 // The item's badges along its top-right corner; none on a rect whose smaller side is under 36.
 void paint_badges(Painter& painter, const Rect& rect, bool locked, bool pinned);
 
+// The selection as a sorted list: every grouped item is looked up in it each frame, and a few
+// comparisons beat hashing each id.
+std::vector<std::uint64_t> sorted_selection(const std::unordered_set<std::uint64_t>& selection);
+
 // Per group id, the union of its selected members' unmoved screen rects, in the order the
-// groups are first met in the list. `unmoved` gives an item's unmoved screen rect.
+// groups are first met.
+struct GroupRects {
+  std::vector<std::uint64_t> groups;
+  std::vector<Rect> rects;
+  void add(std::uint64_t group, const Rect& member);
+};
+
+// The same over a whole list; `unmoved` gives an item's unmoved screen rect.
 template <class Unmoved>
 std::vector<Rect> selected_group_rects(const std::vector<Item>& items,
                                        const std::unordered_set<std::uint64_t>& selection, Unmoved unmoved) {
-  std::vector<Rect> rects;
-  if (selection.empty()) return rects;
-  std::vector<std::uint64_t> groups;
-  for (const Item& item : items) {
-    if (!item.group || !selection.contains(item.id)) continue;
-    const Rect r = unmoved(item);
-    std::size_t g = 0;
-    while (g < groups.size() && groups[g] != *item.group)
-      ++g;
-    if (g == groups.size()) {
-      groups.push_back(*item.group);
-      rects.push_back(r);
-    } else {
-      rects[g] = {{std::min(rects[g].min.x, r.min.x), std::min(rects[g].min.y, r.min.y)},
-                  {std::max(rects[g].max.x, r.max.x), std::max(rects[g].max.y, r.max.y)}};
-    }
-  }
-  return rects;
+  GroupRects found;
+  const std::vector<std::uint64_t> selected = sorted_selection(selection);
+  for (const Item& item : items)
+    if (item.group && std::binary_search(selected.begin(), selected.end(), item.id))
+      found.add(*item.group, unmoved(item));
+  return found.rects;
 }
 
 void paint_group_outline(Painter& painter, const Rect& group);

@@ -28,7 +28,7 @@ float whole(float radius) {
 }  // namespace
 
 NoteLayout measure_note(Painter& painter, const std::string& text, float width) {
-  NoteLayout layout{text, width, {}, 0.0f};
+  NoteLayout layout{0, text, width, {}, 0.0f};
   const float wrap = std::max(width - 2.0f * NOTE_INSET, 1.0f);
   for (const std::string_view line :
        wrap_lines(painter, FontFamily::Proportional, NOTE_FONT_SIZE, layout.text, wrap))
@@ -39,13 +39,14 @@ NoteLayout measure_note(Painter& painter, const std::string& text, float width) 
   return layout;
 }
 
-const NoteLayout& note_layout(NoteLayouts& layouts, Painter& painter, std::uint64_t id,
+const NoteLayout& note_layout(NoteLayouts& layouts, Painter& painter, std::size_t index, std::uint64_t id,
                               const std::string& text, float width) {
-  const auto found = layouts.find(id);
-  if (found != layouts.end() && found->second.width == width && found->second.text == text)
-    return found->second;
-  NoteLayout& slot = layouts[id];
+  if (index >= layouts.size()) layouts.resize(index + 1);
+  NoteLayout& slot = layouts[index];
+  if (slot.id == id && slot.width == width && slot.text.size() == text.size() && slot.text == text)
+    return slot;
   slot = measure_note(painter, text, width);
+  slot.id = id;
   return slot;
 }
 

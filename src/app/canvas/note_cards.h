@@ -2,10 +2,10 @@
 
 // Notes, frames and palettes: the kinds drawn from their own data, without pictures.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,17 +22,20 @@ inline constexpr float NOTE_INSET = 12.0f;
 // A note's text broken into lines at board scale, and the height it wants. Drawn lines are
 // these lines at any zoom, so what is measured is what shows.
 struct NoteLayout {
-  std::string text;  // the text and width it was made for
+  std::uint64_t id = 0;  // the note, text and width it was made for
+  std::string text;
   float width = 0.0f;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;  // offset and length in `text`
   float height = 0.0f;                                         // wanted item height
 };
 
-// Layouts by note id, made again only when a note's text or width changes.
-using NoteLayouts = std::unordered_map<std::uint64_t, NoteLayout>;
+// Layouts at the notes' places in the item list, made again only when a note's text or width
+// changes or another item takes its place. Every note is checked every frame, so this is a flat
+// list rather than a map.
+using NoteLayouts = std::vector<NoteLayout>;
 
 NoteLayout measure_note(Painter& painter, const std::string& text, float width);
-const NoteLayout& note_layout(NoteLayouts& layouts, Painter& painter, std::uint64_t id,
+const NoteLayout& note_layout(NoteLayouts& layouts, Painter& painter, std::size_t index, std::uint64_t id,
                               const std::string& text, float width);
 
 void paint_note(Painter& painter, const ItemPaint& p, const NoteLayout& layout);

@@ -222,12 +222,13 @@ void paint_item(App& app, Painter& painter, const LookInputs& inputs, const Item
 }
 
 // The one colour an item drawn smaller than TINY_ITEM_POINTS shows, before the item alpha.
-std::optional<PremulColor> tiny_item_color(const App& app, TextureSource& textures, const Item& item) {
+std::optional<PremulColor> tiny_item_color(const App& app, TextureSource* textures, const Item& item) {
   const auto rgb = [](Color c) { return PremulColor::opaque(c[0], c[1], c[2]); };
   const auto faint = [](std::uint8_t v) { return PremulColor{v, v, v, v}; };
   switch (item.kind.value.index()) {
     case 0:  // Image
-      if (const auto average = textures.average_color(item.file)) return rgb(*average);
+      if (textures)
+        if (const auto average = textures->average_color(item.file)) return rgb(*average);
       return kLoading;
     case 1:  // Palette
       if (const auto* palette = item.kind.get<Kind::Palette>(); !palette->colors.empty())
@@ -376,37 +377,73 @@ CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const Ca
   const MotionState& motion = app.canvas_state.motion;
   const bool still =
       !app.animations || (motion.moves.empty() && motion.pops.empty() && motion.swings.empty());
-  const auto may_show = [&](const Item& item) {
-    return !still || item.kind.is<Kind::Note>() ||
-           item_screen_rect(item, view, canvas.min).intersects(canvas);
-  };
+  // One pass over every item orders them, leaves out what is off screen, gathers the
+  // selected groups' outlines and settles the colour of items too small for their look; the
+  // drawing pass then reads items only where it needs more.
+  const std::vector<std::uint64_t> selected_ids = sorted_selection(app.editing.selection);
+  const bool any_selected = !selected_ids.empty();
+  PaintOrder& order = app.canvas_state.paint_order;
+  order.clear();
+  const std::vector<Item>& items = app.board.items;
+  TextureSource* averages = inputs.textures.has_average_colors() ? &inputs.textures : nullptr;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
+    const Rect rect = item_screen_rect(item, view, canvas.min);
+    if (any_selected && item.group && std::binary_search(selected_ids.begin(), selected_ids.end(), item.id))
+      frame.groups.add(*item.group, rect);
+    const bool is_note = item.kind.is<Kind::Note>();
+    if (still && !is_note && !rect.intersects(canvas)) continue;
+    PaintEntry entry{static_cast<std::uint32_t>(i), rect, {}, false};
+    // Items this small show one rect of their colour and ask for no picture, so a whole large
+    // board in view costs about what its rects cost.
+    if (still && !is_note && std::max(rect.width(), rect.height()) < TINY_ITEM_POINTS) {
+      entry.tiny = true;
+      entry.tiny_color = tiny_item_color(app, averages, item).value_or(PremulColor{});
+    }
+    if (item.pinned)
+      order.pinned.push_back(entry);
+    else if (item.kind.is<Kind::Frame>())
+      order.frames.push_back(entry);
+    else
+      order.others.push_back(entry);
+  }
+
   NoteLayouts& layouts = app.canvas_state.note_layouts;
-  for (const std::size_t index : items_in_paint_order(app.board.items, may_show)) {
-    const Item& item = app.board.items[index];
+  if (layouts.size() > items.size()) layouts.resize(items.size());
+  const auto paint_entry = [&](const PaintEntry& entry) {
+    const std::size_t index = entry.index;
+    const Item& item = items[index];
+    if (entry.tiny) {
+      const float base =
+          dimming && !inputs.item_matches(item, *app.editing.search) ? 0.18f * opacity : opacity;
+      if (!entry.tiny_color.transparent())
+        painter.fill_rect(entry.rect, base == 1.0f ? entry.tiny_color : entry.tiny_color.at(base));
+      if (any_selected && app.editing.selection.contains(item.id))
+        paint_selection_outline(painter, entry.rect, !item.locked);
+      return;
+    }
     const MotionLook look =
-        still ? MotionLook{item_screen_rect(item, view, canvas.min)}
+        still ? MotionLook{entry.rect}
               : item_motion_look(app.canvas_state.motion, app.animations, view, canvas.min, item, now);
     const NoteLayout* note = nullptr;
     if (const auto* kind = item.kind.get<Kind::Note>()) {
-      note = &note_layout(layouts, painter, item.id, kind->text, item.size.x);
+      note = &note_layout(layouts, painter, index, item.id, kind->text, item.size.x);
       if (std::abs(note->height - item.size.y) > 0.5f) frame.note_heights.push_back({item.id, note->height});
     }
-    if (!look.rect.intersects(canvas)) continue;
+    if (!look.rect.intersects(canvas)) return;
 
     const float base = dimming && !inputs.item_matches(item, *app.editing.search) ? 0.18f * opacity : opacity;
-    const bool selected = !app.editing.selection.empty() && app.editing.selection.contains(item.id);
+    const bool selected = any_selected && app.editing.selection.contains(item.id);
     const float alpha = look.alpha * base;
-    // Items this small show one rect of their colour and ask for no picture, so a whole large
-    // board in view costs about what its rects cost.
     if (std::max(look.rect.width(), look.rect.height()) < TINY_ITEM_POINTS) {
-      if (const auto color = tiny_item_color(app, inputs.textures, item))
+      if (const auto color = tiny_item_color(app, &inputs.textures, item))
         painter.fill_rect(look.rect, color->at(alpha));
       if (selected) paint_selection_outline(painter, look.rect, !item.locked);
-      continue;
+      return;
     }
     const ItemPaint p{.item = item,
                       .rect = look.rect,
-                      .unmoved = item_screen_rect(item, view, canvas.min),
+                      .unmoved = entry.rect,
                       .alpha = alpha,
                       .angle = look.angle,
                       .lift = look.lift,
@@ -418,14 +455,17 @@ CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const Ca
       frame.tags.push_back({Rect{look.rect.min, look.rect.max + Vec2{0.0f, caption}}, index});
     if (item.locked || item.pinned) frame.badges.push_back({look.rect, item.locked, item.pinned.has_value()});
     paint_item(app, painter, looks, p, note);
-  }
+  };
+  for (const auto* list : {&order.frames, &order.others, &order.pinned})
+    for (const PaintEntry& entry : *list)
+      paint_entry(entry);
   return frame;
 }
 
 void paint_decorations(App& app, Painter& painter, const Rect& canvas, const CanvasFrame& frame) {
   const View& view = app.board.view;
   const auto unmoved = [&](const Item& item) { return item_screen_rect(item, view, canvas.min); };
-  for (const Rect& group : selected_group_rects(app.board.items, app.editing.selection, unmoved))
+  for (const Rect& group : frame.groups.rects)
     paint_group_outline(painter, group);
   for (const BadgeEntry& badge : frame.badges)
     paint_badges(painter, badge.rect, badge.locked, badge.pinned);

@@ -68,6 +68,25 @@ Rect whole_picture_rect(const Item& item, const Rect& shown);
 // The soft shadow under a lifted picture.
 void paint_lift_shadow(Painter& painter, const Item& item, const Rect& rect, float lift);
 
+// The items to draw this frame in paint order, as the ordering pass found them: kept between
+// frames so a large board does not allocate its lists anew each frame.
+struct PaintEntry {
+  std::uint32_t index = 0;  // into the board's items
+  Rect rect;                // item_screen_rect
+  PremulColor tiny_color;   // for an item drawn as one rect: its colour (transparent: nothing)
+  bool tiny = false;
+};
+struct PaintOrder {
+  std::vector<PaintEntry> frames;
+  std::vector<PaintEntry> others;
+  std::vector<PaintEntry> pinned;
+  void clear() {
+    frames.clear();
+    others.clear();
+    pinned.clear();
+  }
+};
+
 // What the item loop collects for the steps after it.
 struct NoteHeight {
   std::uint64_t id = 0;
@@ -87,6 +106,7 @@ struct CanvasFrame {
   std::vector<BadgeEntry> badges;
   std::vector<TagEntry> tags;
   std::optional<std::uint64_t> drop_target;  // the empty slot a drop would fill
+  GroupRects groups;                         // of the selected members, unmoved
 };
 
 // The items in paint order, each with its look, caption and selection outline; what the later

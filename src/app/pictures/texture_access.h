@@ -41,6 +41,8 @@ class TextureSource {
   virtual std::optional<TextureView> animated_frame(const std::string& file) = 0;
   // The mean colour of the picture's small variant once one has loaded; starts nothing.
   virtual std::optional<Color> average_color(const std::string& file) = 0;
+  // Whether any picture has one yet: a large board of pictures still loading asks no further.
+  virtual bool has_average_colors() = 0;
 };
 
 // The App's texture cache and animated pictures as a TextureSource.
@@ -53,6 +55,7 @@ class AppTextures final : public TextureSource {
   std::optional<TextureView> ready(const std::string& key) override;
   std::optional<TextureView> animated_frame(const std::string& file) override;
   std::optional<Color> average_color(const std::string& file) override;
+  bool has_average_colors() override;
 
  private:
   App& app_;

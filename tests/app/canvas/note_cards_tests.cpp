@@ -55,11 +55,15 @@ TEST(NoteMeasure, HeightIsTheLinesWithAFloorOfOneLineAndTheInsets) {
 TEST(NoteMeasure, MeasuredAgainOnlyWhenTheTextOrWidthChanges) {
   RecordingPainter painter;
   NoteLayouts layouts;
-  const NoteLayout* first = &note_layout(layouts, painter, 7, "some text", 200.0f);
-  EXPECT_EQ(&note_layout(layouts, painter, 7, "some text", 200.0f), first);
-  EXPECT_EQ(note_layout(layouts, painter, 7, "some text", 60.0f).lines.size(), 2u);
-  EXPECT_EQ(note_layout(layouts, painter, 7, "other", 100.0f).lines.size(), 1u);
-  EXPECT_EQ(note_layout(layouts, painter, 7, "other", 100.0f).text, "other");
+  const NoteLayout* first = &note_layout(layouts, painter, 3, 7, "some text", 200.0f);
+  EXPECT_EQ(&note_layout(layouts, painter, 3, 7, "some text", 200.0f), first);
+  EXPECT_EQ(first->lines.size(), 1u);
+  EXPECT_EQ(note_layout(layouts, painter, 3, 7, "some text", 60.0f).lines.size(), 2u);
+  EXPECT_EQ(note_layout(layouts, painter, 3, 7, "other", 100.0f).lines.size(), 1u);
+  EXPECT_EQ(note_layout(layouts, painter, 3, 7, "other", 100.0f).text, "other");
+  // Another note in the same place is measured for itself.
+  EXPECT_EQ(note_layout(layouts, painter, 3, 8, "a b c d e f g h i j k l m n", 100.0f).lines.size(), 4u);
+  EXPECT_EQ(note_layout(layouts, painter, 3, 8, "a b c d e f g h i j k l m n", 100.0f).id, 8u);
 }
 
 TEST(NoteCard, EmptyNotesAndTheSmallestZoom) {

@@ -68,6 +68,8 @@ class FakeTextures : public TextureSource {
     return it == averages.end() ? std::nullopt : std::optional<Color>(it->second);
   }
 
+  bool has_average_colors() override { return !averages.empty(); }
+
   void set_ready(const std::string& key, std::uint64_t id) { states[key] = TextureView{id, 64, 64}; }
 
   std::map<std::string, TextureLookup> states;
