@@ -15,7 +15,6 @@ namespace {
 
 constexpr PremulColor kTileBody = PremulColor::opaque(20, 21, 24);
 constexpr PremulColor kOutline = PremulColor::opaque(66, 66, 66);
-constexpr PremulColor kCardBody = PremulColor::opaque(38, 40, 45);
 constexpr PremulColor kTitle = PremulColor::opaque(238, 238, 238);
 constexpr PremulColor kTileTitle = PremulColor::opaque(240, 240, 240);
 constexpr PremulColor kSubtitle = PremulColor::opaque(150, 150, 150);
@@ -83,7 +82,7 @@ void paint_file_card(Painter& painter, const Rect& rect, const FileCardLook& loo
   const float r = std::clamp(8.0f * k, 1.0f, 14.0f);
   const float drop = 2.0f * std::min(k, 2.0f);
   painter.fill_rect({rect.min + Vec2{0, drop}, rect.max + Vec2{0, drop}}, PremulColor{0, 0, 0, 70}.at(a), r);
-  painter.fill_rect(rect, kCardBody.at(a), r);
+  painter.fill_rect(rect, CARD_BODY.at(a), r);
   painter.stroke_rect(rect, kOutline.at(a), 1.0f, StrokeAlign::Inside, r);
   if (12.5f * k < 4.0f) return;
 

@@ -12,6 +12,8 @@
 
 namespace qv {
 
+inline constexpr PremulColor CARD_BODY = PremulColor::opaque(38, 40, 45);
+
 // The badge text's size for a badge `width` wide at scale k.
 float card_badge_text_size(float k, float width, std::size_t characters);
 

@@ -36,7 +36,6 @@ constexpr PremulColor kFailed = PremulColor::opaque(70, 30, 30);
 constexpr PremulColor kFailedText = PremulColor::opaque(255, 128, 128);
 constexpr PremulColor kCropDim = PremulColor::opaque(90, 90, 90);
 constexpr PremulColor kCropWhole = PremulColor::opaque(150, 150, 150);
-constexpr PremulColor kCardBody = PremulColor::opaque(38, 40, 45);
 constexpr Rect4 kWholeCrop{0.0f, 0.0f, 1.0f, 1.0f};
 constexpr std::string_view kSeparator = "  \u00b7  ";
 
@@ -245,7 +244,7 @@ std::optional<PremulColor> tiny_item_color(const App& app, TextureSource* textur
       if (!app.canvas_state.show_drawings) return std::nullopt;
       return rgb(mark_color(item.kind.get<Kind::Drawing>()->mark));
     default:  // File, Link
-      return kCardBody;
+      return CARD_BODY;
   }
 }
 

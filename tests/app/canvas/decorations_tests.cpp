@@ -24,7 +24,9 @@ TEST(SelectionOutline, HandleOnlyOnUnlockedItems) {
     EXPECT_EQ(strokes[1].color, ACCENT);
     const auto handles = painter.all<FillRect>();
     ASSERT_EQ(handles.size(), unlocked ? 1u : 0u);
-    if (unlocked) EXPECT_EQ(handles[0].rect, (Rect{{104, 84}, {116, 96}}));
+    if (unlocked) {
+      EXPECT_EQ(handles[0].rect, (Rect{{104, 84}, {116, 96}}));
+    }
   }
 }
 
