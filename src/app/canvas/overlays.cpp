@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/canvas/camera.h"
+#include "app/export/export.h"
 #include "app/shell/app.h"
 #include "i18n/i18n.h"
 #include "ui/areas.h"

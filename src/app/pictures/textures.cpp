@@ -140,4 +140,23 @@ void stale_adjust_keys(TextureCache& textures, const std::vector<std::string>& f
     textures.erase(key);
 }
 
+std::optional<Color> average_color(const Picture& picture) {
+  if (picture.empty() || !picture.well_formed()) return std::nullopt;
+  const std::uint32_t step_x = std::max<std::uint32_t>(1, picture.width / 64);
+  const std::uint32_t step_y = std::max<std::uint32_t>(1, picture.height / 64);
+  std::uint64_t sum[4] = {0, 0, 0, 0};
+  for (std::uint32_t y = step_y / 2; y < picture.height; y += step_y)
+    for (std::uint32_t x = step_x / 2; x < picture.width; x += step_x) {
+      const std::uint8_t* p = &picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+      for (int c = 0; c < 3; ++c)
+        sum[c] += static_cast<std::uint64_t>(p[c]) * p[3];
+      sum[3] += p[3];
+    }
+  if (sum[3] == 0) return std::nullopt;
+  Color color;
+  for (std::size_t c = 0; c < 3; ++c)
+    color[c] = static_cast<std::uint8_t>((sum[c] + sum[3] / 2) / sum[3]);
+  return color;
+}
+
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "app/pictures/texture_decode.h"
 #include "codec/picture.h"
 #include "filters/filters.h"
+#include "storage/kind.h"
 
 namespace qv {
 
@@ -115,6 +117,10 @@ class TextureCache {
       f(key, entry.state);
   }
 };
+
+// The mean colour of a picture's opaque parts, weighted by alpha, from at most about 4,096
+// pixels spread evenly over it; none for a fully transparent or empty picture.
+std::optional<Color> average_color(const Picture& picture);
 
 // The lower of 2 GiB and a quarter of the physical memory.
 std::size_t texture_budget();

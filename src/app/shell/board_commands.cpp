@@ -55,6 +55,7 @@ bool App::switch_board(std::filesystem::path folder) {
     if (auto* ready = std::get_if<AnimReady>(&entry))
       for (Texture& frame : ready->frame_textures)
         pictures.textures.hold_until_next_frame(std::move(frame));
+  pictures.average_colors.clear();
   pictures.anim.entries.clear();
   editing.selection.clear();
   editing.undo.clear();

@@ -57,6 +57,19 @@ TEST_F(Textures, FirstRequestDecodesOnAWorkerAndUploadsWithMipmaps) {
   // The small variant has its own key.
   EXPECT_TRUE(ready_texture(settle("a.png", Filter{}, TextureSize::Small)));
   EXPECT_NE(app->pictures.textures.find(std::string("a.png") + std::string(SMALL_TEXTURE_SUFFIX)), nullptr);
+  EXPECT_TRUE(app->pictures.average_colors.contains("a.png")) << "kept for items drawn as one rect";
+}
+
+TEST(AverageColor, WeightedByAlphaFromASampleOfPixels) {
+  EXPECT_FALSE(average_color(Picture{}));
+  EXPECT_FALSE(average_color(make_picture(4, 4, 255, 0, 0, 0))) << "fully transparent";
+  EXPECT_EQ(average_color(make_picture(1000, 3, 10, 20, 30, 255)), (Color{10, 20, 30}));
+  // Half opaque red, half faint blue: the red outweighs.
+  Picture half = make_picture(2, 1, 255, 0, 0, 255);
+  half.rgba[4] = 0;
+  half.rgba[6] = 255;
+  half.rgba[7] = 85;
+  EXPECT_EQ(average_color(half), (Color{191, 0, 64}));
 }
 
 TEST_F(Textures, MissingAndForeignNamesFailWithoutRetry) {
