@@ -22,6 +22,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   xdotool mousemove --window "$wid" 100 100
   sleep 0.3
   xdotool key n
+  sleep 0.3
   xdotool type --delay 30 "Cobalt and umber"
   xdotool key Escape
   sleep 0.5
@@ -31,6 +32,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   xdotool mousemove --window "$wid" 100 300
   sleep 0.3
   xdotool key n
+  sleep 0.3
   xdotool type --delay 30 "Rose madder"
   xdotool key Escape
   sleep 0.5
