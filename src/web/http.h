@@ -16,6 +16,10 @@ namespace qv {
 
 inline constexpr std::string_view HTTP_USER_AGENT = "QuiverLen/0.5.0";
 
+// Sets up the client's libraries once. Callers that hand fetches to detached workers call it
+// first on their own thread: set up on a worker, it could race the process's exit.
+void init_web_client();
+
 // Set by the caller, never read from the environment.
 struct HttpOptions {
   // One time-out for the whole request, redirects and body included.

@@ -90,6 +90,7 @@ void App::start_update_check(bool manual) {
   if (updates.checking) return;
   updates.checking = true;
   if (manual) updates.status = std::string(tr("Checking…"));
+  init_web_client();
   start_job(
       network_pool(), updates.tx,
       [manual, address = update_manifest_address()] {
