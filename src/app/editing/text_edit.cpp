@@ -11,6 +11,7 @@
 #include "app/shell/app.h"
 #include "base/utf8.h"
 #include "i18n/i18n.h"
+#include "looks/cards.h"
 #include "ui/areas.h"
 #include "ui/fonts.h"
 #include "ui/text_field.h"
@@ -22,10 +23,6 @@ namespace {
 constexpr std::uint32_t rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   return (r << 16) | (g << 8) | b;
 }
-
-// The text part of the five note colours.
-constexpr std::array<std::uint32_t, 5> kNoteText{rgb(40, 36, 20), rgb(48, 22, 30), rgb(18, 34, 52),
-                                                 rgb(20, 44, 22), rgb(228, 228, 230)};
 
 ImU32 opaque(std::uint32_t c) {
   return IM_COL32((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, 255);
@@ -115,7 +112,8 @@ std::optional<EditorLook> editor_look(const Item& item, const Rect& r, float z) 
     look.caption = true;
   } else if (const auto* note = item.kind.get<Kind::Note>()) {
     look.font_size = 18.0f * z;
-    look.text_color = kNoteText[note->color % kNoteText.size()];
+    const Color text = note_colors(note->color).text;
+    look.text_color = rgb(text[0], text[1], text[2]);
     look.rect = {r.min + Vec2{12.0f * z, 12.0f * z}, r.max - Vec2{12.0f * z, 12.0f * z}};
     look.multiline = true;
   } else if (item.kind.is<Kind::Frame>()) {
