@@ -227,6 +227,61 @@ QV_PIXEL_LOOP void average_columns(std::uint8_t* dst, float* sums, const float* 
     dst[i] = round_to_byte(sums[i] * scale);
 }
 
+// The triangle filter when shrinking: each target pixel weighs the source pixels under a tent
+// as wide as two target pixels, edges clamped, the weights of a pixel summing to 1.
+struct TentTaps {
+  std::uint32_t count = 0;
+  std::vector<std::uint32_t> first;  // per target pixel; first + count stays inside the source
+  std::vector<float> weights;        // count per target pixel
+};
+
+TentTaps tent_taps(std::uint32_t source, std::uint32_t target) {
+  const double radius = static_cast<double>(source) / target;
+  struct Window {
+    std::int64_t lo, hi;
+  };
+  std::vector<Window> windows(target);
+  auto tap = [&](std::uint32_t i, std::int64_t n) {
+    const double centre = (i + 0.5) * radius;
+    return 1.0 - std::abs(static_cast<double>(n) + 0.5 - centre) / radius;
+  };
+  TentTaps taps;
+  for (std::uint32_t i = 0; i < target; ++i) {
+    const double centre = (i + 0.5) * radius;
+    const auto lo = static_cast<std::int64_t>(std::floor(centre - radius - 0.5));
+    const auto hi = static_cast<std::int64_t>(std::ceil(centre + radius));
+    const std::int64_t last = static_cast<std::int64_t>(source) - 1;
+    windows[i] = {std::clamp<std::int64_t>(lo, 0, last), std::clamp<std::int64_t>(hi, 0, last)};
+    taps.count = std::max(taps.count, static_cast<std::uint32_t>(windows[i].hi - windows[i].lo + 1));
+  }
+  taps.first.resize(target);
+  taps.weights.assign(static_cast<std::size_t>(target) * taps.count, 0.0f);
+  for (std::uint32_t i = 0; i < target; ++i) {
+    const double centre = (i + 0.5) * radius;
+    const auto first = std::min<std::int64_t>(windows[i].lo, static_cast<std::int64_t>(source - taps.count));
+    taps.first[i] = static_cast<std::uint32_t>(first);
+    std::vector<double> w(taps.count, 0.0);
+    double total = 0.0;
+    const auto lo = static_cast<std::int64_t>(std::floor(centre - radius - 0.5));
+    const auto hi = static_cast<std::int64_t>(std::ceil(centre + radius));
+    for (std::int64_t n = lo; n <= hi; ++n) {
+      const double weight = tap(i, n);
+      if (weight <= 0.0) continue;
+      const std::int64_t at = std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(source) - 1);
+      w[static_cast<std::size_t>(at - first)] += weight;
+      total += weight;
+    }
+    for (std::uint32_t k = 0; k < taps.count; ++k)
+      taps.weights[static_cast<std::size_t>(i) * taps.count + k] = static_cast<float>(w[k] / total);
+  }
+  return taps;
+}
+
+QV_PIXEL_LOOP void add_weighted_row(float* acc, const std::uint8_t* row, float weight, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    acc[i] += weight * static_cast<float>(row[i]);
+}
+
 }  // namespace
 
 Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height) {
@@ -253,6 +308,38 @@ Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height
     }
     average_columns(out.rgba.data() + static_cast<std::size_t>(y) * width * 4, sums.data(), acc.data(), xs,
                     width);
+  }
+  return out;
+}
+
+Picture shrink_triangle(const Picture& picture, std::uint32_t width, std::uint32_t height) {
+  VERIFY(picture.well_formed());
+  VERIFY(width > 0 && height > 0 && width <= picture.width && height <= picture.height);
+  const TentTaps xs = tent_taps(picture.width, width);
+  const TentTaps ys = tent_taps(picture.height, height);
+  const std::size_t source_row = static_cast<std::size_t>(picture.width) * 4;
+  Picture out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  // Down the rows first, which touches every source byte once per tap in one vector loop;
+  // then across, on rows already as narrow as the target is high.
+  std::vector<float> acc(source_row);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (std::uint32_t k = 0; k < ys.count; ++k) {
+      const float w = ys.weights[static_cast<std::size_t>(y) * ys.count + k];
+      if (w == 0.0f) continue;
+      add_weighted_row(acc.data(), picture.rgba.data() + (ys.first[y] + k) * source_row, w, source_row);
+    }
+    std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * width * 4;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      const float* col = acc.data() + static_cast<std::size_t>(xs.first[x]) * 4;
+      const float* w = xs.weights.data() + static_cast<std::size_t>(x) * xs.count;
+      for (std::uint32_t k = 0; k < xs.count; ++k, col += 4)
+        for (int c = 0; c < 4; ++c)
+          sum[c] += w[k] * col[c];
+      for (int c = 0; c < 4; ++c)
+        dst[x * 4 + c] = round_to_byte(sum[c]);
+    }
   }
   return out;
 }

@@ -34,6 +34,10 @@ Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height
 Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height, ResizeFilter filter,
                std::vector<std::uint8_t> storage);
 
+// The Triangle filter of `resize` for a picture shrunk (or kept) on both axes, in our own loop:
+// within 1 of it per channel, and many times faster on large pictures.
+Picture shrink_triangle(const Picture& picture, std::uint32_t width, std::uint32_t height);
+
 // Area averaging: every target pixel is the mean of the source area it covers.
 Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height);
 

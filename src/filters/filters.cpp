@@ -9,25 +9,13 @@
 #include "base/result.h"
 #include "codec/numeric.h"
 #include "codec/transform.h"
+#include "filters/color_math.h"
 
 namespace qv {
 
 namespace {
 
 // ---- Colour mathematics, in 32-bit floats throughout.
-
-float srgb_decode(std::uint8_t c) {
-  const float s = static_cast<float>(c) / 255.0f;
-  return s <= 0.04045f ? s / 12.92f : std::pow((s + 0.055f) / 1.055f, 2.4f);
-}
-
-float luminance(float r, float g, float b) {
-  return 0.2126f * r + 0.7152f * g + 0.0722f * b;
-}
-
-float lstar_of(float y) {
-  return y > 0.008856452f ? 116.0f * std::cbrt(y) - 16.0f : y * 24389.0f / 27.0f;
-}
 
 float luminance_of_lstar(float l) {
   if (l > 8.0f) {
@@ -62,8 +50,7 @@ const Tables& tables() {
   static const Tables& t = *[] {
     auto* made_ptr = new Tables;
     Tables& made = *made_ptr;
-    for (int c = 0; c < 256; ++c)
-      made.linear[static_cast<std::size_t>(c)] = srgb_decode(static_cast<std::uint8_t>(c));
+    made.linear = srgb_linear_table();
     for (int i = 0; i < 4096; ++i)
       made.encode[static_cast<std::size_t>(i)] =
           srgb_encode(std::clamp(static_cast<float>(i) / 4095.0f, 0.0f, 1.0f));

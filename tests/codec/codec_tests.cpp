@@ -31,22 +31,10 @@ using ::testing::HasSubstr;
 
 using testing::full_frame;
 using testing::GifFrameSpec;
+using testing::gradient;
 using testing::kPalette;
 using testing::make_gif;
 using testing::noise;
-
-Picture gradient(std::uint32_t w, std::uint32_t h) {
-  Picture p = make_picture(w, h);
-  for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x) {
-      std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-      px[0] = static_cast<std::uint8_t>(x * 255 / (w - 1));
-      px[1] = static_cast<std::uint8_t>(y * 255 / (h - 1));
-      px[2] = 128;
-      px[3] = 255;
-    }
-  return p;
-}
 
 std::array<std::uint8_t, 4> at(const Picture& p, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4];
@@ -475,19 +463,37 @@ TEST(CodecReduce, AveragesTheCoveredArea) {
   EXPECT_EQ(thumbnail(flat, 40, 40), flat);  // already fits
 }
 
+// stb's own triangle filter, which our resizing loops follow.
+std::vector<std::uint8_t> stb_triangle(const Picture& p, std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
+  EXPECT_EQ(stbir_resize_uint8_generic(p.rgba.data(), static_cast<int>(p.width), static_cast<int>(p.height),
+                                       0, out.data(), static_cast<int>(w), static_cast<int>(h), 0, 4,
+                                       STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
+                                       STBIR_COLORSPACE_LINEAR, nullptr),
+            1);
+  return out;
+}
+
 TEST(CodecResize, EnlargingMatchesStbTriangle) {
   const Picture p = noise(17, 11, 10);
   for (auto [w, h] : {std::pair{17u, 40u}, std::pair{64u, 11u}, std::pair{100u, 77u}}) {
     const Picture ours = resize(p, w, h, ResizeFilter::Triangle);
-    std::vector<std::uint8_t> theirs(static_cast<std::size_t>(w) * h * 4);
-    ASSERT_EQ(
-        stbir_resize_uint8_generic(p.rgba.data(), 17, 11, 0, theirs.data(), static_cast<int>(w),
-                                   static_cast<int>(h), 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
-                                   STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr),
-        1);
+    const std::vector<std::uint8_t> theirs = stb_triangle(p, w, h);
     for (std::size_t i = 0; i < theirs.size(); ++i)
       ASSERT_NEAR(ours.rgba[i], theirs[i], 1) << w << "×" << h << " " << i;
   }
+}
+
+TEST(CodecResize, ShrinkingMatchesStbTriangle) {
+  const Picture p = noise(203, 97, 11);
+  for (auto [w, h] : {std::pair{32u, 32u}, std::pair{203u, 40u}, std::pair{7u, 97u}, std::pair{1u, 1u},
+                      std::pair{101u, 96u}}) {
+    const Picture ours = shrink_triangle(p, w, h);
+    const std::vector<std::uint8_t> theirs = stb_triangle(p, w, h);
+    for (std::size_t i = 0; i < theirs.size(); ++i)
+      ASSERT_NEAR(ours.rgba[i], theirs[i], 1) << w << "×" << h << " " << i;
+  }
+  EXPECT_EQ(shrink_triangle(p, 203, 97), p);
 }
 
 TEST(CodecResize, FlatStaysFlatInEveryDirection) {
