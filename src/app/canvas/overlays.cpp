@@ -135,8 +135,10 @@ Vec2 zoom_controls_origin(const Rect& canvas) {
 }
 
 void show_overlays(App& app, const FrameInput&, const Rect& canvas) {
-  // The other panels (text editor, find more, search, drawing toolbar, tags, align bar, radial
-  // menu, link prompt, minimap) come before these two, the notices after them.
+  // The other panels (text editor, find more, search, drawing toolbar, tags, radial menu, link
+  // prompt, minimap) come before these two, the notices after them; the align bar follows the
+  // tags window and precedes the radial menu.
+  show_align_bar(app, canvas);
   const HelpButtonFace face =
       help_button_face(app.canvas_state.help_open, app.canvas_state.help_rect, canvas);
   show_help_button(face.top_left, face.label, tr(face.tooltip), app.canvas_state.help_open);
