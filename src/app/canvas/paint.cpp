@@ -144,7 +144,8 @@ void paint_picture(App& app, Painter& painter, TextureSource& textures, const It
   const Item& item = p.item;
   const Vec2 drawn = p.rect.size();
   // The colour picker reads the plain picture's pixels.
-  if (app.study.color_picker) static_cast<void>(textures.texture_for(item.file, Filter{Filter::Plain{}}, drawn));
+  if (app.study.color_picker)
+    static_cast<void>(textures.texture_for(item.file, Filter{Filter::Plain{}}, drawn));
 
   const bool crop_target = app.study.crop_mode && *app.study.crop_mode == item.id;
   const Rect whole = crop_target ? whole_picture_rect(item, p.unmoved) : Rect{};
@@ -377,9 +378,8 @@ void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasIn
   painter.fill_rect(canvas, kBackground.at(opacity));
   paint_dot_grid(painter, canvas, view, opacity);
 
-  if (app.study.crop_mode &&
-      std::none_of(app.board.items.begin(), app.board.items.end(),
-                   [&](const Item& item) { return item.id == *app.study.crop_mode; }))
+  if (app.study.crop_mode && std::none_of(app.board.items.begin(), app.board.items.end(),
+                                          [&](const Item& item) { return item.id == *app.study.crop_mode; }))
     app.study.crop_mode.reset();
 
   const CanvasFrame frame = paint_items(app, painter, canvas, inputs, now);

@@ -37,12 +37,13 @@ constexpr std::array<BarButton, 2> kSpaceButtons{{
     {"Down", "Alt+V", {}, false},
 }};
 
-void bar_buttons(std::span<const BarButton> buttons, std::optional<AlignKind>& align, std::optional<bool>& space) {
+void bar_buttons(std::span<const BarButton> buttons, std::optional<AlignKind>& align,
+                 std::optional<bool>& space) {
   for (const BarButton& button : buttons) {
     ImGui::SameLine();
     // The id stays the English label, so a language switch keeps the button the same one.
-    const std::string text = std::string(tr(button.label)) + "  " + std::string(button.keys) + "###" +
-                             std::string(button.label);
+    const std::string text =
+        std::string(tr(button.label)) + "  " + std::string(button.keys) + "###" + std::string(button.label);
     if (ImGui::Button(text.c_str())) {
       if (button.align) align = button.align;
       if (button.space) space = button.space;

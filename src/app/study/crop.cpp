@@ -52,7 +52,8 @@ std::vector<Item>::iterator find_in(std::vector<Item>& items, std::uint64_t id) 
 void place_card(Item& item, const Rect& shown, const View& view, Vec2 origin) {
   item.pos = screen_to_board(view, origin, shown.min);
   item.size = shown.size() / view.zoom;
-  if (item.pinned) *item.pinned = Rect4{shown.min.x - origin.x, shown.min.y - origin.y, shown.width(), shown.height()};
+  if (item.pinned)
+    *item.pinned = Rect4{shown.min.x - origin.x, shown.min.y - origin.y, shown.width(), shown.height()};
 }
 
 }  // namespace
@@ -84,10 +85,10 @@ std::optional<CropChange> crop_from_box(const Item& item, const Rect& whole, con
   // Written so that NaN sides also take no crop.
   if (!(sel.width() >= MIN_CROP_DRAG && sel.height() >= MIN_CROP_DRAG) || !finite(sel)) return std::nullopt;
   const Vec2 size = whole.size();
-  const Vec2 a = displayed_to_picture(
-      item, {(sel.min.x - whole.min.x) / size.x, (sel.min.y - whole.min.y) / size.y});
-  const Vec2 b = displayed_to_picture(
-      item, {(sel.max.x - whole.min.x) / size.x, (sel.max.y - whole.min.y) / size.y});
+  const Vec2 a =
+      displayed_to_picture(item, {(sel.min.x - whole.min.x) / size.x, (sel.min.y - whole.min.y) / size.y});
+  const Vec2 b =
+      displayed_to_picture(item, {(sel.max.x - whole.min.x) / size.x, (sel.max.y - whole.min.y) / size.y});
   CropChange change{{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}, sel};
   for (float& edge : change.crop)
     edge = std::clamp(edge, 0.0f, 1.0f);  // rounding may step a hair outside the picture

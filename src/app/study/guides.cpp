@@ -147,7 +147,7 @@ GuideLine spiral_arc_points(Vec2 center, float radius, float start, float sweep)
 }
 
 std::vector<GuideLine> place_spiral_points(const std::vector<GuideLine>& box_lines, const Rect& rect,
-                                          std::uint8_t orientation) {
+                                           std::uint8_t orientation) {
   const bool portrait = rect.height() > rect.width();
   std::vector<GuideLine> placed;
   placed.reserve(box_lines.size());

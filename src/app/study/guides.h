@@ -28,7 +28,7 @@ GuideLine spiral_arc_points(Vec2 center, float radius, float start, float sweep)
 // Polylines in the spiral's own φ × 1 box, mapped into the rect with the orientation's mirrors;
 // a portrait rect takes the spiral along its height.
 std::vector<GuideLine> place_spiral_points(const std::vector<GuideLine>& box_lines, const Rect& rect,
-                                          std::uint8_t orientation);
+                                           std::uint8_t orientation);
 // The guide's polylines in the rect's coordinates; none for Guide::None.
 std::vector<GuideLine> guide_polylines(const Rect& rect, Guide guide, std::uint8_t orientation);
 // Every line dark and wide first, then every line light and thin over them.

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <limits>
 #include <string>
 #include <utility>
 #include <variant>
-#include <limits>
 #include <vector>
 
 #include "app/editing/editing.h"

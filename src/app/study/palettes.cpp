@@ -89,7 +89,9 @@ void start_palette_extraction(App& app, std::size_t k) {
     const std::uint64_t item = job.item;
     start_job(
         cpu_pool(), app.palette_tx, [job = std::move(job)] { return palette_job(job); },
-        [generation, item](std::string error) { return PaletteResult{generation, item, std::move(error)}; },
+        [generation, item](std::string error) {
+          return PaletteResult{generation, item, std::move(error)};
+        },
         [repaint = app.repainter] { repaint->request_repaint(); });
   }
   app.show_hint(std::string(tr("Extracting colors\u2026")));

@@ -28,8 +28,9 @@ std::uint32_t index_of(float f, std::uint32_t side) {
 
 void toggle_color_picker(App& app) {
   app.study.color_picker = !app.study.color_picker;
-  app.show_hint(std::string(tr(app.study.color_picker ? "Color picker on: hover an image, click to copy its color"
-                                                      : "Color picker off")));
+  app.show_hint(
+      std::string(tr(app.study.color_picker ? "Color picker on: hover an image, click to copy its color"
+                                            : "Color picker off")));
 }
 
 std::optional<Color> swatch_color(const std::vector<Color>& colors, const Rect& rect, Vec2 pointer) {
@@ -73,7 +74,8 @@ Color picture_pixel(const Picture& pixels, const Item& item, const Rect& rect, V
 }
 
 std::optional<Color> read_pixel(const App& app, const Item& item, const Rect& rect, Vec2 pointer) {
-  if (const auto* palette = item.kind.get<Kind::Palette>()) return swatch_color(palette->colors, rect, pointer);
+  if (const auto* palette = item.kind.get<Kind::Palette>())
+    return swatch_color(palette->colors, rect, pointer);
   if (!item.kind.is<Kind::Image>()) return std::nullopt;
   const auto found = app.pictures.pixels.find(item.file);
   if (found == app.pictures.pixels.end() || found->second.empty() || !found->second.well_formed())

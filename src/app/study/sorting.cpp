@@ -70,7 +70,9 @@ std::optional<SortStats> sort_key(const Picture& picture) {
     }
   }
   if (n == 0) return std::nullopt;
-  const auto score = [&](std::size_t i) { return (2.0f * bins[i] + bins[(i + 35) % 36]) + bins[(i + 1) % 36]; };
+  const auto score = [&](std::size_t i) {
+    return (2.0f * bins[i] + bins[(i + 35) % 36]) + bins[(i + 1) % 36];
+  };
   std::size_t best = 0;
   for (std::size_t i = 1; i < 36; ++i)
     if (!(std::strong_order(score(best), score(i)) > 0)) best = i;
@@ -110,7 +112,8 @@ std::vector<std::optional<Picture>> decode_all_for_sort(const std::vector<std::f
       }
     }
   };
-  const std::size_t wanted = std::min<std::size_t>(paths.size(), std::max(1u, std::thread::hardware_concurrency()));
+  const std::size_t wanted =
+      std::min<std::size_t>(paths.size(), std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::jthread> helpers;
   try {
     for (std::size_t i = 1; i < wanted; ++i)

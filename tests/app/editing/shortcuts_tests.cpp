@@ -943,7 +943,7 @@ TEST_F(Keys, KeysWithNothingToChangeTakeNoUndoStep) {
 // Keys whose commands are not built change nothing at all until they are.
 TEST_F(Keys, WaitingKeysChangeNothing) {
   const std::vector<KeyEvent> waiting = {
-      press(L('q')),      press(keys::Return), press(L('a')), press(L('d')), press(L('j'), "s"),
+      press(L('q')),      press(keys::Return), press(L('a')), press(L('d')),      press(L('j'), "s"),
       press(L('s'), "a"), press(L('s'), "s"),  press(L('s')), press(L('v'), "c"),
   };
   add(picture(1));
