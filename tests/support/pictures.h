@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 
+#include "codec/codec.h"
 #include "codec/picture.h"
 
 namespace qv::testing {
@@ -28,6 +30,17 @@ inline Picture gradient(std::uint32_t w, std::uint32_t h) {
       px[3] = 255;
     }
   return p;
+}
+
+// A PNG whose header claims `width` × `height` over a one-pixel body: a decode must stop at
+// the header.
+inline std::string claiming_png(std::uint32_t width, std::uint32_t height) {
+  std::string png = *encode_png(make_picture(1, 1, 1, 2, 3, 255));
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+  }
+  return png;
 }
 
 }  // namespace qv::testing
