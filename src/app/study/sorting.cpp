@@ -122,7 +122,8 @@ std::vector<std::optional<Picture>> decode_all_for_sort(const std::vector<std::f
     // Fewer threads than asked for: the ones started and this one share the work.
   }
   work();
-  return pictures;  // the helpers join as they leave scope, before the vector is read
+  helpers.clear();  // joins: the helpers may still be writing their last picture
+  return pictures;
 }
 
 void sort_selection(App& app, bool by_color) {
