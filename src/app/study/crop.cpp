@@ -16,10 +16,6 @@ namespace {
 
 constexpr Rect4 kWhole{0.0f, 0.0f, 1.0f, 1.0f};
 
-void hint(App& app, std::string_view english) {
-  app.show_hint(std::string(tr(english)));
-}
-
 Rect spanned(Vec2 a, Vec2 b) {
   return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
 }
@@ -61,18 +57,18 @@ void place_card(Item& item, const Rect& shown, const View& view, Vec2 origin) {
 void toggle_crop_mode(App& app) {
   if (app.study.crop_mode) {
     app.study.crop_mode.reset();
-    hint(app, "Crop done");
+    study_hint(app, "Crop done");
     return;
   }
   if (app.editing.selection.size() == 1) {
     const auto item = find_item(app.board.items, *app.editing.selection.begin());
     if (item && item->kind.is<Kind::Image>() && !item->locked && !item->pinned) {
       app.study.crop_mode = item->id;
-      hint(app, "Drag over the image to crop \u00b7 Enter/Esc when done \u00b7 Shift+X resets");
+      study_hint(app, "Drag over the image to crop \u00b7 Enter/Esc when done \u00b7 Shift+X resets");
       return;
     }
   }
-  hint(app, "Select one image to crop");
+  study_hint(app, "Select one image to crop");
 }
 
 Rect uncropped_rect(const App& app, Vec2 canvas_origin, const Item& item) {
@@ -130,7 +126,7 @@ void reset_crop(App& app, Vec2 canvas_origin) {
     item.crop = kWhole;
     if (finite(reset.whole)) place_card(item, reset.whole, app.board.view, canvas_origin);
   }
-  hint(app, "Crop reset");
+  study_hint(app, "Crop reset");
   stamp_change(app);
 }
 

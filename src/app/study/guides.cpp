@@ -105,10 +105,6 @@ bool any_selected_picture(const App& app) {
   return !selected_images(app.board.items, app.editing.selection).empty();
 }
 
-void hint(App& app, std::string_view english) {
-  app.show_hint(std::string(tr(english)));
-}
-
 }  // namespace
 
 std::string_view guide_label(Guide guide) {
@@ -205,7 +201,7 @@ void paint_guide(Painter& painter, const Rect& rect, Guide guide, std::uint8_t o
 void cycle_guide(App& app) {
   const std::vector<std::size_t> pictures = selected_images(app.board.items, app.editing.selection);
   if (pictures.empty()) {
-    hint(app, "Select images first");
+    study_hint(app, "Select images first");
     return;
   }
   const auto at = static_cast<std::uint8_t>(app.board.items[pictures.front()].guide);
@@ -215,12 +211,12 @@ void cycle_guide(App& app) {
   for (std::size_t i : pictures)
     app.board.items[i].guide = next;
   stamp_change(app);
-  hint(app, guide_label(next));
+  study_hint(app, guide_label(next));
 }
 
 void turn_spiral(App& app) {
   if (!any_selected_picture(app)) {
-    hint(app, "Select images first");
+    study_hint(app, "Select images first");
     return;
   }
   push_undo(app);
@@ -230,7 +226,7 @@ void turn_spiral(App& app) {
     item.guide_orientation = static_cast<std::uint8_t>((item.guide_orientation + 1) % 4);
   }
   stamp_change(app);
-  hint(app, "Golden spiral turned");
+  study_hint(app, "Golden spiral turned");
 }
 
 }  // namespace qv

@@ -127,29 +127,17 @@ void align_selection(App& app, AlignKind kind) {
     if (item.pos.x + item.size.x > hi.x) hi.x = item.pos.x + item.size.x;
     if (item.pos.y + item.size.y > hi.y) hi.y = item.pos.y + item.size.y;
   }
+  // Left, Center and Right set x; Top, Middle and Bottom set y, each to its line of the box.
+  const bool vertical = kind >= AlignKind::Top;
+  const int line = static_cast<int>(kind) % 3;
+  const float low = vertical ? lo.y : lo.x;
+  const float high = vertical ? hi.y : hi.x;
   Snapshot before = items;
   for (std::size_t i : cands) {
     Item& item = items[i];
-    switch (kind) {
-      case AlignKind::Left:
-        item.pos.x = lo.x;
-        break;
-      case AlignKind::Center:
-        item.pos.x = (lo.x + hi.x) * 0.5f - 0.5f * item.size.x;
-        break;
-      case AlignKind::Right:
-        item.pos.x = hi.x - item.size.x;
-        break;
-      case AlignKind::Top:
-        item.pos.y = lo.y;
-        break;
-      case AlignKind::Middle:
-        item.pos.y = (lo.y + hi.y) * 0.5f - 0.5f * item.size.y;
-        break;
-      case AlignKind::Bottom:
-        item.pos.y = hi.y - item.size.y;
-        break;
-    }
+    float& coord = vertical ? item.pos.y : item.pos.x;
+    const float size = vertical ? item.size.y : item.size.x;
+    coord = line == 0 ? low : line == 1 ? (low + high) * 0.5f - 0.5f * size : high - size;
   }
   if (push_undo_if_changed(app, std::move(before))) stamp_change(app);
 }
@@ -167,7 +155,7 @@ std::vector<std::size_t> space_evenly_order(const std::vector<Item>& items, std:
 void space_evenly(App& app, bool across) {
   std::vector<std::size_t> cands = organize_candidates(app);
   if (cands.size() < 3) {
-    app.show_hint(std::string(tr("Select 3 or more items to space evenly")));
+    study_hint(app, "Select 3 or more items to space evenly");
     return;
   }
   std::vector<Item>& items = app.board.items;

@@ -81,7 +81,7 @@ void start_palette_extraction(App& app, std::size_t k) {
     jobs.push_back(std::move(job));
   }
   if (jobs.empty()) {
-    app.show_hint(std::string(tr("Select images to extract colors from")));
+    study_hint(app, "Select images to extract colors from");
     return;
   }
   for (PaletteJob& job : jobs) {
@@ -94,7 +94,7 @@ void start_palette_extraction(App& app, std::size_t k) {
         },
         [repaint = app.repainter] { repaint->request_repaint(); });
   }
-  app.show_hint(std::string(tr("Extracting colors\u2026")));
+  study_hint(app, "Extracting colors\u2026");
 }
 
 }  // namespace qv

@@ -28,9 +28,8 @@ std::uint32_t index_of(float f, std::uint32_t side) {
 
 void toggle_color_picker(App& app) {
   app.study.color_picker = !app.study.color_picker;
-  app.show_hint(
-      std::string(tr(app.study.color_picker ? "Color picker on: hover an image, click to copy its color"
-                                            : "Color picker off")));
+  study_hint(app, app.study.color_picker ? "Color picker on: hover an image, click to copy its color"
+                                         : "Color picker off");
 }
 
 std::optional<Color> swatch_color(const std::vector<Color>& colors, const Rect& rect, Vec2 pointer) {

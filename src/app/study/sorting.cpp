@@ -136,7 +136,7 @@ void sort_selection(App& app, bool by_color) {
     if (chosen.contains(item.id) && item.kind.is<Kind::Image>() && !item.locked && !item.pinned)
       pics.push_back(&item);
   if (pics.size() < 2) {
-    app.show_hint(std::string(tr("Select two or more pictures to sort")));
+    study_hint(app, "Select two or more pictures to sort");
     return;
   }
   SortValues values;
@@ -156,7 +156,7 @@ void sort_selection(App& app, bool by_color) {
     if (decoded[i])
       if (const auto stats = sort_key(*decoded[i])) values[decoded_ids[i]] = sort_value(*stats, by_color);
   app.arrange_grid(false, &values);
-  app.show_hint(std::string(tr(by_color ? "Sorted by color, grays last" : "Sorted from light to dark")));
+  study_hint(app, by_color ? "Sorted by color, grays last" : "Sorted from light to dark");
 }
 
 }  // namespace qv

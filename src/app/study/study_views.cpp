@@ -14,11 +14,11 @@ namespace {
 constexpr std::array<Analysis, 6> kModes{Analysis::None,       Analysis::Values3, Analysis::Values5,
                                          Analysis::Saturation, Analysis::Detail,  Analysis::Squint};
 
-void hint(App& app, std::string_view english) {
+}  // namespace
+
+void study_hint(App& app, std::string_view english) {
   app.show_hint(std::string(tr(english)));
 }
-
-}  // namespace
 
 std::string_view analysis_label(Analysis analysis) {
   switch (analysis) {
@@ -41,7 +41,7 @@ std::string_view analysis_label(Analysis analysis) {
 void cycle_study_view(App& app, bool forward) {
   const std::vector<std::size_t> pictures = selected_images(app.board.items, app.editing.selection);
   if (pictures.empty()) {
-    hint(app, "Select images first");
+    study_hint(app, "Select images first");
     return;
   }
   // A board file may hold a value past the last mode: it counts as the first.
@@ -52,23 +52,23 @@ void cycle_study_view(App& app, bool forward) {
   for (std::size_t i : pictures)
     app.board.items[i].analysis = next;
   stamp_change(app);
-  hint(app, analysis_label(next));
+  study_hint(app, analysis_label(next));
 }
 
 void cycle_color_blind(App& app) {
   std::optional<ColorBlind>& check = app.study.color_blind;
   if (!check) {
     check = ColorBlind::Deuteranopia;
-    hint(app, "Color-blind check: deuteranopia (no green, the most common)");
+    study_hint(app, "Color-blind check: deuteranopia (no green, the most common)");
   } else if (*check == ColorBlind::Deuteranopia) {
     check = ColorBlind::Protanopia;
-    hint(app, "Color-blind check: protanopia (no red)");
+    study_hint(app, "Color-blind check: protanopia (no red)");
   } else if (*check == ColorBlind::Protanopia) {
     check = ColorBlind::Tritanopia;
-    hint(app, "Color-blind check: tritanopia (no blue, rare)");
+    study_hint(app, "Color-blind check: tritanopia (no blue, rare)");
   } else {
     check.reset();
-    hint(app, "Back to normal color vision");
+    study_hint(app, "Back to normal color vision");
   }
 }
 
@@ -77,15 +77,15 @@ void cycle_board_values(App& app) {
   switch (values) {
     case BoardValues::InColor:
       values = BoardValues::Gray;
-      hint(app, "Values: whole board in grayscale");
+      study_hint(app, "Values: whole board in grayscale");
       break;
     case BoardValues::Gray:
       values = BoardValues::Tones3;
-      hint(app, "Values: whole board in 3 tones");
+      study_hint(app, "Values: whole board in 3 tones");
       break;
     case BoardValues::Tones3:
       values = BoardValues::InColor;
-      hint(app, "Back to color");
+      study_hint(app, "Back to color");
       break;
   }
 }

@@ -19,6 +19,9 @@ struct App;
 // The whole board in colour, in gray, or in three tones. ("Color" would shadow the colour type.)
 enum class BoardValues : std::uint8_t { InColor, Gray, Tones3 };
 
+// The hint line shows the English text in the interface language.
+void study_hint(App& app, std::string_view english);
+
 // The English label of an analysis mode, as the hints show it.
 std::string_view analysis_label(Analysis analysis);
 

@@ -22,10 +22,6 @@ Item picture(std::uint64_t id, Vec2 pos = {100, 100}, Vec2 size = {200, 100}) {
   return item;
 }
 
-std::string hint_of(const App& app) {
-  return app.canvas_state.hint ? app.canvas_state.hint->text : std::string();
-}
-
 void expect_near(Vec2 a, Vec2 b, float tolerance = 1e-3f) {
   EXPECT_NEAR(a.x, b.x, tolerance);
   EXPECT_NEAR(a.y, b.y, tolerance);
@@ -59,7 +55,7 @@ TEST(ToggleCropMode, StartsOnlyOnOneMovablePicture) {
     c.set(app);
     toggle_crop_mode(app);
     EXPECT_FALSE(app.study.crop_mode);
-    EXPECT_EQ(hint_of(app), "Select one image to crop");
+    EXPECT_EQ(testing::hint_text(app), "Select one image to crop");
   }
   testing::TestApp t;
   App& app = *t.app;
@@ -67,10 +63,11 @@ TEST(ToggleCropMode, StartsOnlyOnOneMovablePicture) {
   app.editing.selection = {1};
   toggle_crop_mode(app);
   EXPECT_EQ(app.study.crop_mode, 1u);
-  EXPECT_EQ(hint_of(app), "Drag over the image to crop \u00b7 Enter/Esc when done \u00b7 Shift+X resets");
+  EXPECT_EQ(testing::hint_text(app),
+            "Drag over the image to crop \u00b7 Enter/Esc when done \u00b7 Shift+X resets");
   toggle_crop_mode(app);
   EXPECT_FALSE(app.study.crop_mode);
-  EXPECT_EQ(hint_of(app), "Crop done");
+  EXPECT_EQ(testing::hint_text(app), "Crop done");
 }
 
 // In every orientation a box dragged over an already cropped card keeps each picture point
@@ -142,7 +139,7 @@ TEST(CropDrag, ClicksThinDragsAndBoxes) {
 
   pointer.click({10, 10});
   EXPECT_FALSE(app.study.crop_mode);
-  EXPECT_EQ(hint_of(app), "Crop done");
+  EXPECT_EQ(testing::hint_text(app), "Crop done");
 }
 
 TEST(CropDrag, APictureDeletedMeanwhileTakesNothing) {
@@ -170,7 +167,7 @@ TEST(ResetCrop, EveryCroppedSelectedPictureInOneStep) {
   app.editing.selection = {1, 2, 3};
   reset_crop(app, {0, 0});
   EXPECT_EQ(app.editing.undo.size(), 1u);
-  EXPECT_EQ(hint_of(app), "Crop reset");
+  EXPECT_EQ(testing::hint_text(app), "Crop reset");
   for (const Item& item : app.board.items)
     EXPECT_EQ(item.crop, (Rect4{0, 0, 1, 1}));
   expect_near(app.board.items[0].pos, {0, 100});  // the visible right half stays put

@@ -23,10 +23,6 @@ Item picture(std::uint64_t id, Guide guide = Guide::None) {
   return item;
 }
 
-std::string hint_of(const App& app) {
-  return app.canvas_state.hint ? app.canvas_state.hint->text : std::string();
-}
-
 void expect_near(Vec2 a, Vec2 b, float tolerance = 0.01f) {
   EXPECT_NEAR(a.x, b.x, tolerance);
   EXPECT_NEAR(a.y, b.y, tolerance);
@@ -135,7 +131,7 @@ TEST(CycleGuide, SixPressesGoRoundWithTheirHints) {
                                           "Diagonals + reciprocals", "Center cross", "No guide"};
   for (const std::string& expected : hints) {
     cycle_guide(app);
-    EXPECT_EQ(hint_of(app), expected);
+    EXPECT_EQ(testing::hint_text(app), expected);
     EXPECT_EQ(app.board.items[1].guide, app.board.items[0].guide) << "the locked one follows the first";
   }
   EXPECT_EQ(app.board.items[0].guide, Guide::None);
@@ -152,7 +148,7 @@ TEST(TurnSpiral, StartsFromTheOldOrientationAndComesBackAfterFour) {
   turn_spiral(app);
   EXPECT_EQ(app.board.items[0].guide, Guide::GoldenSpiral);
   EXPECT_EQ(app.board.items[0].guide_orientation, 3);
-  EXPECT_EQ(hint_of(app), "Golden spiral turned");
+  EXPECT_EQ(testing::hint_text(app), "Golden spiral turned");
   for (int i = 0; i < 3; ++i)
     turn_spiral(app);
   EXPECT_EQ(app.board.items[0].guide_orientation, 2);
@@ -167,7 +163,7 @@ TEST(GuideCommands, WithoutAPictureSayWhatToSelect) {
     app.board.items = {note};
     app.editing.selection = {1};
     command(app);
-    EXPECT_EQ(hint_of(app), "Select images first");
+    EXPECT_EQ(testing::hint_text(app), "Select images first");
     EXPECT_TRUE(app.editing.undo.empty());
     EXPECT_EQ(app.board.items[0].guide, Guide::None);
   }

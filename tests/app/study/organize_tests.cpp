@@ -55,10 +55,6 @@ TEST(ArrangeGrid, AZeroOrTinyHeightKeepsItsSizeAndEverySizeStaysFinite) {
   EXPECT_EQ(app.editing.undo.size(), 1u);
 }
 
-std::string hint_of(const App& app) {
-  return app.canvas_state.hint ? app.canvas_state.hint->text : std::string();
-}
-
 std::vector<float> xs_of(const App& app) {
   std::vector<float> xs;
   for (const Item& item : app.board.items)
@@ -156,7 +152,7 @@ TEST(SpaceEvenly, NeedsThreeMovableItems) {
   app.board.items = {picture(1, {0, 0}, {10, 10}), picture(2, {0, 100}, {10, 10}), pinned};
   select_all_items(app);
   space_evenly(app, false);
-  EXPECT_EQ(hint_of(app), "Select 3 or more items to space evenly");
+  EXPECT_EQ(testing::hint_text(app), "Select 3 or more items to space evenly");
   EXPECT_TRUE(app.editing.undo.empty());
   EXPECT_EQ(app.board.items[1].pos, (Vec2{0, 100}));
 }

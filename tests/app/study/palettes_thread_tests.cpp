@@ -42,7 +42,7 @@ struct PaletteApp : ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     app.poll_results(canvas);
   }
-  std::string hint() const { return app.canvas_state.hint ? app.canvas_state.hint->text : std::string(); }
+  std::string hint() const { return testing::hint_text(app); }
 };
 
 TEST_F(PaletteApp, TwoPicturesGiveTwoSelectedCardsInOneStep) {

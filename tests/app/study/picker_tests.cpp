@@ -26,10 +26,6 @@ Picture corners() {
 
 constexpr Color kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
 
-std::string hint_of(const App& app) {
-  return app.canvas_state.hint ? app.canvas_state.hint->text : std::string();
-}
-
 TEST(ReadoutText, HexHsvAndValue) {
   struct Case {
     Color color;
@@ -132,12 +128,12 @@ TEST_F(PickerApp, AClickCopiesTheHexAndIsUsedUp) {
   testing::PointerScript pointer(app, t.clock);
   pointer.click({10, 90});
   EXPECT_EQ(clipboard->texts, std::vector<std::string>{"#0000FF"});
-  EXPECT_EQ(hint_of(app), "Copied #0000FF");
+  EXPECT_EQ(testing::hint_text(app), "Copied #0000FF");
   EXPECT_TRUE(app.editing.selection.empty()) << "the press selects nothing";
 
   clipboard->refuse = true;
   EXPECT_TRUE(copy_picked_color(app, {0, 0}, {10, 10}));
-  EXPECT_EQ(hint_of(app), "Couldn't copy: no clipboard");
+  EXPECT_EQ(testing::hint_text(app), "Couldn't copy: no clipboard");
 
   // Over nothing the press goes on as without the picker.
   EXPECT_FALSE(copy_picked_color(app, {0, 0}, {150, 10}));
@@ -165,9 +161,9 @@ TEST_F(PickerApp, TheReadoutShowsTheSwatchTextAndRing) {
 TEST_F(PickerApp, TheKeyTogglesWithItsHints) {
   toggle_color_picker(app);
   EXPECT_FALSE(app.study.color_picker);
-  EXPECT_EQ(hint_of(app), "Color picker off");
+  EXPECT_EQ(testing::hint_text(app), "Color picker off");
   toggle_color_picker(app);
-  EXPECT_EQ(hint_of(app), "Color picker on: hover an image, click to copy its color");
+  EXPECT_EQ(testing::hint_text(app), "Color picker on: hover an image, click to copy its color");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ struct SortApp : ::testing::Test {
       ids.push_back(item->id);
     return ids;
   }
-  std::string hint() const { return app.canvas_state.hint ? app.canvas_state.hint->text : std::string(); }
+  std::string hint() const { return testing::hint_text(app); }
 };
 
 TEST_F(SortApp, LightToDarkWithTheUnsortableLast) {

@@ -20,10 +20,6 @@ Item picture(std::uint64_t id, Analysis analysis = Analysis::None) {
   return item;
 }
 
-std::string hint_of(const App& app) {
-  return app.canvas_state.hint ? app.canvas_state.hint->text : std::string();
-}
-
 TEST(CycleStudyView, AllSelectedPicturesTakeTheModeAfterTheFirstOnes) {
   struct Case {
     const char* name;
@@ -62,7 +58,7 @@ TEST(CycleStudyView, AllSelectedPicturesTakeTheModeAfterTheFirstOnes) {
     for (std::size_t i = 0; i < c.modes.size(); ++i)
       EXPECT_EQ(app.board.items[i].analysis, c.expected);
     EXPECT_EQ(app.board.items.back().analysis, Analysis::None) << "notes are left alone";
-    EXPECT_EQ(hint_of(app), c.hint);
+    EXPECT_EQ(testing::hint_text(app), c.hint);
     EXPECT_EQ(app.editing.undo.size(), 1u);
     EXPECT_TRUE(app.dirty_since);
   }
@@ -76,7 +72,7 @@ TEST(CycleStudyView, NotesOnlySayWhatToSelect) {
   app.board.items = {note};
   app.editing.selection = {1};
   cycle_study_view(app, true);
-  EXPECT_EQ(hint_of(app), "Select images first");
+  EXPECT_EQ(testing::hint_text(app), "Select images first");
   EXPECT_TRUE(app.editing.undo.empty());
   EXPECT_FALSE(app.dirty_since);
 }
@@ -94,7 +90,7 @@ TEST(BoardModes, CycleWithTheirHintsAndLeaveTheBoardAlone) {
   for (std::size_t i = 0; i < blind.size(); ++i) {
     cycle_color_blind(app);
     EXPECT_EQ(app.study.color_blind, states[i]);
-    EXPECT_EQ(hint_of(app), blind[i]);
+    EXPECT_EQ(testing::hint_text(app), blind[i]);
   }
   const std::vector<std::pair<BoardValues, std::string>> values = {
       {BoardValues::Gray, "Values: whole board in grayscale"},
@@ -103,7 +99,7 @@ TEST(BoardModes, CycleWithTheirHintsAndLeaveTheBoardAlone) {
   for (const auto& [state, text] : values) {
     cycle_board_values(app);
     EXPECT_EQ(app.study.board_values, state);
-    EXPECT_EQ(hint_of(app), text);
+    EXPECT_EQ(testing::hint_text(app), text);
   }
   EXPECT_TRUE(app.editing.undo.empty());
   EXPECT_FALSE(app.dirty_since);
