@@ -136,7 +136,8 @@ Vec2 zoom_controls_origin(const Rect& canvas) {
 
 void show_overlays(App& app, const FrameInput&, const Rect& canvas) {
   // The other panels (text editor, find more, search, drawing toolbar, tags, align bar, radial
-  // menu, link prompt, minimap) come before these two, the notices after them.
+  // menu) come before the link prompt, the minimap between it and these two, the notices after.
+  show_link_prompt_step(app, canvas);
   const HelpButtonFace face =
       help_button_face(app.canvas_state.help_open, app.canvas_state.help_rect, canvas);
   show_help_button(face.top_left, face.label, tr(face.tooltip), app.canvas_state.help_open);

@@ -55,11 +55,6 @@ struct DragStroke {
 };
 using DragState = std::variant<DragNone, DragPan, DragMove, DragResize, DragBoxSelect, DragCrop, DragStroke>;
 
-struct LinkPrompt {
-  std::string address;
-  Vec2 board_point;
-};
-
 struct AdjustWindow {
   std::vector<std::uint64_t> items;
   bool undo_pushed = false;
@@ -83,7 +78,6 @@ struct Editing {
   std::optional<std::uint64_t> text_edit;
   std::optional<Item> edit_before;
   std::optional<std::pair<std::optional<std::uint64_t>, Vec2>> context_menu;
-  std::optional<LinkPrompt> link_prompt;
   std::optional<std::string> search;
   std::string tags_input;
   std::optional<AdjustWindow> adjust_window;

@@ -11,6 +11,7 @@
 #include "app/editing/moving.h"
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
+#include "app/sources/sources.h"
 
 namespace qv {
 

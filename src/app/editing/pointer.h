@@ -56,8 +56,6 @@ void radial_press(App& app, Vec2 canvas_origin, Vec2 point);
 bool copy_picked_color(App& app, Vec2 canvas_origin, Vec2 point);
 // The measure and perspective tools: true when the tool took the primary press.
 bool tool_press(App& app, Vec2 canvas_origin, Vec2 point);
-// A Ctrl-click on empty canvas: the add-a-link prompt opens there.
-void open_link_prompt(App& app, Vec2 canvas_origin, Vec2 screen_point);
 // A double-click on a file or link card.
 void open_item(App& app, std::uint64_t id);
 // A double-click on any other item: edits its text, title, label or caption.

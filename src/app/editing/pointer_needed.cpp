@@ -1,5 +1,5 @@
 // Minimal forms of what the pointer hands to other areas: the radial menu, the colour picker,
-// the measure and perspective tools, the link prompt, opening a card and the text editor.
+// the measure and perspective tools, opening a card and the text editor.
 // Each area's own file replaces its entry here.
 
 #include "app/canvas/canvas.h"
@@ -19,11 +19,6 @@ bool copy_picked_color(App&, Vec2, Vec2) {
 
 bool tool_press(App& app, Vec2, Vec2) {
   return !std::holds_alternative<ToolNone>(app.study.tool);
-}
-
-void open_link_prompt(App& app, Vec2 canvas_origin, Vec2 screen_point) {
-  app.editing.link_prompt =
-      LinkPrompt{std::string(), screen_to_board(app.board.view, canvas_origin, screen_point)};
 }
 
 void open_item(App& app, std::uint64_t id) {

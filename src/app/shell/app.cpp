@@ -12,6 +12,7 @@
 #include "i18n/i18n.h"
 #include "ui/imgui_painter.h"
 #include "ui/layers.h"
+#include "ui/text_field.h"
 
 namespace qv {
 
@@ -73,7 +74,9 @@ void App::update(const FrameInput& input) {
     // The board is drawn beneath all windows: every window shown counts as a panel over it.
     editing.panel_rects = floating_panel_rects("");
     InputContext context;
-    context.text_focus = ImGui::GetIO().WantTextInput;
+    // The toolkit's own flag lags a frame behind a field taking the keys.
+    context.text_focus = ImGui::GetIO().WantTextInput || text_field_had_keys() ||
+                         (sources.link_prompt && sources.link_prompt->focus);
     context.pointer_over_panel = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
     handle_input(input, canvas, context);
   }

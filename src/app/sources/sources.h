@@ -1,7 +1,8 @@
 #pragma once
 
 // The sources room: where material comes from besides drops and the clipboard: the watched
-// folder, similar pictures, downloads, PDFs, link previews and screen snips.
+// folder, similar pictures, downloads, PDFs, link previews, screen snips and the add-a-link
+// prompt.
 
 #include <atomic>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/sources/link_prompt.h"
 #include "app/sources/snip.h"
 #include "app/sources/video_cards.h"
 #include "app/sources/watch.h"
@@ -83,6 +85,7 @@ struct Sources {
   Instant last_watch_scan = 0.0;
   Instant last_frames_scan = 0.0;
   bool grabber_open = false;
+  std::optional<LinkPrompt> link_prompt;
 };
 
 }  // namespace qv

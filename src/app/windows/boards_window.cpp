@@ -12,6 +12,7 @@
 #include "i18n/i18n.h"
 #include "storage/user_files.h"
 #include "ui/fonts.h"
+#include "ui/text_field.h"
 
 namespace qv {
 
@@ -55,34 +56,9 @@ void plain_label(std::string_view shown) {
   ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
 }
 
-int grow_string(ImGuiInputTextCallbackData* data) {
-  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-    auto* bound = static_cast<std::string*>(data->UserData);
-    bound->resize(static_cast<std::size_t>(data->BufTextLen));
-    data->Buf = bound->data();
-  }
-  return 0;
-}
-
-// A one-line field bound to a std::string. Escape closes the window, and the toolkit would
-// also put back the text from before the edit: the typed text is kept instead.
-void text_field(const char* id, std::string_view hint, std::string& bound, float width) {
-  const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
-  const std::string typed = escape ? bound : std::string();
-  ImGui::SetNextItemWidth(width);
-  ImGui::InputTextWithHint(id, owned(hint).c_str(), bound.data(), bound.capacity() + 1,
-                           ImGuiInputTextFlags_CallbackResize, grow_string, &bound);
-  if (escape && ImGui::IsItemDeactivated()) bound = typed;
-}
-
-bool enter_pressed() {
-  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
-         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
-}
-
 void boards_window_new_board(App& app, BoardsShowing& showing) {
   text_field("##new-board", tr("Name, e.g. Character refs"), app.windows.new_board_name, 220.0f);
-  const bool submitted = ImGui::IsItemDeactivated() && enter_pressed();
+  const bool submitted = text_field_entered();
   const std::optional<std::filesystem::path> folder = new_board_folder(app.windows.new_board_name);
   ImGui::SameLine();
   ImGui::BeginDisabled(!folder);

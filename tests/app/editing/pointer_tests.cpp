@@ -79,7 +79,7 @@ struct Pointer : ::testing::Test {
     app.editing.undo.clear();
     app.editing.redo = {app.board.items};  // something to redo, which a click must leave
     app.dirty_since.reset();
-    app.editing.link_prompt.reset();
+    app.sources.link_prompt.reset();
   }
 };
 
@@ -157,10 +157,13 @@ TEST_F(Pointer, ACtrlClickOnEmptyCanvasOpensTheLinkPromptThere) {
     pointer.press({650, 250});
     pointer.move_to(c.release_at);
     pointer.release();
-    ASSERT_EQ(app.editing.link_prompt.has_value(), c.opens) << c.release_at.x;
+    ASSERT_EQ(app.sources.link_prompt.has_value(), c.opens) << c.release_at.x;
     EXPECT_EQ(app.editing.selection, (Ids{1}));
     if (c.opens) {
-      EXPECT_EQ(app.editing.link_prompt->board_point, (Vec2{320, 115}));  // the press, on the board
+      EXPECT_EQ(app.sources.link_prompt->board_point, (Vec2{320, 115}));  // the press, on the board
+      EXPECT_EQ(app.sources.link_prompt->screen_point, (Vec2{650, 250}));
+      EXPECT_TRUE(app.sources.link_prompt->text.empty());
+      EXPECT_TRUE(app.sources.link_prompt->focus);
     }
   }
 }
@@ -261,7 +264,7 @@ TEST_F(Pointer, BoxWithoutAPointerAtTheReleaseOnlyClears) {
   pointer.inside = false;
   pointer.release();
   EXPECT_TRUE(app.editing.selection.empty());
-  EXPECT_FALSE(app.editing.link_prompt);
+  EXPECT_FALSE(app.sources.link_prompt);
 }
 
 TEST_F(Pointer, PanningDrags) {
