@@ -172,6 +172,12 @@ struct LinkPromptPanel : LinkPromptAdd {
     ImGui::GetIO().KeysDown[index] = false;
     frame();
   }
+  // Opens the prompt and runs the two frames in which its field takes the keys.
+  void open_for_typing(Vec2 at) {
+    open_link_prompt(app, kCanvas.min, at);
+    frame();
+    frame();
+  }
   ImGuiWindow* panel() { return ImGui::FindWindowByName("quiverlen-link-prompt"); }
   ImGuiID field_id() { return panel()->GetID("##link-address"); }
   // Clicks the button with the label inside the panel, found by moving the pointer over it.
@@ -218,9 +224,7 @@ TEST_F(LinkPromptPanel, OpensAtThePointAndTakesTheFocusOnce) {
 }
 
 TEST_F(LinkPromptPanel, EnterOnAWordKeepsThePromptWithTheFocus) {
-  open_link_prompt(app, kCanvas.min, {200, 200});
-  frame();
-  frame();
+  open_for_typing({200, 200});
   type("word");
   press(kEnterIndex);
   ASSERT_TRUE(app.sources.link_prompt);
@@ -234,16 +238,12 @@ TEST_F(LinkPromptPanel, EnterOnAWordKeepsThePromptWithTheFocus) {
 }
 
 TEST_F(LinkPromptPanel, EscapeAndCancelDropTheText) {
-  open_link_prompt(app, kCanvas.min, {200, 200});
-  frame();
-  frame();
+  open_for_typing({200, 200});
   type("a.org");
   press(kEscapeIndex);
   EXPECT_FALSE(app.sources.link_prompt);
 
-  open_link_prompt(app, kCanvas.min, {200, 200});
-  frame();
-  frame();
+  open_for_typing({200, 200});
   type("b.org");
   click("Cancel");
   EXPECT_FALSE(app.sources.link_prompt);
