@@ -9,7 +9,8 @@ fail() {
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
 # A new user: HOME and the XDG folders in a temporary folder ($work, removed on exit), English,
-# and no update check at start unless the test writes its own settings.json.
+# no update check at start unless the test writes its own settings.json, and any check asks a
+# loopback port where nothing listens.
 new_user() {
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
@@ -17,6 +18,7 @@ new_user() {
   mkdir -p "$HOME" "$XDG_CONFIG_HOME/quiverlen"
   unset LANGUAGE LC_ALL LC_MESSAGES
   export LANG=C.UTF-8
+  export QUIVERLEN_UPDATE_URL=http://127.0.0.1:1/quiverlen/latest.json
   echo '{"check_updates": false}' > "$XDG_CONFIG_HOME/quiverlen/settings.json"
 }
 
@@ -44,4 +46,12 @@ stop_quiverlen() {
   local rc=0
   wait "$pid" || rc=$?
   [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM: $(cat "$shots/$name-stderr.txt")"
+}
+
+# Outside X: the program and the screenshot folder from the arguments, and a new user.
+test_setup() {
+  exe=$(readlink -f "$1")
+  shots=${2:-$(mktemp -d)}
+  mkdir -p "$shots"
+  new_user
 }

@@ -134,8 +134,9 @@ TEST_F(HttpServer, ResponsesAndFailures) {
       {plain_->address("/loop"), trusting(), std::nullopt, "Maximum (10) redirects followed"},
       {plain_->address("/to-file"), trusting(), std::nullopt, "Protocol \"file\" not supported"},
       {secure_->address("/page"), trusting(), page, "text/html; charset=utf-8"},
-      {secure_->address("/page"), HttpOptions{5s, "http,https", {}}, std::nullopt, "SSL certificate problem"},
-      {plain_->address("/page"), HttpOptions{5s, "https", {}}, std::nullopt,
+      {secure_->address("/page"), HttpOptions{5s, "http,https", {}, {}}, std::nullopt,
+       "SSL certificate problem"},
+      {plain_->address("/page"), HttpOptions{5s, "https", {}, {}}, std::nullopt,
        "Protocol \"http\" not supported"},
   };
   for (const auto& c : cases) {

@@ -58,7 +58,5 @@ bool copy_picked_color(App& app, Vec2 canvas_origin, Vec2 point);
 bool tool_press(App& app, Vec2 canvas_origin, Vec2 point);
 // A double-click on a file or link card.
 void open_item(App& app, std::uint64_t id);
-// A double-click on any other item: edits its text, title, label or caption.
-void start_text_edit(App& app, std::uint64_t id);
 
 }  // namespace qv

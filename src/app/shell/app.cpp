@@ -62,7 +62,25 @@ void App::show_hint(std::string text) {
   canvas_state.hint = Hint{std::move(text), clock.now()};
 }
 
+namespace {
+
+// The search's test as painting calls it: the words of the query are split once per query.
+bool painted_item_matches(const Item& item, std::string_view query) {
+  thread_local std::string last_query;
+  thread_local SearchWords words;
+  if (query != last_query) {
+    last_query = query;
+    words = search_words(query);
+  }
+  return item_matches(item, words);
+}
+
+}  // namespace
+
 void App::update(const FrameInput& input) {
+  // The last frame is on the screen by now: the textures it dropped can go.
+  pictures.textures.release_dropped();
+  text_fields_new_frame(input.text);
   ++pictures.frame_number;
   editing.files_over = input.files_over;
   const Rect canvas{{0.0f, 0.0f}, input.window_size};
@@ -74,9 +92,8 @@ void App::update(const FrameInput& input) {
     // The board is drawn beneath all windows: every window shown counts as a panel over it.
     editing.panel_rects = floating_panel_rects("");
     InputContext context;
-    // The toolkit's own flag lags a frame behind a field taking the keys.
-    context.text_focus = ImGui::GetIO().WantTextInput || text_field_had_keys() ||
-                         (sources.link_prompt && sources.link_prompt->focus);
+    // The toolkit's WantTextInput lags behind: a first key would act as a shortcut.
+    context.text_focus = text_field_had_keys() || focus_requested(editing);
     context.pointer_over_panel = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
     handle_input(input, canvas, context);
   }
@@ -85,14 +102,13 @@ void App::update(const FrameInput& input) {
     // The board is drawn beneath every window and panel of the frame.
     ImGuiPainter painter(*ImGui::GetBackgroundDrawList());
     AppTextures texture_source(*this);
-    paint_canvas(*this, painter, canvas,
-                 CanvasInputs{texture_source,
-                              input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt});
+    paint_canvas(
+        *this, painter, canvas,
+        CanvasInputs{texture_source, input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt,
+                     painted_item_matches});
   }
-  if (board_mode) {
-    show_overlays(*this, input, canvas);
-    show_unreadable_notice(*this, canvas);
-  }
+  if (board_mode) show_overlays(*this, input, canvas);
+  adjust_window_step(*this, input);
   if (windows.boards_open) show_boards_window(*this, input);
   poll_results(canvas);
   watch_tick();

@@ -71,4 +71,11 @@ struct FrameInput {
   }
 };
 
+// Any Escape press (SDLK_ESCAPE) among the frame's key events, repeats included.
+inline bool escape_pressed(const FrameInput& input) {
+  for (const KeyEvent& key : input.keys)
+    if (key.down && key.key == 0x1B) return true;
+  return false;
+}
+
 }  // namespace qv

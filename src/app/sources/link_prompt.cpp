@@ -34,12 +34,12 @@ std::optional<fs::path> typed_path(std::string_view text) {
 }  // namespace
 
 void open_link_prompt(App& app, Vec2 canvas_origin, Vec2 screen_point) {
-  app.sources.link_prompt = LinkPrompt{
+  app.editing.link_prompt = LinkPrompt{
       std::string(), screen_to_board(app.board.view, canvas_origin, screen_point), screen_point, true};
 }
 
 void add_from_link_prompt(App& app, Vec2 canvas_origin, LinkPrompt prompt) {
-  app.sources.link_prompt.reset();
+  app.editing.link_prompt.reset();
   const std::string text(trim_white_space(prompt.text));
   // The card lands where the prompt was opened, even when the view has moved since.
   const Vec2 at = board_to_screen(app.board.view, canvas_origin, prompt.board_point);
@@ -56,7 +56,7 @@ void add_from_link_prompt(App& app, Vec2 canvas_origin, LinkPrompt prompt) {
   if (text.empty()) return;
   app.show_hint(std::string(tr("That doesn't look like a web address")));
   prompt.focus = true;
-  app.sources.link_prompt = std::move(prompt);
+  app.editing.link_prompt = std::move(prompt);
 }
 
 }  // namespace qv

@@ -3,23 +3,13 @@
 // The add-a-link prompt: a small panel where the user types or pastes a web address, or the
 // path of a file or folder, to put a card where the prompt was opened.
 
-#include <string>
-
+#include "app/editing/editing.h"
 #include "base/rect.h"
 #include "base/vec2.h"
 
 namespace qv {
 
 struct App;
-
-// Open while the App's `sources.link_prompt` is set; nothing of it is saved, and a board switch
-// leaves it open (Add then works on the board open at that moment).
-struct LinkPrompt {
-  std::string text;
-  Vec2 board_point;    // where the card goes
-  Vec2 screen_point;   // where the panel shows
-  bool focus = false;  // one-shot: the field is to take the keyboard
-};
 
 // Opens the prompt at a point of the screen (a Ctrl-click on empty canvas, the board menu's
 // "Add a link", the radial menu's Link sector): any open prompt gives way to an empty one.
@@ -48,7 +38,8 @@ LinkPromptActions show_link_prompt_area(Vec2 screen_point, const Rect& canvas, s
 // Where a panel of `size` with its top-left wanted at `point` stands inside the canvas.
 Vec2 kept_inside(Vec2 point, Vec2 size, const Rect& canvas);
 
-// The overlay host's step: shows the prompt while one is open and acts on its buttons.
-void show_link_prompt_step(App& app, const Rect& canvas);
+// The overlay host's step: shows the prompt while `editing.link_prompt` is open and acts on its
+// buttons.
+void show_link_prompt(App& app, const Rect& canvas);
 
 }  // namespace qv

@@ -9,18 +9,15 @@
 #include "app/shell/app.h"
 #include "app/sources/link_prompt.h"
 #include "i18n/i18n.h"
-#include "ui/fonts.h"
+#include "ui/areas.h"
 #include "ui/text_field.h"
+#include "ui/widgets.h"
 
 namespace qv {
 
 namespace {
 
 constexpr const char* kAreaId = "quiverlen-link-prompt";
-
-void label(std::string_view text) {
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-}
 
 }  // namespace
 
@@ -33,18 +30,16 @@ LinkPromptActions link_prompt_buttons(bool submitted) {
 }
 
 LinkPromptActions link_prompt_ui(std::string& text, bool& focus) {
-  ImFont* strong = strong_font();
-  if (strong != nullptr) ImGui::PushFont(strong);
-  label(tr("Add a link"));
-  if (strong != nullptr) ImGui::PopFont();
-  text_field("##link-address", tr("Paste or type a web address"), text, 300.0f, focus);
-  focus = false;
-  const bool submitted = text_field_entered();
+  strong_text(tr("Add a link"));
+  TextFieldOptions options;
+  options.hint = tr("Paste or type a web address");
+  options.width = 300.0f;
+  options.focus = std::exchange(focus, false);
+  const TextFieldResult field = text_field("##link-address", text, options);
+  LinkPromptActions actions = link_prompt_buttons(field.entered);
   // Escape leaves the field; with the panel still open the user would have to reach for Cancel.
-  const bool escaped = text_field_escaped();
-  LinkPromptActions actions = link_prompt_buttons(submitted);
-  actions.cancel = actions.cancel || escaped;
-  ImGui::TextDisabled("%s", std::string(tr("Double-click the card to open the page.")).c_str());
+  actions.cancel = actions.cancel || field.escaped;
+  weak_text(tr("Double-click the card to open the page."));
   return actions;
 }
 
@@ -61,27 +56,21 @@ LinkPromptActions show_link_prompt_area(Vec2 screen_point, const Rect& canvas, s
   Vec2 last_size{};
   if (const ImGuiWindow* shown = ImGui::FindWindowByName(kAreaId)) last_size = {shown->Size.x, shown->Size.y};
   const Vec2 placed = kept_inside(screen_point, last_size, canvas);
-  ImGui::SetNextWindowPos(ImVec2(placed.x, placed.y), ImGuiCond_Always);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyleColorVec4(ImGuiCol_PopupBg));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
-  ImGui::Begin(kAreaId, nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav);
-  ImGui::PopStyleVar();
-  ImGui::PopStyleColor();
+  const Vec2 room = canvas.size();
+  begin_framed_area(kAreaId, ImVec2(placed.x, placed.y), ImVec2(0.0f, 0.0f), ImGui::GetStyle().WindowPadding,
+                    ImVec2(room.x, room.y));
   // A panel that just grew (its first frames) moves in now, content and all.
   const ImVec2 size = ImGui::GetWindowSize();
   const Vec2 at = kept_inside(screen_point, {size.x, size.y}, canvas);
   if (at.x != placed.x || at.y != placed.y) ImGui::SetWindowPos(ImVec2(at.x, at.y));
   const LinkPromptActions actions = link_prompt_ui(text, focus);
-  ImGui::End();
+  end_framed_area();
   return actions;
 }
 
-void show_link_prompt_step(App& app, const Rect& canvas) {
-  if (!app.sources.link_prompt) return;
-  LinkPrompt prompt = std::move(*app.sources.link_prompt);
-  app.sources.link_prompt.reset();
+void show_link_prompt(App& app, const Rect& canvas) {
+  if (!app.editing.link_prompt) return;
+  LinkPrompt prompt = std::exchange(app.editing.link_prompt, std::nullopt).value();
   const LinkPromptActions actions =
       show_link_prompt_area(prompt.screen_point, canvas, prompt.text, prompt.focus);
   if (actions.cancel) return;
@@ -89,7 +78,7 @@ void show_link_prompt_step(App& app, const Rect& canvas) {
     add_from_link_prompt(app, canvas.min, std::move(prompt));
     return;
   }
-  app.sources.link_prompt = std::move(prompt);
+  app.editing.link_prompt = std::move(prompt);
 }
 
 }  // namespace qv

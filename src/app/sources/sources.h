@@ -2,7 +2,7 @@
 
 // The sources room: where material comes from besides drops and the clipboard: the watched
 // folder, similar pictures, downloads, PDFs, link previews, screen snips and the add-a-link
-// prompt.
+// prompt (sources/link_prompt.h; its record is the editing room's).
 
 #include <atomic>
 #include <cstddef>
@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/sources/link_prompt.h"
+#include "app/sources/pdfs.h"
 #include "app/sources/snip.h"
 #include "app/sources/video_cards.h"
 #include "app/sources/watch.h"
@@ -80,12 +80,11 @@ struct Sources {
   // longer open answers without fetching.
   std::shared_ptr<std::atomic<std::uint64_t>> live_generation =
       std::make_shared<std::atomic<std::uint64_t>>(0);
-  std::unordered_map<std::string, WatchCandidate> watch_candidates;
+  std::unordered_map<std::string, WatchCandidate> watch_pending;
   std::optional<std::string> watch_error;
   Instant last_watch_scan = 0.0;
   Instant last_frames_scan = 0.0;
   bool grabber_open = false;
-  std::optional<LinkPrompt> link_prompt;
 };
 
 }  // namespace qv

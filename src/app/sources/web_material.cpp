@@ -39,6 +39,7 @@ void start_link_previews(App& app) {
   for (auto& [id, address] :
        links_needing_preview(app.board.items, app.sources.previews_requested, app.generation)) {
     app.sources.previews_requested.insert({app.generation, id});
+    init_web_client();
     start_job(
         preview_pool(), app.preview_tx,
         [address = std::move(address), id = id, generation = app.generation,
@@ -114,6 +115,7 @@ void start_picture_download(App& app, Vec2 canvas_min, std::string address, Vec2
   ++app.sources.downloads_pending;
   app.show_hint(std::string(tr("Downloading picture…")));
   const Vec2 point = screen_to_board(app.board.view, canvas_min, screen_point);
+  init_web_client();
   start_job(
       network_pool(), app.download_tx,
       [address, generation = app.generation, point] {

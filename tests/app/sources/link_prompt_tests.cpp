@@ -5,12 +5,14 @@
 #include <imgui_internal.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
 #include "app/canvas/camera.h"
 #include "app/shell/app.h"
 #include "support/imgui_frame.h"
+#include "support/imgui_keys.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 #include "ui/text_field.h"
@@ -37,10 +39,10 @@ struct LinkPromptAdd : ::testing::Test {
 
   void open_at(Vec2 screen_point, std::string text) {
     open_link_prompt(app, kCanvas.min, screen_point);
-    app.sources.link_prompt->text = std::move(text);
-    app.sources.link_prompt->focus = false;  // handed to the field by now
+    app.editing.link_prompt->text = std::move(text);
+    app.editing.link_prompt->focus = false;  // handed to the field by now
   }
-  void add() { add_from_link_prompt(app, kCanvas.min, *app.sources.link_prompt); }
+  void add() { add_from_link_prompt(app, kCanvas.min, *app.editing.link_prompt); }
 };
 
 TEST_F(LinkPromptAdd, WhatTheTextBecomes) {
@@ -83,17 +85,17 @@ TEST_F(LinkPromptAdd, WhatTheTextBecomes) {
       const Item& card = app.board.items[0];
       EXPECT_EQ(card_of(card.kind), *c.card);
       EXPECT_EQ(card.pos + card.size * 0.5f, (Vec2{200, 100}));  // where it was asked for, on the board
-      EXPECT_FALSE(app.sources.link_prompt);
+      EXPECT_FALSE(app.editing.link_prompt);
       EXPECT_FALSE(app.canvas_state.hint);
     } else {
       EXPECT_TRUE(app.board.items.empty());
       ASSERT_TRUE(app.canvas_state.hint);
       EXPECT_EQ(app.canvas_state.hint->text, kBadAddress);
-      ASSERT_TRUE(app.sources.link_prompt);
-      EXPECT_EQ(app.sources.link_prompt->text, c.text);
-      EXPECT_EQ(app.sources.link_prompt->board_point, (Vec2{200, 100}));
-      EXPECT_EQ(app.sources.link_prompt->screen_point, (Vec2{410, 220}));
-      EXPECT_TRUE(app.sources.link_prompt->focus);
+      ASSERT_TRUE(app.editing.link_prompt);
+      EXPECT_EQ(app.editing.link_prompt->text, c.text);
+      EXPECT_EQ(app.editing.link_prompt->board_point, (Vec2{200, 100}));
+      EXPECT_EQ(app.editing.link_prompt->screen_point, (Vec2{410, 220}));
+      EXPECT_TRUE(app.editing.link_prompt->focus);
     }
   }
 }
@@ -102,7 +104,7 @@ TEST_F(LinkPromptAdd, EmptyTextClosesWithoutAHint) {
   for (const char* text : {"", "   ", "\t\n"}) {
     open_at({100, 100}, text);
     add();
-    EXPECT_FALSE(app.sources.link_prompt);
+    EXPECT_FALSE(app.editing.link_prompt);
     EXPECT_FALSE(app.canvas_state.hint);
     EXPECT_TRUE(app.board.items.empty());
     EXPECT_TRUE(app.editing.undo.empty());
@@ -124,7 +126,7 @@ TEST_F(LinkPromptAdd, ARelativeNameIsNeverTakenForAFile) {
 TEST_F(LinkPromptAdd, ABoardSwitchLeavesThePromptOpenForTheNewBoard) {
   open_at({100, 100}, "a.org");
   ASSERT_TRUE(app.switch_board(t.dir / "other"));
-  ASSERT_TRUE(app.sources.link_prompt);
+  ASSERT_TRUE(app.editing.link_prompt);
   add();
   EXPECT_EQ(app.store.path, t.dir / "other");
   EXPECT_EQ(app.board.items.size(), 1u);
@@ -133,10 +135,10 @@ TEST_F(LinkPromptAdd, ABoardSwitchLeavesThePromptOpenForTheNewBoard) {
 TEST_F(LinkPromptAdd, AnotherOpeningStartsAfresh) {
   open_at({100, 100}, "half typed");
   open_link_prompt(app, kCanvas.min, {300, 40});
-  ASSERT_TRUE(app.sources.link_prompt);
-  EXPECT_TRUE(app.sources.link_prompt->text.empty());
-  EXPECT_EQ(app.sources.link_prompt->screen_point, (Vec2{300, 40}));
-  EXPECT_TRUE(app.sources.link_prompt->focus);
+  ASSERT_TRUE(app.editing.link_prompt);
+  EXPECT_TRUE(app.editing.link_prompt->text.empty());
+  EXPECT_EQ(app.editing.link_prompt->screen_point, (Vec2{300, 40}));
+  EXPECT_TRUE(app.editing.link_prompt->focus);
 }
 
 TEST(LinkPromptPlace, ThePanelStaysInsideTheCanvas) {
@@ -150,26 +152,13 @@ TEST(LinkPromptPlace, ThePanelStaysInsideTheCanvas) {
 
 // The panel in frames of the toolkit, typed into as a user would.
 struct LinkPromptPanel : LinkPromptAdd {
-  static constexpr int kEnterIndex = 40;
-  static constexpr int kEscapeIndex = 41;
   testing::HeadlessImGui ui;
 
-  void SetUp() override {
-    ImGuiIO& io = ImGui::GetIO();
-    io.KeyMap[ImGuiKey_Enter] = kEnterIndex;
-    io.KeyMap[ImGuiKey_Escape] = kEscapeIndex;
+  void frame(const std::string& typed = "", std::initializer_list<int> slots = {}) {
+    testing::typing_frame(ui, typed, slots, [&] { show_link_prompt(app, kCanvas); });
   }
-  void frame() {
-    ui.frame([&] { show_link_prompt_step(app, kCanvas); });
-  }
-  void type(const char* text) {
-    ImGui::GetIO().AddInputCharactersUTF8(text);
-    frame();
-  }
-  void press(int index) {
-    ImGui::GetIO().KeysDown[index] = true;
-    frame();
-    ImGui::GetIO().KeysDown[index] = false;
+  void press(int slot) {
+    frame("", {slot});
     frame();
   }
   // Opens the prompt and runs the two frames in which its field takes the keys.
@@ -203,20 +192,20 @@ struct LinkPromptPanel : LinkPromptAdd {
 
 TEST_F(LinkPromptPanel, OpensAtThePointAndTakesTheFocusOnce) {
   open_link_prompt(app, kCanvas.min, {500, 300});
-  app.sources.link_prompt->text = "a.org";  // the cursor goes after it, nothing is selected
+  app.editing.link_prompt->text = "a.org";  // the cursor goes after it, nothing is selected
   frame();
   ASSERT_NE(panel(), nullptr);
   EXPECT_EQ(panel()->Pos.x, 500.0f);
   EXPECT_EQ(panel()->Pos.y, 300.0f);
-  EXPECT_FALSE(app.sources.link_prompt->focus);  // asked once
+  EXPECT_FALSE(app.editing.link_prompt->focus);  // asked once
+  frame("/x");                                   // typed while the field takes the keys: kept
   EXPECT_TRUE(text_field_had_keys());
-  frame();
   EXPECT_EQ(ImGui::GetActiveID(), field_id());
-  type("/x");
-  EXPECT_EQ(app.sources.link_prompt->text, "a.org/x");
+  frame();
+  EXPECT_EQ(app.editing.link_prompt->text, "a.org/x");
   EXPECT_TRUE(text_field_had_keys());
-  press(kEnterIndex);  // Enter counts as Add
-  EXPECT_FALSE(app.sources.link_prompt);
+  press(testing::kEnterSlot);  // Enter counts as Add
+  EXPECT_FALSE(app.editing.link_prompt);
   ASSERT_EQ(app.board.items.size(), 1u);
   EXPECT_EQ(card_of(app.board.items[0].kind), "link https://a.org/x []");
   frame();
@@ -225,34 +214,34 @@ TEST_F(LinkPromptPanel, OpensAtThePointAndTakesTheFocusOnce) {
 
 TEST_F(LinkPromptPanel, EnterOnAWordKeepsThePromptWithTheFocus) {
   open_for_typing({200, 200});
-  type("word");
-  press(kEnterIndex);
-  ASSERT_TRUE(app.sources.link_prompt);
-  EXPECT_EQ(app.sources.link_prompt->text, "word");
+  frame("word");
+  press(testing::kEnterSlot);
+  ASSERT_TRUE(app.editing.link_prompt);
+  EXPECT_EQ(app.editing.link_prompt->text, "word");
   ASSERT_TRUE(app.canvas_state.hint);
   EXPECT_EQ(app.canvas_state.hint->text, kBadAddress);
   frame();
   EXPECT_EQ(ImGui::GetActiveID(), field_id());  // the user corrects it at once
-  type(".org");
-  EXPECT_EQ(app.sources.link_prompt->text, "word.org");
+  frame(".org");
+  EXPECT_EQ(app.editing.link_prompt->text, "word.org");
 }
 
 TEST_F(LinkPromptPanel, EscapeAndCancelDropTheText) {
   open_for_typing({200, 200});
-  type("a.org");
-  press(kEscapeIndex);
-  EXPECT_FALSE(app.sources.link_prompt);
+  frame("a.org");
+  press(testing::kEscapeSlot);
+  EXPECT_FALSE(app.editing.link_prompt);
 
   open_for_typing({200, 200});
-  type("b.org");
+  frame("b.org");
   click("Cancel");
-  EXPECT_FALSE(app.sources.link_prompt);
+  EXPECT_FALSE(app.editing.link_prompt);
   EXPECT_TRUE(app.board.items.empty());
 }
 
 TEST_F(LinkPromptPanel, TheAddButtonAddsAndAPanelAtTheEdgeMovesIn) {
   open_link_prompt(app, kCanvas.min, {1270, 790});
-  app.sources.link_prompt->text = "a.org";
+  app.editing.link_prompt->text = "a.org";
   frame();
   frame();
   const ImGuiWindow* window = panel();
@@ -260,7 +249,7 @@ TEST_F(LinkPromptPanel, TheAddButtonAddsAndAPanelAtTheEdgeMovesIn) {
   EXPECT_LE(window->Pos.y + window->Size.y, 800.0f);
   EXPECT_GT(window->Size.x, 300.0f);
   click("Add");
-  EXPECT_FALSE(app.sources.link_prompt);
+  EXPECT_FALSE(app.editing.link_prompt);
   EXPECT_EQ(app.board.items.size(), 1u);
 }
 
