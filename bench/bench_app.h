@@ -40,6 +40,7 @@ class BenchHost : public WindowHost {
   void minimize() override {}
   void restore_and_focus() override {}
   void close() override {}
+  void set_cursor(Cursor) override {}
   std::shared_ptr<NoRepaint> repaint = std::make_shared<NoRepaint>();
   std::shared_ptr<Uploader> uploader = std::make_shared<Uploader>();
 };

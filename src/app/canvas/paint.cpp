@@ -437,7 +437,8 @@ void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasIn
 
   paint_help_overlay(painter, app, canvas);
 
-  paint_hint(app, painter, canvas, now);
+  // The focus view shows the hint at its top instead.
+  if (!app.study.focus) paint_hint(app, painter, canvas, now);
   painter.pop_clip();
 }
 

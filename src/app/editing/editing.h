@@ -16,6 +16,7 @@
 #include "app/editing/adding.h"
 #include "app/editing/commands.h"
 #include "app/editing/drops.h"
+#include "app/editing/pointer.h"
 #include "app/editing/shortcuts.h"
 #include "app/editing/undo.h"
 #include "app/shell/frame_input.h"

@@ -438,7 +438,7 @@ void delete_chain(App& app) {
 
 // ---------------------------------------------------------------------------------------
 
-void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas, Vec2 command_point) {
+void App::handle_key(const KeyEvent& key, const FrameInput& input, const Rect& canvas, Vec2 command_point) {
   using enum KeyCommand;
   const KeyCommand command =
       key_command(key, KeyState{study.crop_session.has_value(), editing.text_edit.has_value()});
@@ -559,13 +559,26 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
     case Redo:
       redo_edit(*this);
       break;
+    case EnterFocus: {
+      const bool hovering = input.pointer_inside && canvas.contains(input.pointer);
+      enter_focus(*this, canvas.min, hovering ? std::optional<Vec2>(input.pointer) : std::nullopt);
+      break;
+    }
+    case RemovePerspective:
+      remove_perspective_lines(*this);
+      break;
+    case GesturePractice:
+      start_gesture_practice(*this);
+      break;
+    case Surprise:
+      surprise_me(*this);
+      break;
     // The input frame makes the paste request from Ctrl+V itself.
     case PasteRequest:
     // These wait for their commands: the radial menu; align_selection and space_evenly;
-    // toggle_crop_mode and reset_crop; enter_focus (with the pointer when it is in the canvas);
-    // open_adjust_window; cycle_color_blind and cycle_board_values; turn_spiral and cycle_guide;
-    // toggle_drawing_mode; remove_perspective_lines; sort_selection; start_palette_extraction;
-    // start_gesture_practice; surprise_me; cycle_study_view.
+    // toggle_crop_mode and reset_crop; open_adjust_window; cycle_color_blind and
+    // cycle_board_values; turn_spiral and cycle_guide; toggle_drawing_mode; sort_selection;
+    // start_palette_extraction; cycle_study_view.
     case RadialMenu:
     case AlignLeft:
     case AlignRight:
@@ -577,20 +590,16 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
     case SpaceDown:
     case ToggleCrop:
     case ResetCrop:
-    case EnterFocus:
     case OpenAdjust:
     case ColorBlindCheck:
     case BoardValues:
     case TurnSpiral:
     case CycleGuide:
     case ToggleDrawMode:
-    case RemovePerspective:
     case SortLight:
     case SortColor:
     case Palette6:
     case Palette10:
-    case GesturePractice:
-    case Surprise:
     case StudyForward:
     case StudyBackward:
       break;

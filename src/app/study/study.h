@@ -10,6 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/study/focus.h"
+#include "app/study/gesture.h"
+#include "app/study/measure.h"
 #include "app/study/organize.h"
 #include "base/clock.h"
 #include "base/vec2.h"
@@ -22,14 +25,6 @@ struct PaletteResult {
   std::uint64_t generation = 0;
   std::uint64_t item = 0;
   std::variant<std::vector<Color>, std::string> result;
-};
-
-enum class FocusMode { Off, Single, Compare };
-struct FocusState {
-  FocusMode mode = FocusMode::Off;
-  bool closing = false;
-  std::optional<Instant> gesture_timer;
-  std::optional<Instant> gesture_paused;
 };
 
 struct ToolNone {};
@@ -47,7 +42,8 @@ using Tool = std::variant<ToolNone, ToolMeasure, ToolPerspective>;
 
 struct StudyTools {
   std::optional<std::uint64_t> crop_session;
-  FocusState focus;
+  std::optional<FocusState> focus;  // the focus view is open while set
+  FocusPointer focus_pointer;
   Tool tool;
   float loupe_zoom = 3.0f;
   bool picker_on = false;

@@ -943,12 +943,11 @@ TEST_F(Keys, KeysWithNothingToChangeTakeNoUndoStep) {
 // Keys whose commands are not built change nothing at all until they are.
 TEST_F(Keys, WaitingKeysChangeNothing) {
   const std::vector<KeyEvent> waiting = {
-      press(L('q')),      press(keys::Left, "a"), press(L('c'), "a"), press(L('m'), "a"),  press(L('h'), "a"),
-      press(L('v'), "a"), press(L('x')),          press(L('x'), "s"), press(keys::Return), press(L('a')),
-      press(L('b'), "a"), press(L('b'), "s"),     press(L('c')),      press(L('c'), "s"),  press(L('d')),
-      press(L('j'), "s"), press(L('l'), "a"),     press(L('r'), "a"), press(L('p')),       press(L('p'), "s"),
-      press(L('s'), "a"), press(L('s'), "s"),     press(L('s')),      press(L('v')),       press(L('v'), "s"),
-      press(L('v'), "c"),
+      press(L('q')),      press(keys::Left, "a"), press(L('c'), "a"), press(L('m'), "a"), press(L('h'), "a"),
+      press(L('v'), "a"), press(L('x')),          press(L('x'), "s"), press(L('a')),      press(L('b'), "a"),
+      press(L('b'), "s"), press(L('c')),          press(L('c'), "s"), press(L('d')),      press(L('l'), "a"),
+      press(L('r'), "a"), press(L('p')),          press(L('p'), "s"), press(L('s'), "a"), press(L('v')),
+      press(L('v'), "s"), press(L('v'), "c"),
   };
   add(picture(1));
   add(picture(2, {200, 0}));
@@ -962,7 +961,7 @@ TEST_F(Keys, WaitingKeysChangeNothing) {
     EXPECT_TRUE(app.editing.undo.empty());
     EXPECT_FALSE(app.canvas_state.hint);
     EXPECT_FALSE(app.dirty_since);
-    EXPECT_EQ(app.study.focus.mode, FocusMode::Off);
+    EXPECT_FALSE(app.study.focus);
     EXPECT_FALSE(app.editing.adjust_window);
   }
 }
