@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace qv {
 
@@ -56,6 +57,112 @@ bool WorkerPool::post(std::function<void()> job) {
   shared_->queue.push_back(std::move(job));
   shared_->ready.notify_one();
   return true;
+}
+
+namespace {
+
+// What the caller of run_ordered and its helpers share. Helpers may start after the call has
+// returned: they then find it stopped and touch nothing else.
+struct OrderedRun {
+  std::mutex mutex;
+  std::condition_variable changed;
+  const std::function<void(std::size_t)>* produce = nullptr;
+  std::size_t count = 0;
+  std::size_t window = 1;
+  std::size_t next = 0;
+  std::size_t consumed = 0;
+  std::size_t running = 0;
+  bool stopped = false;
+  std::vector<char> done;
+  std::exception_ptr failure;
+
+  bool can_claim() const { return !stopped && next < count && next < consumed + window; }
+
+  // Runs one claimed task with the lock released; the lock is held again on return.
+  void run(std::unique_lock<std::mutex>& lock) {
+    const std::size_t i = next++;
+    ++running;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      (*produce)(i);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    if (error && !failure) failure = error;
+    if (error) stopped = true;
+    done[i] = 1;
+    --running;
+    changed.notify_all();
+  }
+};
+
+void help(const std::shared_ptr<OrderedRun>& run) {
+  std::unique_lock lock(run->mutex);
+  for (;;) {
+    if (run->stopped || run->next >= run->count) return;
+    if (run->can_claim())
+      run->run(lock);
+    else
+      run->changed.wait(lock);
+  }
+}
+
+}  // namespace
+
+void run_ordered(WorkerPool& pool, std::size_t workers, std::size_t window, std::size_t count,
+                 const std::function<void(std::size_t)>& produce,
+                 const std::function<bool(std::size_t)>& consume) {
+  if (count == 0) return;
+  auto run = std::make_shared<OrderedRun>();
+  run->produce = &produce;
+  run->count = count;
+  run->window = std::max<std::size_t>(1, window);
+  run->done.assign(count, 0);
+  const std::size_t helpers = std::min(std::max<std::size_t>(1, workers), count) - 1;
+  for (std::size_t h = 0; h < helpers; ++h) {
+    bool posted = false;
+    try {
+      posted = pool.post([run] { help(run); });
+    } catch (...) {
+      // The caller does the work alone.
+    }
+    if (!posted) break;
+  }
+  std::unique_lock lock(run->mutex);
+  for (std::size_t i = 0; i < count && !run->stopped; ++i) {
+    while (!run->done[i] && !run->stopped) {
+      if (run->can_claim())
+        run->run(lock);
+      else
+        run->changed.wait(lock);
+    }
+    if (run->stopped) break;
+    lock.unlock();
+    bool go_on = false;
+    try {
+      go_on = consume(i);
+    } catch (...) {
+      lock.lock();
+      if (!run->failure) run->failure = std::current_exception();
+      run->stopped = true;
+      break;
+    }
+    lock.lock();
+    ++run->consumed;
+    if (!go_on) run->stopped = true;
+    run->changed.notify_all();
+  }
+  run->stopped = true;
+  run->changed.notify_all();
+  run->changed.wait(lock, [&] { return run->running == 0; });
+  if (run->failure) std::rethrow_exception(run->failure);
+}
+
+void run_in_parallel(WorkerPool& pool, std::size_t workers, std::size_t count,
+                     const std::function<void(std::size_t)>& body) {
+  run_ordered(pool, workers, count, count, body, [](std::size_t) { return true; });
 }
 
 WorkerPool& cpu_pool() {

@@ -36,6 +36,20 @@ WorkerPool& cpu_pool();
 // Downloads and update checks: a few workers, so a board of links cannot start hundreds.
 WorkerPool& network_pool();
 
+// Runs produce(0), produce(1), … on the calling thread and on at most `workers` − 1 workers of
+// the pool, claimed in order and at most `window` ahead of the ones consumed; consume(i) runs
+// on the calling thread, in order, once produce(i) has finished. The caller runs tasks itself
+// while it waits, so the call completes even when the pool is busy, or when the caller is one
+// of its workers. When consume returns false no further task starts, and the call returns once
+// the running ones end. An exception of produce is thrown again here, after they end.
+void run_ordered(WorkerPool& pool, std::size_t workers, std::size_t window, std::size_t count,
+                 const std::function<void(std::size_t)>& produce,
+                 const std::function<bool(std::size_t)>& consume);
+
+// body(0) … body(count − 1) on the caller and at most `workers` − 1 workers, as above.
+void run_in_parallel(WorkerPool& pool, std::size_t workers, std::size_t count,
+                     const std::function<void(std::size_t)>& body);
+
 // Runs `work` on the pool and sends its one message. Whatever happens, exactly one message
 // is sent: a thrown exception or a job that cannot be queued becomes `failed(text)`. After the
 // send, `after_send` runs on the worker (the repaint request of the kinds that want one).

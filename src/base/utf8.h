@@ -30,4 +30,10 @@ std::string_view first_code_points(std::string_view s, std::size_t n);
 // The text with each ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view s);
 
+// The UTF-8 bytes of one code point.
+void append_utf8(std::string& out, char32_t c);
+
+// The code points of the text, U+FFFD for each ill-formed sequence as `next_code_point` marks it.
+std::u32string decode_utf8(std::string_view s);
+
 }  // namespace qv

@@ -66,8 +66,19 @@ Result<std::vector<GifFrame>> decode_gif_frames(std::string_view bytes, const Gi
 // Ends and damage count as decode_gif_frames takes them.
 Result<std::size_t> count_gif_frames(std::string_view bytes, std::size_t max_frames);
 
-// PNG with alpha; JPEG at quality 1..100 (clamped), 4:2:0, alpha dropped.
-Result<std::string> encode_png(const Picture& picture);
+class WorkerPool;
+
+struct PngOptions {
+  int level = 6;  // zlib's 0..9
+  // With a pool, bands of rows are deflated on the caller and at most `workers` − 1 of its
+  // workers; the file is one stream all the same.
+  WorkerPool* pool = nullptr;
+  std::size_t workers = 1;
+};
+
+// 8-bit RGBA PNG, each row with the filter that libpng's heuristic picks, compressed once.
+Result<std::string> encode_png(const Picture& picture, const PngOptions& options = {});
+// JPEG at quality 1..100 (clamped), 4:2:0, alpha dropped.
 Result<std::string> encode_jpeg(const Picture& picture, int quality);
 
 }  // namespace qv

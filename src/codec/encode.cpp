@@ -1,4 +1,3 @@
-#include <png.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -20,28 +19,6 @@ Result<void> encodable(const Picture& picture) {
 }
 
 }  // namespace
-
-Result<std::string> encode_png(const Picture& picture) {
-  if (auto ok = encodable(picture); !ok) return std::move(ok).error();
-  try {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    // The first call measures, the second writes.
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.rgba.data(), 0, nullptr))
-      return Error{std::string("cannot write PNG: ") + image.message};
-    std::string out(size, '\0');
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, picture.rgba.data(), 0, nullptr))
-      return Error{std::string("cannot write PNG: ") + image.message};
-    out.resize(size);
-    return out;
-  } catch (const std::bad_alloc&) {
-    return Error{"not enough memory to write the picture"};
-  }
-}
 
 Result<std::string> encode_jpeg(const Picture& picture, int quality) {
   if (auto ok = encodable(picture); !ok) return std::move(ok).error();

@@ -205,8 +205,8 @@ ColumnTaps column_taps(const AreaTaps& taps, std::uint32_t source) {
 }
 
 // Columns of the row sums, into floats first so that the rounding runs as one vector loop.
-QV_PIXEL_LOOP void average_columns(std::uint8_t* dst, float* sums, const float* acc, const ColumnTaps& xs,
-                                   std::uint32_t width) {
+QV_PIXEL_LOOP void weighted_columns(std::uint8_t* dst, float* sums, const float* acc, const ColumnTaps& xs,
+                                    std::uint32_t width, float scale) {
   // A pixel's four channels as one vector: left to itself, the compiler vectorises across the
   // taps instead and spends its time shuffling.
   using Pixel = float __attribute__((vector_size(16)));
@@ -222,20 +222,57 @@ QV_PIXEL_LOOP void average_columns(std::uint8_t* dst, float* sums, const float* 
     }
     std::memcpy(sums + static_cast<std::size_t>(x) * 4, &sum, sizeof sum);
   }
-  constexpr float scale = 1.0f / static_cast<float>(kWeightOne * kWeightOne);
   for (std::size_t i = 0; i < static_cast<std::size_t>(width) * 4; ++i)
     dst[i] = round_to_byte(sums[i] * scale);
 }
 
+// Catmull-Rom taps for every target index, in the column taps' form: windows inside the
+// source, the weights of samples past an edge added to the edge pixel, each set summing to 1.
+
+double catmull_rom(double x) {
+  x = std::abs(x);
+  if (x < 1.0) return 1.0 - x * x * (2.5 - 1.5 * x);
+  if (x < 2.0) return 2.0 - x * (4.0 - x * (2.5 - 0.5 * x));
+  return 0.0;
+}
+
+ColumnTaps cubic_taps(std::uint32_t source, std::uint32_t target) {
+  ColumnTaps taps;
+  const double scale = static_cast<double>(target) / source;
+  // Shrinking widens the kernel to the target's pixel footprint.
+  const double stretch = std::min(scale, 1.0);
+  const double radius = 2.0 / stretch;
+  const auto reach = static_cast<std::int64_t>(std::ceil(radius)) * 2 + 1;
+  taps.count = static_cast<std::uint32_t>(std::min<std::int64_t>(reach, source));
+  taps.first.resize(target);
+  taps.weights.assign(static_cast<std::size_t>(target) * taps.count, 0.0f);
+  const auto last = static_cast<std::int64_t>(source) - 1;
+  std::vector<double> w(taps.count);
+  for (std::uint32_t i = 0; i < target; ++i) {
+    const double centre = (i + 0.5) / scale;
+    const auto lo = static_cast<std::int64_t>(std::floor(centre - radius));
+    const auto hi = static_cast<std::int64_t>(std::ceil(centre + radius));
+    const std::int64_t first = std::clamp<std::int64_t>(lo, 0, source - taps.count);
+    std::fill(w.begin(), w.end(), 0.0);
+    double total = 0.0;
+    for (std::int64_t j = lo; j <= hi; ++j) {
+      const double weight = catmull_rom((j + 0.5 - centre) * stretch);
+      if (weight == 0.0) continue;
+      const std::int64_t at = std::clamp<std::int64_t>(j, 0, last) - first;
+      w[static_cast<std::size_t>(std::clamp<std::int64_t>(at, 0, taps.count - 1))] += weight;
+      total += weight;
+    }
+    taps.first[i] = static_cast<std::uint32_t>(first);
+    float* out = taps.weights.data() + static_cast<std::size_t>(i) * taps.count;
+    for (std::uint32_t k = 0; k < taps.count; ++k)
+      out[k] = static_cast<float>(total != 0.0 ? w[k] / total : (k == 0 ? 1.0 : 0.0));
+  }
+  return taps;
+}
+
 // The triangle filter when shrinking: each target pixel weighs the source pixels under a tent
 // as wide as two target pixels, edges clamped, the weights of a pixel summing to 1.
-struct TentTaps {
-  std::uint32_t count = 0;
-  std::vector<std::uint32_t> first;  // per target pixel; first + count stays inside the source
-  std::vector<float> weights;        // count per target pixel
-};
-
-TentTaps tent_taps(std::uint32_t source, std::uint32_t target) {
+ColumnTaps tent_taps(std::uint32_t source, std::uint32_t target) {
   const double radius = static_cast<double>(source) / target;
   struct Window {
     std::int64_t lo, hi;
@@ -245,7 +282,7 @@ TentTaps tent_taps(std::uint32_t source, std::uint32_t target) {
     const double centre = (i + 0.5) * radius;
     return 1.0 - std::abs(static_cast<double>(n) + 0.5 - centre) / radius;
   };
-  TentTaps taps;
+  ColumnTaps taps;
   for (std::uint32_t i = 0; i < target; ++i) {
     const double centre = (i + 0.5) * radius;
     const auto lo = static_cast<std::int64_t>(std::floor(centre - radius - 0.5));
@@ -277,9 +314,65 @@ TentTaps tent_taps(std::uint32_t source, std::uint32_t target) {
   return taps;
 }
 
-QV_PIXEL_LOOP void add_weighted_row(float* acc, const std::uint8_t* row, float weight, std::size_t n) {
+QV_PIXEL_LOOP void add_weighted_row(float* acc, bool first, const std::uint8_t* row, float w, std::size_t n) {
+  if (first) {
+    for (std::size_t i = 0; i < n; ++i)
+      acc[i] = w * static_cast<float>(row[i]);
+  } else {
+    for (std::size_t i = 0; i < n; ++i)
+      acc[i] += w * static_cast<float>(row[i]);
+  }
+}
+
+QV_PIXEL_LOOP void round_row(std::uint8_t* dst, const float* src, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
-    acc[i] += weight * static_cast<float>(row[i]);
+    dst[i] = round_to_byte(src[i]);
+}
+
+// A separable filter of these taps, rows first: each target row is the weighted sum of a few
+// source rows (long vector loops over whole rows), then that one row is resampled across. Only
+// two rows of floats are held, whatever the picture's size.
+Picture resample(const Picture& source, std::uint32_t width, std::uint32_t height, const ColumnTaps& ys,
+                 const ColumnTaps& xs, std::vector<std::uint8_t> storage) {
+  const bool across = width != source.width;
+  Picture out{width, height, std::move(storage)};
+  if (out.rgba.size() != static_cast<std::size_t>(width) * height * 4)
+    out.rgba = pixel_storage(static_cast<std::size_t>(width) * height * 4);
+  const std::size_t source_row = static_cast<std::size_t>(source.width) * 4;
+  const std::size_t target_row = static_cast<std::size_t>(width) * 4;
+  std::vector<float> acc(source_row), sums(target_row);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const float* w = ys.weights.data() + static_cast<std::size_t>(y) * ys.count;
+    const std::uint8_t* rows = source.rgba.data() + static_cast<std::size_t>(ys.first[y]) * source_row;
+    // Rows in pairs: the sums pass through the cache half as often.
+    std::uint32_t k = 0;
+    while (k < ys.count && w[k] == 0.0f)
+      ++k;
+    std::uint32_t end = ys.count;
+    while (end > k + 1 && w[end - 1] == 0.0f)
+      --end;
+    if (k >= end) std::fill(acc.begin(), acc.end(), 0.0f);
+    for (bool first = true; k < end; k += 2, first = false) {
+      const std::uint8_t* a = rows + static_cast<std::size_t>(k) * source_row;
+      if (k + 1 < end)
+        add_weighted_rows(acc.data(), first, a, w[k], a + source_row, w[k + 1], source_row);
+      else
+        add_weighted_row(acc.data(), first, a, w[k], source_row);
+    }
+    std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * target_row;
+    if (across)
+      weighted_columns(dst, sums.data(), acc.data(), xs, width, 1.0f);
+    else
+      round_row(dst, acc.data(), target_row);
+  }
+  return out;
+}
+
+Picture resize_catmull_rom(const Picture& source, std::uint32_t width, std::uint32_t height,
+                           std::vector<std::uint8_t> storage) {
+  const ColumnTaps ys = cubic_taps(source.height, height);
+  const ColumnTaps xs = width != source.width ? cubic_taps(source.width, width) : ColumnTaps{};
+  return resample(source, width, height, ys, xs, std::move(storage));
 }
 
 }  // namespace
@@ -306,8 +399,8 @@ Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height
                         pair ? a + source_row : a, pair ? static_cast<float>(ys.weights[k + 1]) : 0.0f,
                         source_row);
     }
-    average_columns(out.rgba.data() + static_cast<std::size_t>(y) * width * 4, sums.data(), acc.data(), xs,
-                    width);
+    weighted_columns(out.rgba.data() + static_cast<std::size_t>(y) * width * 4, sums.data(), acc.data(), xs,
+                     width, 1.0f / static_cast<float>(kWeightOne * kWeightOne));
   }
   return out;
 }
@@ -315,33 +408,9 @@ Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height
 Picture shrink_triangle(const Picture& picture, std::uint32_t width, std::uint32_t height) {
   VERIFY(picture.well_formed());
   VERIFY(width > 0 && height > 0 && width <= picture.width && height <= picture.height);
-  const TentTaps xs = tent_taps(picture.width, width);
-  const TentTaps ys = tent_taps(picture.height, height);
-  const std::size_t source_row = static_cast<std::size_t>(picture.width) * 4;
-  Picture out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
-  // Down the rows first, which touches every source byte once per tap in one vector loop;
-  // then across, on rows already as narrow as the target is high.
-  std::vector<float> acc(source_row);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), 0.0f);
-    for (std::uint32_t k = 0; k < ys.count; ++k) {
-      const float w = ys.weights[static_cast<std::size_t>(y) * ys.count + k];
-      if (w == 0.0f) continue;
-      add_weighted_row(acc.data(), picture.rgba.data() + (ys.first[y] + k) * source_row, w, source_row);
-    }
-    std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * width * 4;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      const float* col = acc.data() + static_cast<std::size_t>(xs.first[x]) * 4;
-      const float* w = xs.weights.data() + static_cast<std::size_t>(x) * xs.count;
-      for (std::uint32_t k = 0; k < xs.count; ++k, col += 4)
-        for (int c = 0; c < 4; ++c)
-          sum[c] += w[k] * col[c];
-      for (int c = 0; c < 4; ++c)
-        dst[x * 4 + c] = round_to_byte(sum[c]);
-    }
-  }
-  return out;
+  const ColumnTaps ys = tent_taps(picture.height, height);
+  const ColumnTaps xs = width != picture.width ? tent_taps(picture.width, width) : ColumnTaps{};
+  return resample(picture, width, height, ys, xs, {});
 }
 
 Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height, ResizeFilter filter) {
@@ -354,7 +423,9 @@ Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height
   if (width == 0 || height == 0) return Picture{width, height, {}};
   if (picture.empty()) return make_picture(width, height);
   if (width == picture.width && height == picture.height) return picture;
-  if (filter == ResizeFilter::Triangle && width >= picture.width && height >= picture.height)
+  if (filter == ResizeFilter::CatmullRom)
+    return resize_catmull_rom(picture, width, height, std::move(storage));
+  if (width >= picture.width && height >= picture.height)
     return enlarge_bilinear(picture, width, height, std::move(storage));
   VERIFY(picture.width <= INT_MAX / 4 && picture.height <= INT_MAX && width <= INT_MAX / 4 &&
          height <= INT_MAX);
@@ -363,10 +434,54 @@ Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height
   const int ok = stbir_resize_uint8_generic(
       picture.rgba.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 0,
       out.rgba.data(), static_cast<int>(width), static_cast<int>(height), 0, 4, STBIR_ALPHA_CHANNEL_NONE, 0,
-      STBIR_EDGE_CLAMP, filter == ResizeFilter::Triangle ? STBIR_FILTER_TRIANGLE : STBIR_FILTER_CATMULLROM,
-      STBIR_COLORSPACE_LINEAR, nullptr);
+      STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
   VERIFY(ok == 1);  // it fails only when its few rows of scratch memory cannot be had
   return out;
+}
+
+Picture crop(const Picture& picture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+             std::uint32_t height) {
+  VERIFY(picture.well_formed() && x <= picture.width && y <= picture.height && width <= picture.width - x &&
+         height <= picture.height - y);
+  Picture out{width, height, pixel_storage(static_cast<std::size_t>(width) * height * 4)};
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  for (std::uint32_t r = 0; r < height; ++r)
+    std::memcpy(out.rgba.data() + r * row,
+                picture.rgba.data() + ((static_cast<std::size_t>(y) + r) * picture.width + x) * 4, row);
+  return out;
+}
+
+Picture turn_quarters(Picture picture, unsigned quarters) {
+  VERIFY(picture.well_formed());
+  quarters %= 4;
+  if (quarters == 0 || picture.empty()) return picture;
+  const std::uint32_t w = picture.width, h = picture.height;
+  const bool swap = quarters != 2;
+  Picture out{swap ? h : w, swap ? w : h, pixel_storage(picture.rgba.size())};
+  const std::uint8_t* src = picture.rgba.data();
+  std::uint8_t* dst = out.rgba.data();
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::size_t at = 0;
+      if (quarters == 1)
+        at = static_cast<std::size_t>(x) * h + (h - 1 - y);
+      else if (quarters == 2)
+        at = static_cast<std::size_t>(h - 1 - y) * w + (w - 1 - x);
+      else
+        at = static_cast<std::size_t>(w - 1 - x) * h + y;
+      std::memcpy(dst + at * 4, src + (static_cast<std::size_t>(y) * w + x) * 4, 4);
+    }
+  return out;
+}
+
+void mirror_x_in_place(Picture& picture) {
+  VERIFY(picture.well_formed());
+  if (picture.width < 2) return;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    std::uint8_t* row = picture.rgba.data() + static_cast<std::size_t>(y) * picture.width * 4;
+    for (std::uint32_t a = 0, b = picture.width - 1; a < b; ++a, --b)
+      std::swap_ranges(row + a * 4, row + a * 4 + 4, row + b * static_cast<std::size_t>(4));
+  }
 }
 
 Picture thumbnail(Picture picture, std::uint32_t box_width, std::uint32_t box_height) {

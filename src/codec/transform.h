@@ -38,6 +38,14 @@ Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height
 // within 1 of it per channel, and many times faster on large pictures.
 Picture shrink_triangle(const Picture& picture, std::uint32_t width, std::uint32_t height);
 
+// The part x, y, width × height, which must lie inside the picture.
+Picture crop(const Picture& picture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+             std::uint32_t height);
+// Quarter turns clockwise, taken modulo 4.
+Picture turn_quarters(Picture picture, unsigned quarters);
+// Mirrored left to right.
+void mirror_x_in_place(Picture& picture);
+
 // Area averaging: every target pixel is the mean of the source area it covers.
 Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height);
 

@@ -400,6 +400,22 @@ std::string key_of(const Filter& filter, std::string_view file) {
 
 }  // namespace
 
+namespace {
+
+BaseFilter item_base_filter(const Item& item) {
+  if (item.analysis != Analysis::None) return BaseFilter::Analysis{item.analysis};
+  if (item.grayscale) return BaseFilter::Gray{};
+  return BaseFilter::Plain{};
+}
+
+}  // namespace
+
+Filter item_filter(const Item& item) {
+  if (item.adjust.is_zero()) return Filter(item_base_filter(item));
+  return Filter::Adjusted{item_base_filter(item), item.adjust.brightness, item.adjust.contrast,
+                          item.adjust.saturation};
+}
+
 std::string filter_key(const Filter& filter, std::string_view file) {
   return key_of(filter, file);
 }

@@ -82,6 +82,10 @@ std::string_view color_blind_name(ColorBlind kind);
 // The texture-cache key of the picture `file` under the filter.
 std::string filter_key(const Filter& filter, std::string_view file);
 
+// The item's own filter, without the board-wide views: the adjustment over the analysis mode or
+// gray, else the mode, else gray, else plain. Exports show pictures through it.
+Filter item_filter(const Item& item);
+
 // The picture as the filter shows it, of the same size; an empty picture comes back as it is.
 Picture apply_filter(Picture picture, const Filter& filter);
 

@@ -142,7 +142,13 @@ std::optional<fs::path> LinuxDesktop::run_dialog(Kind kind, const FileDialog& di
 
 bool LinuxDesktop::open_with_default_program(const std::string& target) {
   const std::optional<fs::path> program = find_program("xdg-open");
-  return program && start_detached({program->string(), target}).ok();
+  if (!program) {
+    error_ = std::string(tr("xdg-open not found (install xdg-utils)"));
+    return false;
+  }
+  const Result<pid_t> started = start_detached({program->string(), target});
+  if (!started) error_ = started.error().text;
+  return started.ok();
 }
 
 Result<void> LinuxDesktop::start_frame_grabber(const std::filesystem::path& video,

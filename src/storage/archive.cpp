@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/utf8.h"
 #include "i18n/i18n.h"
 #include "storage/files.h"
 #include "storage/store.h"
@@ -47,24 +48,6 @@ Error too_big() {
 
 // ---------------------------------------------------------------------------------------
 // Names
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // The length of the well-formed UTF-8 sequence at the start of `s` (no overlong forms, no
 // surrogates, nothing above U+10FFFF), or 0.

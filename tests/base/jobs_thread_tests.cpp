@@ -132,3 +132,73 @@ TEST(Jobs, AJobThatCannotBeQueuedSendsItsErrorAtOnce) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(RunOrdered, ConsumesInOrderWithinTheWindow) {
+  WorkerPool pool(4);
+  struct Case {
+    std::size_t workers, window, count;
+  };
+  for (const Case c : {Case{1, 1, 5}, Case{4, 4, 40}, Case{8, 2, 17}, Case{3, 3, 0}}) {
+    std::vector<int> produced(c.count, 0);
+    std::atomic<std::size_t> in_flight{0}, most{0}, consumed{0};
+    std::vector<std::size_t> order;
+    run_ordered(
+        pool, c.workers, c.window, c.count,
+        [&](std::size_t i) {
+          // Claimed but not consumed: never more than the window.
+          const std::size_t now = ++in_flight;
+          std::size_t seen = most.load();
+          while (now > seen && !most.compare_exchange_weak(seen, now)) {
+          }
+          EXPECT_LT(i, consumed.load() + c.window);
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          produced[i] = static_cast<int>(i) + 1;
+        },
+        [&](std::size_t i) {
+          EXPECT_EQ(produced[i], static_cast<int>(i) + 1);
+          order.push_back(i);
+          --in_flight;
+          ++consumed;
+          return true;
+        });
+    ASSERT_EQ(order.size(), c.count);
+    for (std::size_t i = 0; i < order.size(); ++i)
+      EXPECT_EQ(order[i], i);
+    EXPECT_LE(most.load(), std::max<std::size_t>(c.window, 1));
+  }
+}
+
+TEST(RunOrdered, FinishesOnABusyPoolAndStopsWhenAsked) {
+  // The pool's only worker is taken: the caller does all the work itself.
+  WorkerPool pool(1);
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(pool.post([&] {
+    while (!release)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }));
+  std::atomic<int> ran{0};
+  run_in_parallel(pool, 4, 10, [&](std::size_t) { ++ran; });
+  EXPECT_EQ(ran.load(), 10);
+
+  std::size_t last = 0;
+  run_ordered(
+      pool, 4, 2, 100, [&](std::size_t) {},
+      [&](std::size_t i) {
+        last = i;
+        return i < 4;
+      });
+  EXPECT_EQ(last, 4u);
+
+  EXPECT_THROW(run_in_parallel(pool, 2, 3,
+                               [](std::size_t i) {
+                                 if (i == 1) throw std::runtime_error("broken");
+                               }),
+               std::runtime_error);
+  release = true;
+}
+
+}  // namespace
+}  // namespace qv

@@ -22,6 +22,7 @@ TEST(Utf8, WhiteSpaceIsUnicodes) {
        "b",
        "a b", true},                                               // U+0085, U+2028, U+3000
       {"\xC2\xA0x\xE2\x80\xAF", "x", "x", true},                   // U+00A0, U+202F
+      {"\xE2\x80\x83 ", "", "", true},                             // U+2003 and a space only
       {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx", "\xE2\x80\x8Bx", false},  // a zero-width space is none
       {"\xFF a", "\xFF a", "\xFF a", true},                        // a broken byte is content
       {"", "", "", false},

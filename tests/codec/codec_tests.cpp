@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/jobs.h"
 #include "codec/numeric.h"
 #include "codec/transform.h"
 
@@ -482,6 +483,92 @@ TEST(CodecResize, EnlargingMatchesStbTriangle) {
     for (std::size_t i = 0; i < theirs.size(); ++i)
       ASSERT_NEAR(ours.rgba[i], theirs[i], 1) << w << "×" << h << " " << i;
   }
+}
+
+TEST(CodecResize, CatmullRomWithinOneOfStb) {
+  // Noise is the hardest case for the negative lobes; smooth pictures land closer still.
+  struct Case {
+    std::uint32_t sw, sh, w, h;
+  };
+  const Case cases[] = {
+      {40, 30, 11, 8},  // shrink about 3.6 both ways
+      {40, 30, 40, 9},  // rows only
+      {40, 30, 7, 30},  // columns only
+      {13, 9, 50, 31},  // enlarge
+      {40, 30, 90, 5},  // wider, much lower
+      {3, 2, 1, 1},     // kernel wider than the source
+      {101, 3, 37, 7},
+  };
+  for (const Case& c : cases) {
+    const Picture p = noise(c.sw, c.sh, c.sw * 31 + c.h);
+    const Picture ours = resize(p, c.w, c.h, ResizeFilter::CatmullRom);
+    std::vector<std::uint8_t> theirs(static_cast<std::size_t>(c.w) * c.h * 4);
+    ASSERT_EQ(stbir_resize_uint8_generic(p.rgba.data(), static_cast<int>(c.sw), static_cast<int>(c.sh), 0,
+                                         theirs.data(), static_cast<int>(c.w), static_cast<int>(c.h), 0, 4,
+                                         STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
+                                         STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR, nullptr),
+              1);
+    ASSERT_EQ(ours.width, c.w);
+    ASSERT_EQ(ours.height, c.h);
+    for (std::size_t i = 0; i < theirs.size(); ++i)
+      ASSERT_NEAR(ours.rgba[i], theirs[i], 1)
+          << c.sw << "×" << c.sh << " → " << c.w << "×" << c.h << " at " << i;
+  }
+}
+
+TEST(CodecTransform, CropTurnsAndMirror) {
+  // 3 × 2, each pixel's red holding its index.
+  Picture p = make_picture(3, 2);
+  for (std::uint8_t i = 0; i < 6; ++i)
+    p.rgba[i * 4u] = i;
+  const auto reds = [](const Picture& q) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < q.rgba.size(); i += 4)
+      out.push_back(q.rgba[i]);
+    return out;
+  };
+  EXPECT_EQ(reds(crop(p, 1, 0, 2, 2)), (std::vector<int>{1, 2, 4, 5}));
+  struct Turn {
+    unsigned quarters;
+    std::uint32_t w, h;
+    std::vector<int> reds;
+  };
+  for (const Turn& t : {Turn{0, 3, 2, {0, 1, 2, 3, 4, 5}}, Turn{1, 2, 3, {3, 0, 4, 1, 5, 2}},
+                        Turn{2, 3, 2, {5, 4, 3, 2, 1, 0}}, Turn{3, 2, 3, {2, 5, 1, 4, 0, 3}},
+                        Turn{5, 2, 3, {3, 0, 4, 1, 5, 2}}}) {
+    const Picture turned = turn_quarters(p, t.quarters);
+    EXPECT_EQ(turned.width, t.w) << t.quarters;
+    EXPECT_EQ(turned.height, t.h) << t.quarters;
+    EXPECT_EQ(reds(turned), t.reds) << t.quarters;
+  }
+  Picture mirrored = p;
+  mirror_x_in_place(mirrored);
+  EXPECT_EQ(reds(mirrored), (std::vector<int>{2, 1, 0, 5, 4, 3}));
+}
+
+TEST(CodecPng, BandsOnThePoolMakeOneValidStream) {
+  // Tall enough for many bands; noise in one half and flat colour in the other, so some bands
+  // compress well and others do not.
+  Picture p = noise(700, 900, 3);
+  for (std::size_t i = p.rgba.size() / 2; i < p.rgba.size(); ++i)
+    p.rgba[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : 90);
+  WorkerPool pool(3);
+  const auto one = encode_png(p);
+  const auto banded = encode_png(p, PngOptions{6, &pool, 4});
+  ASSERT_TRUE(one.ok());
+  ASSERT_TRUE(banded.ok());
+  for (const std::string* png : {&*one, &*banded}) {
+    const auto back = decode_picture(*png);
+    ASSERT_TRUE(back.ok()) << back.error().text;
+    EXPECT_TRUE(*back == p);
+  }
+  // Each band is primed with what came before it, so sharing the work costs little size.
+  EXPECT_LT(banded->size(), one->size() * 102 / 100);
+  // Level 0 stores: the size of the filtered rows plus headers.
+  const auto stored = encode_png(p, PngOptions{0, nullptr, 1});
+  ASSERT_TRUE(stored.ok());
+  EXPECT_GT(stored->size(), p.rgba.size());
+  EXPECT_TRUE(*decode_picture(*stored) == p);
 }
 
 TEST(CodecResize, ShrinkingMatchesStbTriangle) {

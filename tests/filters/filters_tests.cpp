@@ -97,6 +97,33 @@ TEST(FilterKey, NamesEveryVariant) {
     EXPECT_EQ(filter_key(c.filter, "a.png"), c.key);
 }
 
+TEST(ItemFilter, AdjustmentOverModeOrGray) {
+  struct Case {
+    bool gray;
+    Analysis analysis;
+    Adjust adjust;
+    Filter expected;
+  };
+  const Case cases[] = {
+      {false, Analysis::None, {}, Filter::Plain{}},
+      {true, Analysis::None, {}, Filter::Gray{}},
+      {true, Analysis::Detail, {}, Filter::Analysis{Analysis::Detail}},
+      {true, Analysis::None, {10, 0, 0}, Filter::Adjusted{BaseFilter::Gray{}, 10, 0, 0}},
+      {true,
+       Analysis::Detail,
+       {20, 0, 0},
+       Filter::Adjusted{BaseFilter::Analysis{Analysis::Detail}, 20, 0, 0}},
+      {false, Analysis::None, {0, -5, 3}, Filter::Adjusted{BaseFilter::Plain{}, 0, -5, 3}},
+  };
+  for (const Case& c : cases) {
+    Item item;
+    item.grayscale = c.gray;
+    item.analysis = c.analysis;
+    item.adjust = c.adjust;
+    EXPECT_EQ(item_filter(item), c.expected) << filter_key(c.expected, "x");
+  }
+}
+
 TEST(Filter, BaseTurnsIntoTheSameFilter) {
   EXPECT_EQ(Filter(BaseFilter(BaseFilter::Plain{})), Filter(Filter::Plain{}));
   EXPECT_EQ(Filter(BaseFilter(BaseFilter::Gray{})), Filter(Filter::Gray{}));

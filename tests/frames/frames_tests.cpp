@@ -20,6 +20,7 @@ using qv::testing::read_file;
 using qv::testing::ScopedEnv;
 using qv::testing::TempDir;
 using qv::testing::write_file;
+using testing::names_in;
 
 constexpr std::string_view TOKEN = "0123456789abcdef0123456789abcdef";
 const std::string PNG = std::string("\x89PNG\r\n\x1a\n", 8) + "rest of a picture";
@@ -43,14 +44,6 @@ std::string base64(std::string_view bytes) {
     out += i + 2 < bytes.size() ? A[v & 63] : '=';
   }
   return out;
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(VideoFiles, ExtensionsAndTypes) {

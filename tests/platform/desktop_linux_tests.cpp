@@ -256,6 +256,9 @@ TEST_F(LinuxDesktopTest, NothingOpensWithoutXdgOpen) {
   LinuxDesktop desktop;
   EXPECT_FALSE(desktop.open_address("https://example.com"));
   EXPECT_FALSE(desktop.open_path("/home"));
+  // The user is told which package brings it, once.
+  EXPECT_EQ(desktop.take_error(), "xdg-open not found (install xdg-utils)");
+  EXPECT_EQ(desktop.take_error(), std::nullopt);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shell/desktop.h"
@@ -22,8 +23,10 @@ class FakeDesktop : public Desktop {
   }
   bool open_path(const std::filesystem::path& path) override {
     paths.push_back(path);
-    return true;
+    if (open_error) error = open_error;
+    return !open_error;
   }
+  std::optional<std::string> take_error() override { return std::exchange(error, std::nullopt); }
 
   Result<void> start_frame_grabber(const std::filesystem::path& video,
                                    const std::filesystem::path& incoming) override {
@@ -40,6 +43,8 @@ class FakeDesktop : public Desktop {
   Result<std::optional<std::string>> snip_screen() override { return snip(); }
 
   std::optional<std::filesystem::path> answer;
+  // Set: opening a path fails with this reason.
+  std::optional<std::string> open_error;
   std::optional<std::string> helper_error;  // helpers fail to start with this text
   std::function<Result<std::optional<std::string>>()> snip = [] { return std::optional<std::string>(); };
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> grabbers;
@@ -49,6 +54,7 @@ class FakeDesktop : public Desktop {
   std::vector<std::filesystem::path> paths;
 
  private:
+  std::optional<std::string> error;
   std::optional<std::filesystem::path> ask(const FileDialog& dialog) {
     dialogs.push_back(dialog);
     return answer;

@@ -57,6 +57,8 @@ TEST(WebAddress, LinkHost) {
       {"example.com/path", "example.com"},
       {"https://user:secret@www.example.com/a", "example.com"},  // never the password
       {"https://a@b@example.com", "example.com"},
+      {"https://me@www.example.org", "example.org"},
+      {"scheme://one://two", "one"},
       {"https://example.com/mail@home", "example.com"},
       {"https://example.com?next=https://other.com", "example.com"},
       {"https://", ""},

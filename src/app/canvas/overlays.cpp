@@ -142,6 +142,7 @@ void show_overlays(App& app, const FrameInput&, const Rect& canvas) {
   show_help_button(face.top_left, face.label, tr(face.tooltip), app.canvas_state.help_open);
   if (const auto request = show_zoom_controls_area(zoom_controls_origin(canvas), app.board.view.zoom))
     apply_zoom_request(app, canvas, *request);
+  show_export_notice(app, canvas);
 }
 
 }  // namespace qv

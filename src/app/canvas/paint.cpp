@@ -219,7 +219,9 @@ void paint_item(App& app, Painter& painter, TextureSource& textures, const ItemP
 
 void paint_hint(App& app, Painter& painter, const Rect& canvas, Instant now) {
   if (!app.canvas_state.hint) return;
-  if (now - app.canvas_state.hint->at >= HINT_SECONDS) {
+  // "Exporting…" stays until the export's result replaces it.
+  const bool export_running = app.export_state.exporting && app.canvas_state.hint->text == tr("Exporting…");
+  if (now - app.canvas_state.hint->at >= HINT_SECONDS && !export_running) {
     app.canvas_state.hint.reset();
     return;
   }
@@ -237,13 +239,7 @@ Filter shown_filter(std::optional<ColorBlind> color_blind, std::uint8_t board_va
   if (color_blind) return Filter::ColorBlind{*color_blind};
   if (board_values == 1) return Filter::Gray{};
   if (board_values == 2) return Filter::Analysis{Analysis::Values3};
-  BaseFilter base = BaseFilter::Plain{};
-  if (item.analysis != Analysis::None)
-    base = BaseFilter::Analysis{item.analysis};
-  else if (item.grayscale)
-    base = BaseFilter::Gray{};
-  if (item.adjust.is_zero()) return Filter(base);
-  return Filter::Adjusted{base, item.adjust.brightness, item.adjust.contrast, item.adjust.saturation};
+  return item_filter(item);
 }
 
 Filter shown_filter(const App& app, const Item& item) {

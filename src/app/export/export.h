@@ -7,6 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "app/export/launch.h"
+
 namespace qv {
 
 struct ExportResult {

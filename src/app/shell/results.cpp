@@ -217,15 +217,6 @@ void take_link_preview(App& app, std::uint64_t id, LinkPreview preview) {
   if (changed) stamp_change(app);
 }
 
-void take_export_result(App& app, ExportResult result) {
-  app.export_state.exporting = false;
-  if (auto* path = std::get_if<fs::path>(&result.result)) {
-    app.export_state.export_notice = std::move(*path);
-  } else {
-    app.show_hint(trf("Export failed: {}", std::get<std::string>(result.result)));
-  }
-}
-
 // `step_taken`: the frame's one undo step for palettes is already pushed.
 void take_palette_result(App& app, PaletteResult result, bool& step_taken) {
   if (auto* error = std::get_if<std::string>(&result.result)) {

@@ -284,6 +284,17 @@ TEST_F(Paint, HintShowsForThreeSecondsAndAsksForTheFrameThatRemovesIt) {
   EXPECT_EQ(host.repaint->requests, requests);
 }
 
+TEST_F(Paint, ExportingStaysInTheHintWhileTheExportRuns) {
+  app->export_state.exporting = true;
+  app->show_hint("Exporting…");
+  clock.time += 30.0;
+  paint();
+  EXPECT_TRUE(drew_text("Exporting…"));
+  app->export_state.exporting = false;
+  paint();
+  EXPECT_FALSE(app->canvas_state.hint);
+}
+
 TEST_F(Paint, PaintOrderPutsFramesFirstAndPinnedItemsLast) {
   Item pinned_frame = of_kind(4, Kind::Frame{}, {0, 0});
   pinned_frame.pinned = Rect4{300, 300, 100, 80};

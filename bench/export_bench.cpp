@@ -1,0 +1,156 @@
+// The PNG export of a large board: 50 photographs (4000 × 3000 JPEGs) with captions and marks
+// on a board that the 8192-pixel cap scales down, rendered on the CPU pool, then encoded.
+// Targets, measured in the same run on the same pool workers:
+// - render_items at most 2 × the time to decode the same files alone;
+// - peak memory during render_items at most 256 MiB + workers × 96 MiB + 100 MiB;
+// - encoding the picture at most 0.35 × the time of libpng's row writer (level 6, adaptive
+//   filters, one thread), the file at most 1.05 × its size, decoding back to the same pixels.
+//
+//   export_bench [--files N] [--keep DIR]
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/jobs.h"
+#include "codec/codec.h"
+#include "export/render.h"
+#include "photos.h"
+#include "storage/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::bench::Clock;
+using qv::bench::peak_rss_mib;
+using qv::bench::reset_peak_rss;
+using qv::bench::seconds_since;
+
+std::vector<qv::Item> board_of(const std::vector<fs::path>& files) {
+  std::vector<qv::Item> items;
+  constexpr int columns = 7;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    qv::Item item;
+    item.id = i + 1;
+    item.file = files[i].filename().string();
+    item.pos = {static_cast<float>(i % columns) * 1200.0f, static_cast<float>(i / columns) * 1050.0f};
+    item.size = {1100.0f, 825.0f};
+    item.caption = "Reference " + std::to_string(i + 1) + ": light falling across the shapes";
+    item.marks = {qv::Mark{qv::MarkShape::Arrow, {{0.1f, 0.9f}, {0.5f, 0.4f}}, 1},
+                  qv::Mark{qv::MarkShape::Circle, {{0.55f, 0.2f}, {0.8f, 0.5f}}, 3}};
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+struct PngBuffer {
+  std::string bytes;
+};
+
+void append(png_structp png, png_bytep data, png_size_t size) {
+  static_cast<PngBuffer*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<const char*>(data), size);
+}
+
+// libpng's row writer as a program would call it: level 6, every filter tried per row.
+std::string libpng_encode(const qv::Picture& picture) {
+  PngBuffer out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, append, nullptr);
+  png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 6);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < picture.height; ++y)
+    png_write_row(png, picture.rgba.data() + static_cast<std::size_t>(y) * picture.width * 4);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out.bytes;
+}
+
+bool check(bool ok, const char* what) {
+  std::printf("  %-58s %s\n", what, ok ? "met" : "MISSED");
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::size_t count = 50;
+  fs::path keep;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--files") == 0) count = std::strtoul(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--keep") == 0) keep = argv[i + 1];
+  }
+  const fs::path dir = keep.empty() ? fs::temp_directory_path() / "quiverlen-export-bench" : keep;
+  const fs::path images = dir / "images";
+  fs::create_directories(images);
+  std::printf("export_bench: writing %zu photographs into %s\n", count, images.c_str());
+  const std::vector<fs::path> files = qv::bench::write_photos(images, count);
+  const std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
+  qv::WorkerPool& pool = qv::cpu_pool();
+
+  // The decodes alone, on the same workers the renderer uses.
+  auto start = Clock::now();
+  std::atomic<std::size_t> failed{0};
+  qv::run_in_parallel(pool, workers, files.size(), [&](std::size_t i) {
+    const auto bytes = qv::read_whole_file(files[i]);
+    if (!bytes || !qv::decode_picture(*bytes)) ++failed;
+  });
+  const double decode_seconds = seconds_since(start);
+
+  const std::vector<qv::Item> items = board_of(files);
+  reset_peak_rss();
+  const double before_mib = peak_rss_mib();
+  start = Clock::now();
+  auto picture =
+      qv::render_items(images, items, qv::Watermark{"© Ana Ruiz", qv::WatermarkPosition::Tiled, 0.5f, false},
+                       qv::RenderOptions{&pool, workers});
+  const double render_seconds = seconds_since(start);
+  const double render_peak = peak_rss_mib();
+  if (!picture || failed > 0) {
+    std::fprintf(stderr, "export_bench: %s\n", picture ? "a decode failed" : picture.error().text.c_str());
+    return 1;
+  }
+
+  start = Clock::now();
+  const std::string theirs = libpng_encode(*picture);
+  const double libpng_seconds = seconds_since(start);
+  start = Clock::now();
+  const auto ours = qv::encode_png(*picture, qv::PngOptions{6, &pool, workers});
+  const double ours_seconds = seconds_since(start);
+  const auto back = qv::decode_picture(*ours, qv::DecodeOptions{});
+  const bool same = back.ok() && *back == *picture;
+
+  const double memory_target = 256.0 + static_cast<double>(workers) * 96.0 + 100.0;
+  std::printf("export_bench: %zu photographs, %zu workers, picture %u × %u\n", files.size(), workers,
+              picture->width, picture->height);
+  std::printf("  decode alone        %7.3f s\n", decode_seconds);
+  std::printf("  render_items        %7.3f s  (%.2f ×)\n", render_seconds, render_seconds / decode_seconds);
+  std::printf("  peak memory         %7.0f MiB (target %.0f MiB; %.0f MiB before)\n", render_peak,
+              memory_target, before_mib);
+  std::printf("  libpng row writer   %7.3f s  %zu bytes\n", libpng_seconds, theirs.size());
+  std::printf("  encode_png          %7.3f s  %zu bytes  (%.3f × the time, %.3f × the size)\n", ours_seconds,
+              ours->size(), ours_seconds / libpng_seconds,
+              static_cast<double>(ours->size()) / static_cast<double>(theirs.size()));
+  bool ok = true;
+  ok &= check(render_seconds <= 2.0 * decode_seconds, "render_items within 2 × the decodes alone");
+  ok &= check(render_peak <= memory_target, "peak memory within 256 MiB + workers × 96 MiB + 100 MiB");
+  ok &= check(ours_seconds <= 0.35 * libpng_seconds, "encoding within 0.35 × libpng's row writer");
+  ok &= check(static_cast<double>(ours->size()) <= 1.05 * static_cast<double>(theirs.size()),
+              "file within 1.05 × libpng's");
+  ok &= check(same, "decodes back to the same pixels");
+  if (keep.empty()) fs::remove_all(dir);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// Text in exported pictures: one line of glyphs of the embedded Open Sans Light placed by
+// advances and legacy pair kerning, its two shortening rules, and drawing by coverage.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/vec2.h"
+#include "codec/picture.h"
+#include "storage/kind.h"
+
+namespace qv {
+
+// A parsed face with its own FreeType library: one per rendering, so renderings on several
+// threads share nothing.
+class Font {
+ public:
+  // The embedded face; it always parses (a failure ends the program).
+  static Font embedded();
+  Font(Font&&) noexcept;
+  Font& operator=(Font&&) noexcept;
+  ~Font();
+
+  int units_per_em() const;
+  int ascender() const;                                        // font units
+  int descender() const;                                       // font units, negative
+  std::uint16_t glyph(char32_t code_point) const;              // 0 when the face has none
+  int advance(std::uint16_t glyph) const;                      // font units
+  int kerning(std::uint16_t left, std::uint16_t right) const;  // font units, 0 without a pair
+
+  struct Face;
+  Face& face() const { return *face_; }
+
+ private:
+  explicit Font(std::unique_ptr<Face> face);
+  std::unique_ptr<Face> face_;
+};
+
+struct PlacedGlyph {
+  std::uint16_t glyph = 0;
+  Vec2 scale;     // the size, both ways
+  Vec2 position;  // pen position, scaled ascender: relative to the line box's top-left
+};
+
+struct TextRun {
+  std::vector<PlacedGlyph> glyphs;
+  float width = 0.0f;
+  float height = 0.0f;
+};
+
+TextRun layout_text(const Font& font, std::string_view text, float size);
+// Draws the run with its line box's top-left corner at (x, y).
+void draw_text(const TextRun& run, const Font& font, Picture& target, float x, float y, Color color,
+               float alpha);
+// The text, shortened with a trailing "…" while wider than `max_width` (never below one
+// character and the ellipsis).
+TextRun fit_text(const Font& font, float max_width, std::string_view text, float size);
+// Lines of whole words that fit `width`; "\n" starts a new line, a word wider than the width
+// stands alone.
+std::vector<std::string> wrap_text(const Font& font, std::string_view text, float size, float width);
+
+// One covered pixel, column i and row j of a glyph whose pixel bounds start at (bx, by).
+void blend_text_coverage(Picture& target, std::int64_t bx, std::int64_t by, std::uint32_t i, std::uint32_t j,
+                         float coverage, Color color, float alpha);
+
+}  // namespace qv
