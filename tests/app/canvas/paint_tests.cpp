@@ -28,9 +28,9 @@ namespace qv {
 namespace {
 
 using namespace paint_record;
-using testing::FakeTextures;
 using testing::FakeClock;
 using testing::FakeHost;
+using testing::FakeTextures;
 using testing::TempDir;
 
 constexpr Rect kCanvas{{0, 0}, {800, 600}};

@@ -59,13 +59,17 @@ TEST(ReadingOrder, RowsByCentreThenLeftToRight) {
       {"other kinds are left out", {note(1, {0, 0}), picture(2, {0, 0})}, {2}},
       {"one row, by x", {picture(1, {300, 0}), picture(2, {0, 10}), picture(3, {150, -10})}, {2, 3, 1}},
       // Same size, but the second's centre (90) lies below the first's bottom (80).
-      {"centre below the first one's bottom starts a row", {picture(1, {0, 0}), picture(2, {-200, 50})}, {1, 2}},
+      {"centre below the first one's bottom starts a row",
+       {picture(1, {0, 0}), picture(2, {-200, 50})},
+       {1, 2}},
       {"centre on the bottom edge joins", {picture(1, {0, 0}), picture(2, {-200, 40})}, {2, 1}},
       // The third overlaps the second but its centre (110) is below the first one's bottom (100).
       {"only the row's first item counts",
        {picture(1, {0, 0}, {100, 100}), picture(2, {200, 40}, {100, 100}), picture(3, {-100, 90}, {100, 40})},
        {1, 2, 3}},
-      {"rows from top to bottom whatever the board order", {picture(1, {0, 500}), picture(2, {0, 0})}, {2, 1}},
+      {"rows from top to bottom whatever the board order",
+       {picture(1, {0, 500}), picture(2, {0, 0})},
+       {2, 1}},
       {"equal x keeps the board order", {picture(5, {0, 0}), picture(4, {0, 5})}, {5, 4}},
   };
   for (const Case& c : cases) {
@@ -102,9 +106,15 @@ TEST(CompareCells, SideBySideUnlessStackingGivesMoreThanFifteenPercent) {
        wide,
        {{400, 300}, {300, 400}},
        {half_wide_left, {{524, 0}, {1024, 400}}}},
-      {"two landscapes in a tall area", tall, {{400, 300}, {400, 300}}, {half_tall_top, {{0, 512}, {600, 1000}}}},
+      {"two landscapes in a tall area",
+       tall,
+       {{400, 300}, {400, 300}},
+       {half_tall_top, {{0, 512}, {600, 1000}}}},
       // Squares in a square area: both layouts give each the same room.
-      {"a tie stays side by side", {{0, 0}, {1024, 1024}}, {{1, 1}, {1, 1}}, {{{0, 0}, {500, 1024}}, {{524, 0}, {1024, 1024}}}},
+      {"a tie stays side by side",
+       {{0, 0}, {1024, 1024}},
+       {{1, 1}, {1, 1}},
+       {{{0, 0}, {500, 1024}}, {{524, 0}, {1024, 1024}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

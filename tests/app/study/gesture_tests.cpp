@@ -35,7 +35,7 @@ TEST(GestureLabels, DurationsAndCountdowns) {
   for (const auto& [seconds, text] : durations)
     EXPECT_EQ(duration_label(seconds), text) << seconds;
   const std::vector<std::pair<float, std::string>> countdowns = {
-      {59.2f, "1:00"}, {0.4f, "0:01"}, {0.0f, "0:00"}, {-3.0f, "0:00"},
+      {59.2f, "1:00"},   {0.4f, "0:01"},  {0.0f, "0:00"},         {-3.0f, "0:00"},
       {600.0f, "10:00"}, {61.0f, "1:01"}, {1e12f, "71582788:15"}, {NAN, "0:00"}};
   for (const auto& [left, text] : countdowns)
     EXPECT_EQ(countdown_label(left), text) << left;

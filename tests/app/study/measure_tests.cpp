@@ -88,7 +88,7 @@ TEST(PerspectiveLines, TwoStrokesPerLineInThePointsColours) {
 TEST(PerspectiveLines, PointsFollowTheTurnsOfThePicture) {
   RecordingPainter painter;
   Item item = with_points(1, {{0.0f, 0.0f}});  // the stored picture's top-left corner
-  item.rotation = 1;                            // turned clockwise: now the top-right corner
+  item.rotation = 1;                           // turned clockwise: now the top-right corner
   const Rect picture{{0, 0}, {100, 100}};
   paint_perspective_lines(painter, picture, picture, item, picture);
   const auto lines = painter.all<Polyline>();
