@@ -265,6 +265,8 @@ void focus_pointer(App& app, const FrameInput& input, const Rect& canvas, const 
 
 void paint_texts(App& app, Painter& painter, const Rect& canvas, const std::vector<FocusPicture>& layout,
                  float ease) {
+  // The one reading order of the frame.
+  const std::vector<std::uint64_t> order = reading_order(app.board.items);
   const FocusState& state = *app.study.focus;
   const float a = std::min((ease - 0.5f) * 2.0f, 1.0f);
   const PremulColor caption_colour = faded_grey(225.0f, a);
@@ -295,7 +297,7 @@ void paint_texts(App& app, Painter& painter, const Rect& canvas, const std::vect
       status_top = caption_top + size.y + 4.0f;
     }
   }
-  const std::string status = focus_status_text(app, layout);
+  const std::string status = focus_status_text(app, layout, order);
   const Vec2 status_size = painter.measure_text(FontFamily::Proportional, 13.0f, status);
   painter.text(FontFamily::Proportional, 13.0f, {canvas.center().x - status_size.x * 0.5f, status_top},
                faded_grey(150.0f, a), status);
@@ -313,7 +315,7 @@ void paint_texts(App& app, Painter& painter, const Rect& canvas, const std::vect
   painter.text(FontFamily::Proportional, 12.0f, Vec2{canvas.max.x - 16.0f, canvas.max.y - 12.0f} - help_size,
                faded_grey(110.0f, a), help);
 
-  if (reading_order(app.board.items).size() > layout.size()) {
+  if (order.size() > layout.size()) {
     const PremulColor arrow = faded_grey(90.0f, a);
     const float middle = canvas.center().y;
     for (const auto& [text, x] : {std::pair<std::string_view, float>{"\u2039", canvas.min.x + 18.0f},
@@ -529,7 +531,8 @@ float focus_ease(const FocusState& state, Instant now) {
   return state.closing ? rest : 1.0f - rest;
 }
 
-std::string focus_status_text(const App& app, const std::vector<FocusPicture>& layout) {
+std::string focus_status_text(const App& app, const std::vector<FocusPicture>& layout,
+                              const std::vector<std::uint64_t>& order) {
   const FocusState& state = *app.study.focus;
   std::string text;
   if (state.overlay) {
@@ -540,7 +543,6 @@ std::string focus_status_text(const App& app, const std::vector<FocusPicture>& l
     text = trf("gesture practice · picture {} · {} each", state.gesture->count,
                duration_label(state.gesture->seconds));
   } else {
-    const std::vector<std::uint64_t> order = reading_order(app.board.items);
     std::size_t position = 1;
     if (!layout.empty())
       if (const auto it = std::find(order.begin(), order.end(), layout.back().item.id); it != order.end())

@@ -116,8 +116,9 @@ std::vector<std::string> focus_captions(const std::vector<FocusPicture>& layout)
 float focus_progress(const FocusState& state, Instant now);
 float focus_ease(const FocusState& state, Instant now);
 
-// The status line under the captions.
-std::string focus_status_text(const App& app, const std::vector<FocusPicture>& layout);
+// The status line under the captions; `order` is the board's reading order.
+std::string focus_status_text(const App& app, const std::vector<FocusPicture>& layout,
+                              const std::vector<std::uint64_t>& order);
 
 // ---------------------------------------------------------------------------------------
 // On the App

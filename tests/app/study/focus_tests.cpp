@@ -491,7 +491,9 @@ TEST_F(Focus, ShiftDragAndScrollLineUpTheOverlay) {
 TEST_F(Focus, StatusLine) {
   five();
   open_focus(app, 4);
-  const auto text = [&] { return focus_status_text(app, focus_layout(app, canvas)); };
+  const auto text = [&] {
+    return focus_status_text(app, focus_layout(app, canvas), reading_order(app.board.items));
+  };
   EXPECT_EQ(text(), "image 4 of 5");
   state().zoom = 1.01f;
   EXPECT_EQ(text(), "image 4 of 5");
