@@ -15,6 +15,7 @@
 #include "app/canvas/marks.h"
 #include "i18n/i18n.h"
 #include "storage/geometry.h"
+#include "support/board_items.h"
 #include "support/env.h"
 #include "support/fake_host.h"
 #include "support/fake_textures.h"
@@ -36,13 +37,7 @@ using testing::TempDir;
 constexpr Rect kCanvas{{0, 0}, {800, 600}};
 
 Item picture(std::uint64_t id, Vec2 pos, Vec2 size = {100, 80}) {
-  Item item;
-  item.id = id;
-  item.file = "p" + std::to_string(id) + ".png";
-  item.pos = pos;
-  item.size = size;
-  item.kind = Kind::Image{};
-  return item;
+  return testing::picture_card(id, pos, size);
 }
 
 Item of_kind(std::uint64_t id, Kind kind, Vec2 pos, Vec2 size = {100, 80}) {

@@ -10,6 +10,7 @@
 #include "app/editing/keys.h"
 #include "app/shell/app.h"
 #include "i18n/i18n.h"
+#include "support/board_items.h"
 #include "support/fake_textures.h"
 #include "support/imgui_frame.h"
 #include "support/test_app.h"
@@ -21,13 +22,7 @@ namespace {
 using namespace paint_record;
 
 Item picture(std::uint64_t id, Vec2 pos, Vec2 size = {100, 80}) {
-  Item item;
-  item.id = id;
-  item.file = "p" + std::to_string(id) + ".png";
-  item.pos = pos;
-  item.size = size;
-  item.kind = Kind::Image{};
-  return item;
+  return testing::picture_card(id, pos, size);
 }
 
 Item note(std::uint64_t id, Vec2 pos) {

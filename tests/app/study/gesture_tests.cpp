@@ -10,6 +10,7 @@
 
 #include "app/shell/app.h"
 #include "storage/user_files.h"
+#include "support/board_items.h"
 #include "support/test_app.h"
 #include "ui/recording_painter.h"
 
@@ -19,14 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace paint_record;
 
+using testing::picture_card;
 Item picture(std::uint64_t id, Vec2 pos = {}) {
-  Item item;
-  item.id = id;
-  item.file = "p" + std::to_string(id) + ".png";
-  item.pos = pos;
-  item.size = {100, 80};
-  item.kind = Kind::Image{};
-  return item;
+  return picture_card(id, pos);
 }
 
 TEST(GestureLabels, DurationsAndCountdowns) {
