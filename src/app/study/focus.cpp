@@ -186,7 +186,8 @@ bool outside_every_picture(const std::vector<FocusPicture>& layout, const std::v
 void focus_pointer(App& app, const FrameInput& input, const Rect& canvas, const InputContext& context) {
   FocusPointer& pointer = app.study.focus_pointer;
   const bool in_canvas = input.pointer_inside && canvas.contains(input.pointer);
-  const std::optional<Vec2> hover = in_canvas ? std::optional<Vec2>(input.pointer) : std::nullopt;
+  // Without a hover position the picture's own centre stands in for it.
+  const bool hovering = in_canvas;
   const bool on_panel = context.pointer_over_panel && in_canvas;
 
   std::optional<Vec2> press;
@@ -217,9 +218,9 @@ void focus_pointer(App& app, const FrameInput& input, const Rect& canvas, const 
     pointer.dragged = true;
 
   std::size_t h = 0;
-  if (hover)
+  if (hovering)
     for (std::size_t i = 0; i < layout.size(); ++i)
-      if (layout[i].cell.contains(*hover)) {
+      if (layout[i].cell.contains(input.pointer)) {
         h = i;
         break;
       }
@@ -238,7 +239,7 @@ void focus_pointer(App& app, const FrameInput& input, const Rect& canvas, const 
     if (std::fabs(f - 1.0f) > std::numeric_limits<float>::epsilon()) {
       const float zoom = std::clamp(state.zoom * f, 1.0f, 16.0f);
       const Vec2 c = rects[h].center();
-      const Vec2 p = hover.value_or(c);
+      const Vec2 p = hovering ? input.pointer : c;
       state.pan = state.pan + divided((c - p) * (zoom / state.zoom) + p - c, layout[h].rect.size());
       state.zoom = zoom;
       if (zoom <= 1.0f) state.pan = {};
@@ -255,10 +256,10 @@ void focus_pointer(App& app, const FrameInput& input, const Rect& canvas, const 
         if (!app.study.focus) return;
       }
     }
-    FocusState& now = *app.study.focus;
-    const float half = now.zoom * 0.5f;
-    now.pan = {std::clamp(now.pan.x, -half, half), std::clamp(now.pan.y, -half, half)};
-    if (now.zoom > 1.0f) app.cursor = Cursor::Grab;
+    FocusState& view = *app.study.focus;  // a click outside may have started the closing
+    const float half = view.zoom * 0.5f;
+    view.pan = {std::clamp(view.pan.x, -half, half), std::clamp(view.pan.y, -half, half)};
+    if (view.zoom > 1.0f) app.cursor = Cursor::Grab;
   }
   if (!input.buttons_down[0]) pointer.press.reset();
 }

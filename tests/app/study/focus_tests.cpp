@@ -392,6 +392,22 @@ TEST_F(Focus, KeysOfTheView) {
   EXPECT_FALSE(app.study.focus);
 }
 
+TEST_F(Focus, KeysWaitWhileATextFieldHasTheKeyboard) {
+  five();
+  open_focus(app, 1);
+  app.animations = false;
+  FrameInput input;
+  input.keys = {press(keys::Escape), press(keys::Right)};
+  focus_input(app, input, canvas, {.text_focus = true, .pointer_over_panel = false});
+  ASSERT_TRUE(app.study.focus);
+  EXPECT_EQ(state().shown, 1u);
+  // Repeats count like presses.
+  input.keys = {press(keys::Right), press(keys::Right)};
+  input.keys[1].repeat = true;
+  focus_input(app, input, canvas, {});
+  EXPECT_EQ(state().shown, 3u);
+}
+
 TEST_F(Focus, WheelZoomsAboutThePointerWithinItsLimits) {
   add(picture(1, {0, 0}, {100, 100}));
   open_focus(app, 1);
