@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   if (process.mode == qv::ProcessMode::GrabFrames)
     return qv::run_frame_grabber(process.first, process.second);
   if (process.mode == qv::ProcessMode::PlayVideo) return qv::run_video_player(process.first, process.second);
+  qv::remove_old_executables();
 
   qv::apply_language_code(qv::load_settings().language);
 

@@ -1,8 +1,7 @@
-#The board window(src / app) and the ImGui adapters it draws with(src / ui) : everything that
-#needs ImGui but no window, so tests can run its frames headless.Included from
-#src / CMakeLists.txt once quiverlen_core exists.
+# The board window (src/app) and the ImGui adapters it draws with (src/ui): everything that
+# needs ImGui but no window, so tests can run its frames headless. Included from
+# src/CMakeLists.txt once quiverlen_core exists, with cmake/embed.cmake and QUIVERLEN_FONT_DIR.
 include(${PROJECT_SOURCE_DIR}/cmake/imgui.cmake)
-include(${PROJECT_SOURCE_DIR}/cmake/embed.cmake)
 
 file(GLOB quiverlen_app_sources CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/app/*/*.cpp
@@ -13,7 +12,6 @@ quiverlen_warnings(quiverlen_app)
 
 # The interface faces travel inside the binary (src/ui/fonts.cpp), read from Debian's
 # fonts-open-sans and fonts-dejavu-core at build time.
-set(QUIVERLEN_FONT_DIR /usr/share/fonts/truetype CACHE PATH "Where the TrueType faces to embed are")
 foreach(face IN ITEMS
     "font_open_sans_regular open-sans/OpenSans-Regular.ttf"
     "font_dejavu_sans dejavu/DejaVuSans.ttf"

@@ -4,6 +4,7 @@
 // only: a file name or a scheme is never lower-cased by the locale.
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,5 +44,10 @@ constexpr std::optional<std::string_view> name_extension(std::string_view name) 
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   return name.substr(dot + 1);
 }
+
+// Text from outside made safe to show and compare: controls (C0, DEL, C1), format characters
+// (bidi overrides, zero-width marks) and ill-formed UTF-8 removed, then cut to at most
+// `max_code_points`.
+std::string visible_text(std::string_view text, std::size_t max_code_points);
 
 }  // namespace qv

@@ -80,5 +80,9 @@ struct PngOptions {
 Result<std::string> encode_png(const Picture& picture, const PngOptions& options = {});
 // JPEG at quality 1..100 (clamped), 4:2:0, alpha dropped.
 Result<std::string> encode_jpeg(const Picture& picture, int quality);
+// The same from pixels laid out B, G, R, X in memory (a little-endian 0xXXRRGGBB, as renderers
+// give them), rows `stride` bytes apart; the fourth byte is ignored.
+Result<std::string> encode_jpeg_bgrx(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
+                                     std::size_t stride, int quality);
 
 }  // namespace qv

@@ -99,16 +99,27 @@ void FrameInputBuilder::add(const SDL_Event& event) {
       if (event.drop.file != nullptr) pending_.dropped_files.emplace_back(event.drop.file);
       files_over_root_.reset();
       break;
+    case SDL_DROPTEXT:
+      if (event.drop.file != nullptr) pending_.dropped_texts.emplace_back(event.drop.file);
+      files_over_root_.reset();
+      break;
     case SDL_DROPCOMPLETE:
       files_over_root_.reset();
       break;
     case SDL_SYSWMEVENT:
       if (event.syswm.msg == nullptr) break;
       if (const auto xdnd = read_xdnd(*event.syswm.msg)) {
+        if (xdnd->kind == XdndMessage::Kind::Drop) drop_answer_due_ = true;
         if (xdnd->kind == XdndMessage::Kind::Position) {
           files_over_root_ = Vec2{static_cast<float>(xdnd->root_x), static_cast<float>(xdnd->root_y)};
         } else if (xdnd->kind != XdndMessage::Kind::Enter) {
           files_over_root_.reset();
+        }
+      } else if (drop_answer_due_) {
+        if (const auto list = read_dropped_uri_list(*event.syswm.msg)) {
+          drop_answer_due_ = false;
+          for (std::string& line : web_lines_of_uri_list(*list))
+            pending_.dropped_texts.push_back(std::move(line));
         }
       }
       break;

@@ -54,6 +54,7 @@ class FrameInputBuilder {
   void add_window(const SDL_WindowEvent& window);
 
   FrameInput pending_;
+  bool drop_answer_due_ = false;         // a drop came; its address list is on its way
   std::optional<Vec2> files_over_root_;  // screen coordinates, while files are dragged over
   std::optional<Vec2> last_pointer_;     // at the previous take, while inside
   PointerVelocity velocity_;

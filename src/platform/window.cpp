@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/clock.h"
 #include "platform/frame_input_builder.h"
@@ -78,6 +79,10 @@ class SdlWindow final : public WindowHost {
   std::shared_ptr<GlUploader> uploader_ = std::make_shared<GlUploader>();
   SteadyClock clock_;
   FrameInputBuilder input_;
+  // Key releases whose press came in the same batch of events: ImGui 1.86 reads held keys once
+  // a frame, so a quick tap (Enter, Escape) would never reach a text field. They go to ImGui
+  // with the next batch.
+  std::vector<SDL_Event> held_key_ups_;
   bool sdl_started_ = false;
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
@@ -145,6 +150,7 @@ std::string SdlWindow::open() {
   if (!error.empty()) return error;
   set_icon();
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
   // Where files are dragged over the window is only in X11's own drag-and-drop messages.
   if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
@@ -266,11 +272,22 @@ std::string SdlWindow::run(const std::function<std::unique_ptr<HostedApp>(Window
   while (!closing_) {
     SDL_Event event;
     bool pending = frames_owed == 0 ? wait_for_event(event) : SDL_PollEvent(&event) == 1;
-    bool input = false;
+    bool input = !held_key_ups_.empty();
+    for (SDL_Event& held : held_key_ups_)
+      ImGui_ImplSDL2_ProcessEvent(&held);
+    held_key_ups_.clear();
+    std::vector<SDL_Scancode> pressed;
     while (pending) {
       if (event.type != wake_event_) {
         input_.add(event);
-        ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_KEYDOWN) pressed.push_back(event.key.keysym.scancode);
+        const bool tapped = event.type == SDL_KEYUP && std::find(pressed.begin(), pressed.end(),
+                                                                 event.key.keysym.scancode) != pressed.end();
+        if (tapped) {
+          held_key_ups_.push_back(event);
+        } else {
+          ImGui_ImplSDL2_ProcessEvent(&event);
+        }
         input = true;
       }
       if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);

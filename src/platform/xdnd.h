@@ -6,6 +6,9 @@
 #include <SDL.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -16,5 +19,13 @@ struct XdndMessage {
 };
 
 std::optional<XdndMessage> read_xdnd(const SDL_SysWMmsg& message);
+
+// SDL 2.26 keeps only the file: lines of a dropped address list. On the selection answer that
+// follows a drop it reads the list from the property of its own window and leaves it there, so
+// the list can be read again here: the text, when the message is that answer.
+std::optional<std::string> read_dropped_uri_list(const SDL_SysWMmsg& message);
+
+// The http and https lines of a text/uri-list, in order; comments and other schemes left out.
+std::vector<std::string> web_lines_of_uri_list(std::string_view list);
 
 }  // namespace qv

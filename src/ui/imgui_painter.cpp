@@ -150,6 +150,14 @@ Vec2 ImGuiPainter::measure_text(FontFamily font, float size, std::string_view te
   return {s.x, s.y};
 }
 
+float ImGuiPainter::glyph_advance(FontFamily font, float size, char32_t c) {
+  ImFont* f = font_for(font, size);
+  if (!f || !(f->FontSize > 0.0f)) return 0.0f;
+  // ImWchar is 16 bits here: code points beyond it draw as the fallback glyph.
+  const float advance = c <= 0xFFFF ? f->GetCharAdvance(static_cast<ImWchar>(c)) : f->FallbackAdvanceX;
+  return advance * size / f->FontSize;
+}
+
 const std::vector<ImVec2>& ImGuiPainter::im_points(std::span<const Vec2> points) {
   scratch_.clear();
   for (const Vec2 p : points)

@@ -37,6 +37,7 @@ class ImGuiPainter final : public Painter {
   void text(FontFamily font, float size, Vec2 top_left, PremulColor color, std::string_view text,
             float wrap_width) override;
   Vec2 measure_text(FontFamily font, float size, std::string_view text, float wrap_width) override;
+  float glyph_advance(FontFamily font, float size, char32_t c) override;
   void push_clip(const Rect& rect) override;
   void pop_clip() override;
 

@@ -88,6 +88,8 @@ class Painter {
   virtual void text(FontFamily font, float size, Vec2 top_left, PremulColor color, std::string_view text,
                     float wrap_width = 0.0f) = 0;
   virtual Vec2 measure_text(FontFamily font, float size, std::string_view text, float wrap_width = 0.0f) = 0;
+  // How far one code point moves the pen at `size`, from the face text at that size is drawn with.
+  virtual float glyph_advance(FontFamily font, float size, char32_t c) = 0;
   // Clips what follows to `rect` within the current clip, until the matching pop_clip.
   virtual void push_clip(const Rect& rect) = 0;
   virtual void pop_clip() = 0;

@@ -104,6 +104,10 @@ Vec2 RecordingPainter::measure_text(FontFamily, float size, std::string_view tex
   return {widest, static_cast<float>(lines) * line_height * size};
 }
 
+float RecordingPainter::glyph_advance(FontFamily, float size, char32_t) {
+  return advance * size;
+}
+
 void RecordingPainter::push_clip(const Rect& rect) {
   records.emplace_back(PushClip{rect});
 }

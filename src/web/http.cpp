@@ -13,15 +13,15 @@
 
 namespace qv {
 
-namespace {
-
-constexpr long kMaxRedirects = 10;  // libcurl follows none unless told, then without limit
-
-void init_curl_once() {
+void init_web_client() {
   // Never cleaned up: detached workers may still be inside a request at exit.
   static std::once_flag once;
   std::call_once(once, [] { VERIFY(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK); });
 }
+
+namespace {
+
+constexpr long kMaxRedirects = 10;  // libcurl follows none unless told, then without limit
 
 std::string one_line(std::string_view text) {
   std::string out(text);
@@ -96,7 +96,7 @@ void set(CURL* curl, CURLoption option, T value) {
 }  // namespace
 
 HttpAgent http_agent(const HttpOptions& options) {
-  init_curl_once();
+  init_web_client();
   auto state = std::make_unique<HttpAgent::State>();
   HttpAgent::State& s = *state;
   s.curl = curl_easy_init();
@@ -111,7 +111,9 @@ HttpAgent http_agent(const HttpOptions& options) {
   set(curl, CURLOPT_USERAGENT, std::string(HTTP_USER_AGENT).c_str());
   // Without these, a page or a board from elsewhere could make us read file:, smb: and more.
   set(curl, CURLOPT_PROTOCOLS_STR, options.protocols.c_str());
-  set(curl, CURLOPT_REDIR_PROTOCOLS_STR, options.protocols.c_str());
+  const std::string& redirects =
+      options.redirect_protocols.empty() ? options.protocols : options.redirect_protocols;
+  set(curl, CURLOPT_REDIR_PROTOCOLS_STR, redirects.c_str());
   set(curl, CURLOPT_FOLLOWLOCATION, 1L);
   set(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
   set(curl, CURLOPT_FAILONERROR, 1L);  // an error status is answered without reading its page

@@ -16,14 +16,21 @@ namespace qv {
 
 inline constexpr std::string_view HTTP_USER_AGENT = "QuiverLen/0.5.0";
 
+// Sets up the client's libraries once. Callers that hand fetches to detached workers call it
+// first on their own thread: set up on a worker, it could race the process's exit.
+void init_web_client();
+
 // Set by the caller, never read from the environment.
 struct HttpOptions {
   // One time-out for the whole request, redirects and body included.
   std::chrono::milliseconds timeout{30'000};
-  // The schemes fetched and followed on redirects, as libcurl lists them.
+  // The schemes fetched, as libcurl lists them; also those followed on redirects unless
+  // `redirect_protocols` names others.
   std::string protocols = "http,https";
   // A PEM certificate trusted besides the system's store; empty for none.
   std::filesystem::path trusted_certificate;
+  // The schemes redirects may lead to; empty means the same as `protocols`.
+  std::string redirect_protocols;
 };
 
 struct Fetched {

@@ -51,5 +51,41 @@ TEST(Address, OnlyHttpsAddressesWithAHostCount) {
     EXPECT_EQ(is_https_address(c.address), c.https) << c.address;
 }
 
+TEST(Address, OnlyThisMachineCountsAsLoopback) {
+  const struct {
+    std::string address;
+    bool loopback;
+  } cases[] = {
+      {"http://127.0.0.1:8080/quiverlen/latest.json", true},
+      {"HTTP://127.255.3.4/x", true},
+      {"http://localhost:1/", true},
+      {"http://LocalHost", true},
+      {"http://[::1]:443/latest.json", true},
+      {"http://127.0.0.1?x#y", true},
+      {"https://127.0.0.1/", false},  // https is allowed anyway; this rule is for plain http
+      {"http://example.com/latest.json", false},
+      {"http://128.0.0.1/", false},
+      {"http://127.0.0.256/", false},
+      {"http://127.1/", false},  // short and hexadecimal forms resolve elsewhere too
+      {"http://0x7f.0.0.1/", false},
+      {"http://0.0.0.0:8080/", false},
+      {"http://127.0.0.1.example.com/", false},
+      {"http://localhost.example.com/", false},
+      {"http://127.0.0.1@example.com/", false},
+      {"http://example.com@127.0.0.1/", false},  // user info never counts
+      {"http://127.0.0.1:80x/", false},
+      {"http://127.0.0.1:/", false},
+      {"http://[::2]/", false},
+      {"http://[::ffff:127.0.0.1]/", false},
+      {"http://127.0.0.1\\@example.com/", false},
+      {"http://127.0.0.1 /", false},
+      {"http://", false},
+      {"127.0.0.1", false},
+      {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(is_loopback_http_address(c.address), c.loopback) << c.address;
+}
+
 }  // namespace
 }  // namespace qv

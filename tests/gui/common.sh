@@ -9,7 +9,8 @@ fail() {
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
 # A new user: HOME and the XDG folders in a temporary folder ($work, removed on exit), English,
-# and no update check at start unless the test writes its own settings.json.
+# no update check at start unless the test writes its own settings.json, and any check asks a
+# loopback port where nothing listens.
 new_user() {
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
@@ -17,11 +18,16 @@ new_user() {
   mkdir -p "$HOME" "$XDG_CONFIG_HOME/quiverlen"
   unset LANGUAGE LC_ALL LC_MESSAGES
   export LANG=C.UTF-8
+  export QUIVERLEN_UPDATE_URL=http://127.0.0.1:1/quiverlen/latest.json
   echo '{"check_updates": false}' > "$XDG_CONFIG_HOME/quiverlen/settings.json"
 }
 
+# xvfb-run -a looks for a free display from 99 up, so tests started together pick the same one
+# and all but one fail; each script starts its search at a number of its own.
+xvfb_display=$((100 + $$ % 4000))
+
 # Runs this script again inside a new X server: `in_x ARGS…` calls "$0" --inside-x ARGS….
-in_x() { xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --inside-x "$@"; }
+in_x() { xvfb-run -a -n "$xvfb_display" -s "-screen 0 1280x800x24" bash "$0" --inside-x "$@"; }
 
 # Starts Quiverlen with the given arguments, output kept as $shots/$name-std{out,err}.txt, and
 # waits for its window: sets $pid and $wid.
@@ -40,4 +46,12 @@ stop_quiverlen() {
   local rc=0
   wait "$pid" || rc=$?
   [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM: $(cat "$shots/$name-stderr.txt")"
+}
+
+# Outside X: the program and the screenshot folder from the arguments, and a new user.
+test_setup() {
+  exe=$(readlink -f "$1")
+  shots=${2:-$(mktemp -d)}
+  mkdir -p "$shots"
+  new_user
 }

@@ -15,6 +15,8 @@ if [ "${1:-}" = "--inside-x" ]; then
   # Picture 2 (board 500..700) is dragged left until its left edge is 4 points from picture 1's
   # right edge (300): it snaps there.
   xdotool mousemove --window "$wid" 600 175 mousedown 1
+  # The press frame's movement belongs to no drag: under load the first steps would fall into it.
+  sleep 0.3
   for x in 590 560 520 480 440 410 404; do
     xdotool mousemove --window "$wid" "$x" 178
     sleep 0.05

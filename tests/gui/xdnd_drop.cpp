@@ -1,6 +1,7 @@
 // Drags files onto a window the way a file manager does, over X11's drag-and-drop protocol:
 // enter, a few positions, drop, then hands over the file list when the target asks for it.
-// usage: xdnd_drop WINDOW_ID X Y FILE...   (X, Y relative to the window)
+// usage: xdnd_drop WINDOW_ID X Y FILE_OR_ADDRESS...   (X, Y relative to the window)
+// A web address (http:// or https://) goes into the list as it is, as a browser drags a link.
 // Exit code 0 once the target says it finished, 1 on a protocol failure or a timeout.
 
 #include <X11/Xatom.h>
@@ -72,7 +73,7 @@ bool wait_for(const char* type, const std::string& uris) {
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: xdnd_drop WINDOW_ID X Y FILE...\n");
+    std::fprintf(stderr, "usage: xdnd_drop WINDOW_ID X Y FILE_OR_ADDRESS...\n");
     return 2;
   }
   display = XOpenDisplay(nullptr);
@@ -81,8 +82,11 @@ int main(int argc, char** argv) {
   const int x = std::atoi(argv[2]);
   const int y = std::atoi(argv[3]);
   std::string uris;
-  for (int i = 4; i < argc; ++i)
-    uris += std::string("file://") + argv[i] + "\r\n";
+  for (int i = 4; i < argc; ++i) {
+    const std::string item = argv[i];
+    const bool web = item.rfind("http://", 0) == 0 || item.rfind("https://", 0) == 0;
+    uris += (web ? item : "file://" + item) + "\r\n";
+  }
 
   source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(display, atom("XdndSelection"), source, CurrentTime);

@@ -173,10 +173,14 @@ TEST(FrameInputBuilder, OneFrameEventsDoNotRepeatButThePointerStays) {
   std::snprintf(text.text.text, sizeof text.text.text, "%s", "añ");
   SDL_Event more_text = text;
   std::snprintf(more_text.text.text, sizeof more_text.text.text, "%s", "→");
+  SDL_Event dropped_text{};
+  dropped_text.type = SDL_DROPTEXT;
+  std::string address = "https://example.com/a.png";
+  dropped_text.drop.file = address.data();
   SDL_Event quit{};
   quit.type = SDL_QUIT;
 
-  for (const SDL_Event& e : {motion(5, 100, 50), drop, text, more_text, quit, wheel(0, 1)})
+  for (const SDL_Event& e : {motion(5, 100, 50), drop, dropped_text, text, more_text, quit, wheel(0, 1)})
     builder.add(e);
   const FrameInput first =
       builder.take({.now = 12.5, .window_size = {1280, 800}, .mod_state = KMOD_LSHIFT, .window_origin = {}});
@@ -184,11 +188,13 @@ TEST(FrameInputBuilder, OneFrameEventsDoNotRepeatButThePointerStays) {
   EXPECT_EQ(first.window_size, (Vec2{1280, 800}));
   EXPECT_TRUE(first.mods.shift);
   EXPECT_EQ(first.dropped_files, (std::vector<std::filesystem::path>{"/tmp/a picture.png"}));
+  EXPECT_EQ(first.dropped_texts, (std::vector<std::string>{address}));
   EXPECT_EQ(first.text, "añ→");
   EXPECT_TRUE(first.close_requested);
 
   const FrameInput second = builder.take({});
   EXPECT_TRUE(second.dropped_files.empty());
+  EXPECT_TRUE(second.dropped_texts.empty());
   EXPECT_TRUE(second.text.empty());
   EXPECT_FALSE(second.close_requested);
   EXPECT_EQ(second.scroll, (Vec2{0, 0}));

@@ -40,12 +40,20 @@ class FakeTextures : public TextureSource {
     return it == frames.end() ? std::nullopt : std::optional<TextureView>(it->second);
   }
 
+  std::optional<Color> average_color(const std::string& file) override {
+    const auto it = averages.find(file);
+    return it == averages.end() ? std::nullopt : std::optional<Color>(it->second);
+  }
+
+  bool has_average_colors() override { return !averages.empty(); }
+
   void set_ready(const std::string& key, std::uint64_t id) { states[key] = TextureView{id, 64, 64}; }
 
   std::map<std::string, TextureLookup> states;
   std::map<std::string, TextureView> frames;
   std::vector<Request> requests;
   std::vector<std::string> animated_asked;
+  std::map<std::string, Color> averages;
 };
 
 }  // namespace qv::testing

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "codec/picture.h"
 
@@ -28,6 +32,33 @@ inline Picture gradient(std::uint32_t w, std::uint32_t h) {
       px[3] = 255;
     }
   return p;
+}
+
+// A PNG of a few hundred bytes whose header declares w × h pixels of 8-bit RGBA: its pixels
+// (one zero row, far too few) are never reached when the size alone must stop a decode.
+inline std::string png_declaring(std::uint32_t w, std::uint32_t h) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  const auto be32 = [](std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out += static_cast<char>((v >> shift) & 0xff);
+  };
+  const auto chunk = [&](std::string_view type, std::string_view data) {
+    be32(png, static_cast<std::uint32_t>(data.size()));
+    std::string body(type);
+    body += data;
+    png += body;
+    be32(png, static_cast<std::uint32_t>(
+                  crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  };
+  std::string header;
+  be32(header, w);
+  be32(header, h);
+  header += std::string("\x08\x06\x00\x00\x00", 5);
+  chunk("IHDR", header);
+  chunk("IDAT", std::string_view("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9));
+  chunk("tEXt", std::string("Comment\0", 8) + std::string(110, 'x'));
+  chunk("IEND", "");
+  return png;
 }
 
 }  // namespace qv::testing

@@ -207,6 +207,11 @@ std::size_t WebServer::connections() const {
   return connections_;
 }
 
+std::size_t WebServer::most_requests_at_once() const {
+  std::lock_guard lock(mutex_);
+  return most_requests_at_once_;
+}
+
 std::size_t WebServer::most_connections_at_once() const {
   std::lock_guard lock(mutex_);
   return most_at_once_;
@@ -288,13 +293,23 @@ void WebServer::serve(int fd) {
       std::lock_guard lock(mutex_);
       ++requests_;
       ++requests_by_path_[request->target.substr(0, request->target.find_first_of("?#"))];
+      most_requests_at_once_ = std::max(most_requests_at_once_, ++requests_now_);
     }
+    const auto answered = [this] {
+      std::lock_guard lock(mutex_);
+      --requests_now_;
+    };
     Route route = find_route(request->target).value_or(not_found());
     if (route.hang) {
       wait(std::chrono::hours(24));
+      answered();
       break;
     }
-    if (route.delay.count() > 0 && !wait(route.delay)) break;
+    if (route.delay.count() > 0 && !wait(route.delay)) {
+      answered();
+      break;
+    }
+    answered();
     if (!route.redirect_to.empty()) {
       route.status = route.status == 200 ? 302 : route.status;
       route.headers.emplace_back("Location", route.redirect_to);

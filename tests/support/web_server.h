@@ -63,6 +63,10 @@ class WebServer {
   std::size_t requests(const std::string& path) const;
   std::size_t connections() const;
   std::size_t most_connections_at_once() const;
+  // Requests read and not yet answered at once. Race-free where the connection count is not: a
+  // closed connection still counts until its thread sees the close, but a client sees no
+  // answer before the count went down.
+  std::size_t most_requests_at_once() const;
   std::uint64_t bytes_sent() const { return bytes_sent_; }
 
   // Ends every connection, hanging ones included; the destructor calls it.
@@ -91,6 +95,8 @@ class WebServer {
   std::map<std::string, std::size_t> requests_by_path_;
   std::size_t connections_ = 0;
   std::size_t most_at_once_ = 0;
+  std::size_t requests_now_ = 0;
+  std::size_t most_requests_at_once_ = 0;
   std::atomic<std::uint64_t> bytes_sent_ = 0;
 };
 

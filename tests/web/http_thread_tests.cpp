@@ -43,9 +43,6 @@ class HttpServer : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(tls_, nullptr) << *certificate_error_;
-    // The client must speak to 127.0.0.1 itself, never through a proxy of the machine.
-    for (auto& variable : proxies_)
-      variable.unset();
     plain_ = std::make_unique<WebServer>();
     secure_ = std::make_unique<WebServer>(*tls_);
   }
@@ -60,10 +57,7 @@ class HttpServer : public ::testing::Test {
   static testing::TempDir* folder_;
   static testing::TlsFiles* tls_;
   static std::string* certificate_error_;
-  testing::ScopedEnv proxies_[8] = {testing::ScopedEnv("http_proxy"), testing::ScopedEnv("https_proxy"),
-                                    testing::ScopedEnv("HTTP_PROXY"), testing::ScopedEnv("HTTPS_PROXY"),
-                                    testing::ScopedEnv("ALL_PROXY"),  testing::ScopedEnv("all_proxy"),
-                                    testing::ScopedEnv("NO_PROXY"),   testing::ScopedEnv("no_proxy")};
+  testing::NoProxies no_proxies_;
   std::unique_ptr<WebServer> plain_;
   std::unique_ptr<WebServer> secure_;
 };
@@ -140,8 +134,9 @@ TEST_F(HttpServer, ResponsesAndFailures) {
       {plain_->address("/loop"), trusting(), std::nullopt, "Maximum (10) redirects followed"},
       {plain_->address("/to-file"), trusting(), std::nullopt, "Protocol \"file\" not supported"},
       {secure_->address("/page"), trusting(), page, "text/html; charset=utf-8"},
-      {secure_->address("/page"), HttpOptions{5s, "http,https", {}}, std::nullopt, "SSL certificate problem"},
-      {plain_->address("/page"), HttpOptions{5s, "https", {}}, std::nullopt,
+      {secure_->address("/page"), HttpOptions{5s, "http,https", {}, {}}, std::nullopt,
+       "SSL certificate problem"},
+      {plain_->address("/page"), HttpOptions{5s, "https", {}, {}}, std::nullopt,
        "Protocol \"http\" not supported"},
   };
   for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include "app/canvas/hit_test.h"
 #include "app/canvas/marks.h"
 #include "app/canvas/motion.h"
+#include "app/canvas/note_cards.h"
 #include "app/canvas/overlays.h"
 #include "app/canvas/paint.h"
 #include "base/clock.h"
@@ -35,6 +36,9 @@ struct CanvasState {
   std::uint8_t draw_color = 0;
   std::optional<Vec2> minimap_drag;
   std::optional<Rect> help_rect;
+  TopPanels top_panels;
+  NoteLayouts note_layouts;
+  PaintOrder paint_order;
 };
 
 }  // namespace qv

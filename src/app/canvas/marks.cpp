@@ -26,4 +26,23 @@ void mark_shapes(Painter& painter, const Rect& rect, const Mark& mark, float zoo
   pass(color, w);
 }
 
+void preview_mark_shapes(Painter& painter, const Rect& rect, MarkShape shape, std::uint8_t color,
+                         std::span<const Vec2> points, float zoom) {
+  if (points.empty() || (shape != MarkShape::Pen && points.size() < 2)) return;
+  const Vec2 size = rect.size();
+  const auto normalised = [&](Vec2 p) {
+    // A rect with no extent maps every point to its corner.
+    return Vec2{size.x > 0.0f ? (p.x - rect.min.x) / size.x : 0.0f,
+                size.y > 0.0f ? (p.y - rect.min.y) / size.y : 0.0f};
+  };
+  Mark mark{shape, {}, color};
+  if (shape == MarkShape::Pen) {
+    for (const Vec2 p : points)
+      mark.points.push_back(normalised(p));
+  } else {
+    mark.points = {normalised(points.front()), normalised(points.back())};
+  }
+  mark_shapes(painter, rect, mark, zoom, 1.0f);
+}
+
 }  // namespace qv

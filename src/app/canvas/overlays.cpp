@@ -3,31 +3,19 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/canvas/camera.h"
+#include "app/export/export.h"
 #include "app/shell/app.h"
 #include "i18n/i18n.h"
+#include "ui/areas.h"
 #include "ui/fonts.h"
 
 namespace qv {
 
 namespace {
-
-constexpr ImGuiWindowFlags kAreaFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
-                                        ImGuiWindowFlags_NoBackground;
-
-// A floating area: no frame of its own, its top-left corner fixed at the point.
-void begin_area(const char* id, Vec2 top_left) {
-  ImGui::SetNextWindowPos(ImVec2(top_left.x, top_left.y), ImGuiCond_Always);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
-  ImGui::Begin(id, nullptr, kAreaFlags);
-  ImGui::PopStyleVar(3);
-}
 
 void tooltip(std::string_view text) {
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(text).c_str());
@@ -80,7 +68,7 @@ HelpButtonFace help_button_face(bool help_open, const std::optional<Rect>& help_
 }
 
 void show_help_button(Vec2 top_left, std::string_view label, std::string_view tip, bool& help_open) {
-  begin_area("quiverlen-help-button", top_left);
+  begin_bare_area("quiverlen-help-button", top_left);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 14.0f);
   // The strong face is baked to match the 15-point interface text at its own size.
   const bool clicked = sized_button(label, "help", strong_font(), 1.0f, ImVec2(28.0f, 28.0f));
@@ -124,7 +112,7 @@ std::optional<float> zoom_controls_ui(float zoom) {
 }
 
 std::optional<float> show_zoom_controls_area(Vec2 top_left, float zoom) {
-  begin_area("quiverlen-zoom", top_left);
+  begin_bare_area("quiverlen-zoom", top_left);
   const std::optional<float> request = zoom_controls_ui(zoom);
   ImGui::End();
   return request;
@@ -134,15 +122,62 @@ Vec2 zoom_controls_origin(const Rect& canvas) {
   return {canvas.min.x + 6.0f, canvas.max.y - 32.0f};
 }
 
-void show_overlays(App& app, const FrameInput&, const Rect& canvas) {
-  // The other panels (text editor, find more, search, drawing toolbar, tags, align bar, radial
-  // menu, link prompt, minimap) come before these two, the notices after them.
+void top_panels_new_frame(TopPanels& stack) {
+  stack.last_bottom = stack.bottom;
+  stack.bottom.fill(TopPanels::NOT_SHOWN);
+  stack.above.reset();
+}
+
+float top_panel_y(const TopPanels& stack, TopPanel, float offset_y) {
+  if (!stack.above) return offset_y;
+  const float above = stack.last_bottom[static_cast<std::size_t>(*stack.above)];
+  // Not shown last frame: its height is not known yet; it is the next frame.
+  return std::isnan(above) ? offset_y : std::max(offset_y, above + 8.0f);
+}
+
+void top_panel_shown(TopPanels& stack, TopPanel panel, float bottom_y) {
+  stack.bottom[static_cast<std::size_t>(panel)] = bottom_y;
+  stack.above = panel;
+}
+
+namespace {
+
+// Steps whose panels are not in this version; each keeps its place in the order.
+void show_find_more(App&, const Rect&) {}
+void show_draw_toolbar(App&, const Rect&) {}
+void show_align_bar(App&, const Rect&) {}
+void show_radial_menu(App&, const Rect&) {}
+void show_link_prompt(App&, const Rect&) {}
+void show_minimap(App&, const Rect&) {}
+void show_magnifier(App&, const FrameInput&, const Rect&) {}
+
+void show_help_and_zoom(App& app, const Rect& canvas) {
   const HelpButtonFace face =
       help_button_face(app.canvas_state.help_open, app.canvas_state.help_rect, canvas);
   show_help_button(face.top_left, face.label, tr(face.tooltip), app.canvas_state.help_open);
   if (const auto request = show_zoom_controls_area(zoom_controls_origin(canvas), app.board.view.zoom))
     apply_zoom_request(app, canvas, *request);
-  show_export_notice(app, canvas);
+}
+
+}  // namespace
+
+void show_overlays(App& app, const FrameInput& input, const Rect& canvas) {
+  const bool escape = escape_pressed(input);
+  top_panels_new_frame(app.canvas_state.top_panels);
+  show_text_editor(app, canvas);          // 1
+  show_find_more(app, canvas);            // 2
+  show_search_bar(app, canvas, escape);   // 3
+  show_draw_toolbar(app, canvas);         // 4
+  show_tags_window(app, canvas, escape);  // 5
+  show_align_bar(app, canvas);            // 6
+  show_radial_menu(app, canvas);          // 7
+  show_link_prompt(app, canvas);          // 8
+  show_minimap(app, canvas);              // 9
+  show_help_and_zoom(app, canvas);        // 10, 11
+  show_export_notice(app, canvas);        // 12
+  show_magnifier(app, input, canvas);     // 13
+  show_update_dialog_area(app);           // 14
+  show_unreadable_notice(app, canvas);    // 15
 }
 
 }  // namespace qv

@@ -1,8 +1,13 @@
 #pragma once
 
-// The floating panels over the canvas, shown after the canvas is painted: for now the help
-// button in the top-right corner and the zoom strip in the bottom-left one.
+// The floating panels over the canvas, shown after the canvas is painted, in a fixed order:
+// text editor, find more, search bar, drawing toolbar, tags window, align bar, radial menu,
+// link prompt, minimap, help button, zoom strip, export notice, magnifier, update dialog and
+// the unreadable-board notice.
 
+#include <array>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +19,23 @@
 namespace qv {
 
 struct App;
+
+// The panels anchored at the top centre, in the order the host shows them. Each stands at its
+// own offset or 8 points below the bottom (last frame) of the one shown above it, whichever is
+// lower, so two never overlap.
+enum class TopPanel : std::uint8_t { Search, Draw, Tags, Update };
+struct TopPanels {
+  static constexpr float NOT_SHOWN = std::numeric_limits<float>::quiet_NaN();
+  std::array<float, 4> last_bottom{NOT_SHOWN, NOT_SHOWN, NOT_SHOWN, NOT_SHOWN};
+  std::array<float, 4> bottom{NOT_SHOWN, NOT_SHOWN, NOT_SHOWN, NOT_SHOWN};
+  std::optional<TopPanel> above;  // the last one shown in this frame
+};
+// At the start of the host's frame: this frame's bottoms become last frame's.
+void top_panels_new_frame(TopPanels& stack);
+// Where `panel` stands (its top, screen points) when its own place is `offset_y`.
+float top_panel_y(const TopPanels& stack, TopPanel panel, float offset_y);
+// The panel was shown this frame with this bottom edge.
+void top_panel_shown(TopPanels& stack, TopPanel panel, float bottom_y);
 
 // Requests of the zoom strip: a factor, or one of the two special values.
 inline constexpr float ZOOM_OUT_REQUEST = 0.8f;

@@ -6,12 +6,19 @@
 #include <variant>
 
 #include "app/canvas/camera.h"
+#include "app/canvas/decorations.h"
+#include "app/canvas/file_cards.h"
 #include "app/canvas/help_overlay.h"
 #include "app/canvas/marks.h"
+#include "app/canvas/note_cards.h"
 #include "app/canvas/paint_order.h"
+#include "app/canvas/slots.h"
+#include "app/editing/moving.h"
 #include "app/shell/app.h"
 #include "i18n/i18n.h"
+#include "looks/cards.h"
 #include "storage/geometry.h"
+#include "web/video.h"
 
 namespace qv {
 
@@ -29,19 +36,11 @@ constexpr PremulColor kFailed = PremulColor::opaque(70, 30, 30);
 constexpr PremulColor kFailedText = PremulColor::opaque(255, 128, 128);
 constexpr PremulColor kCropDim = PremulColor::opaque(90, 90, 90);
 constexpr PremulColor kCropWhole = PremulColor::opaque(150, 150, 150);
-constexpr PremulColor kStandIn = PremulColor::opaque(120, 120, 120);
-constexpr PremulColor kStandInText = PremulColor::opaque(160, 160, 160);
 constexpr Rect4 kWholeCrop{0.0f, 0.0f, 1.0f, 1.0f};
 constexpr std::string_view kSeparator = "  \u00b7  ";
 
 bool is_blank(std::string_view text) {
   return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
-}
-
-std::string_view kind_name(const Kind& kind) {
-  static constexpr std::array<std::string_view, 8> names{"Image",       "Palette", "Note",    "Frame",
-                                                         "Placeholder", "File",    "Drawing", "Link"};
-  return names[kind.value.index()];
 }
 
 std::string_view color_blind_check_text(ColorBlind kind) {
@@ -56,8 +55,9 @@ std::string_view color_blind_check_text(ColorBlind kind) {
   return {};
 }
 
-Rect grown(const Rect& rect, float by) {
-  return {rect.min - Vec2{by, by}, rect.max + Vec2{by, by}};
+const Item* item_with_id(const std::vector<Item>& items, std::uint64_t id) {
+  const auto it = std::find_if(items.begin(), items.end(), [&](const Item& item) { return item.id == id; });
+  return it == items.end() ? nullptr : &*it;
 }
 
 TexturedQuad quad_of(std::uint64_t texture, const Rect& rect, const Rect4& crop, std::uint8_t rotation,
@@ -84,19 +84,6 @@ TexturedQuad quad_of(std::uint64_t texture, const Rect& rect, const Rect4& crop,
   }
   return quad;
 }
-
-// The values the item loop hands to a kind's look.
-struct ItemPaint {
-  const Item& item;
-  Rect rect;     // after motion
-  Rect unmoved;  // item_screen_rect
-  float alpha = 1.0f;
-  float angle = 0.0f;
-  float lift = 0.0f;
-  bool selected = false;
-  bool editing = false;
-  float zoom = 1.0f;
-};
 
 void paint_dot_grid(Painter& painter, const Rect& canvas, const View& view, float opacity) {
   const float step = dot_step(view.zoom);
@@ -192,40 +179,85 @@ void paint_picture(App& app, Painter& painter, TextureSource& textures, const It
   }
 }
 
-// Kinds whose cards are not drawn yet show their rect and their kind's name.
-void paint_stand_in(Painter& painter, const ItemPaint& p) {
-  painter.stroke_rect(p.rect, kStandIn.at(p.alpha), 1.0f, StrokeAlign::Inside);
-  if (std::min(p.rect.width(), p.rect.height()) < 16.0f) return;
-  painter.push_clip(p.rect);
-  painter.text(FontFamily::Proportional, 12.0f, p.rect.min + Vec2{4.0f, 4.0f}, kStandInText.at(p.alpha),
-               kind_name(p.item.kind));
-  painter.pop_clip();
+// Whatever the frame knows that a kind's look needs beyond the item.
+struct LookInputs {
+  TextureSource& textures;
+  std::optional<std::uint64_t> drop_target;
+};
+
+void paint_card(Painter& painter, TextureSource& textures, const ItemPaint& p) {
+  const std::optional<FileCardLook> look = file_card_look(p.item.kind);
+  if (!look) return;
+  std::optional<TextureView> thumbnail;
+  if (!p.item.file.empty())
+    if (const TextureLookup state = textures.texture_for(p.item.file, Filter{Filter::Plain{}}, p.rect.size());
+        const auto* ready = std::get_if<TextureView>(&state))
+      thumbnail = *ready;
+  const auto* link = p.item.kind.get<Kind::Link>();
+  paint_file_card(painter, p.rect, *look, p.alpha, thumbnail, link && video_id(link->url).has_value());
 }
 
-void paint_item(App& app, Painter& painter, TextureSource& textures, const ItemPaint& p) {
+void paint_item(App& app, Painter& painter, const LookInputs& inputs, const ItemPaint& p,
+                const NoteLayout* note) {
   const Item& item = p.item;
   if (item.kind.is<Kind::Image>()) {
-    paint_picture(app, painter, textures, p);
+    paint_picture(app, painter, inputs.textures, p);
     return;  // pictures draw their own outline
   }
   if (const auto* drawing = item.kind.get<Kind::Drawing>()) {
     if (app.canvas_state.show_drawings) mark_shapes(painter, p.rect, drawing->mark, p.zoom, p.alpha);
+  } else if (item.kind.is<Kind::Note>()) {
+    if (note) paint_note(painter, p, *note);
+  } else if (item.kind.is<Kind::Frame>()) {
+    paint_frame_card(painter, p);
+  } else if (item.kind.is<Kind::Palette>()) {
+    paint_palette_card(painter, p, {app.study.color_blind, app.study.board_values});
+  } else if (const auto* slot = item.kind.get<Kind::Placeholder>()) {
+    paint_slot(painter, p.rect, slot->label, p.zoom, p.alpha, inputs.drop_target == item.id, p.editing);
   } else {
-    // Palette, note, frame, image slot, file and link cards are drawn here.
-    paint_stand_in(painter, p);
+    paint_card(painter, inputs.textures, p);
   }
   if (p.selected) paint_selection_outline(painter, p.rect, !item.locked);
 }
 
-void paint_hint(App& app, Painter& painter, const Rect& canvas, Instant now) {
-  if (!app.canvas_state.hint) return;
-  // "Exporting…" stays until the export's result replaces it.
-  const bool export_running = app.export_state.exporting && app.canvas_state.hint->text == tr("Exporting…");
-  if (now - app.canvas_state.hint->at >= HINT_SECONDS && !export_running) {
-    app.canvas_state.hint.reset();
-    return;
+// The one colour an item drawn smaller than TINY_ITEM_POINTS shows, before the item alpha.
+std::optional<PremulColor> tiny_item_color(const App& app, TextureSource* textures, const Item& item) {
+  const auto rgb = [](Color c) { return PremulColor::opaque(c[0], c[1], c[2]); };
+  const auto faint = [](std::uint8_t v) { return PremulColor{v, v, v, v}; };
+  switch (item.kind.value.index()) {
+    case 0:  // Image
+      if (textures)
+        if (const auto average = textures->average_color(item.file)) return rgb(*average);
+      return kLoading;
+    case 1:  // Palette
+      if (const auto* palette = item.kind.get<Kind::Palette>(); !palette->colors.empty())
+        return rgb(
+            shown_swatch_color({app.study.color_blind, app.study.board_values}, palette->colors.front()));
+      return std::nullopt;
+    case 2:  // Note
+      return rgb(note_colors(item.kind.get<Kind::Note>()->color).body);
+    case 3:  // Frame
+      return faint(10);
+    case 4:  // Placeholder
+      return faint(9);
+    case 6:  // Drawing
+      if (!app.canvas_state.show_drawings) return std::nullopt;
+      return rgb(mark_color(item.kind.get<Kind::Drawing>()->mark));
+    default:  // File, Link
+      return CARD_BODY;
   }
-  const std::string& text = app.canvas_state.hint->text;
+}
+
+void paint_hint(App& app, Painter& painter, const Rect& canvas, Instant now) {
+  auto& hint = app.canvas_state.hint;
+  // "Exporting…" stays until the export's result replaces it.
+  const bool export_running = app.export_state.exporting && hint && hint->text == tr("Exporting…");
+  if (hint && now - hint->at >= HINT_SECONDS && !export_running) hint.reset();
+  // A long import would otherwise look like nothing is happening.
+  const std::string_view text = hint                           ? std::string_view(hint->text)
+                                : app.sources.pdfs_running > 0 ? tr("Opening the PDF…")
+                                                               : std::string_view();
+  if (text.empty()) return;
   const Vec2 size = painter.measure_text(FontFamily::Proportional, 15.0f, text);
   painter.text(FontFamily::Proportional, 15.0f,
                {canvas.center().x - size.x * 0.5f, canvas.max.y - 24.0f - size.y}, WHITE, text);
@@ -294,6 +326,11 @@ std::string status_line_text(const App& app) {
     line += tr(mode);
     if (alt_b) line += " (Alt+B)";
   }
+  // The hint goes after 3 s; a download can take longer.
+  if (app.sources.downloads_pending > 0) {
+    line += kSeparator;
+    line += tr("Downloading picture…");
+  }
   if (!app.editing.selection.empty()) {
     line += kSeparator;
     line += trf("{} selected", app.editing.selection.size());
@@ -310,13 +347,6 @@ Rect whole_picture_rect(const Item& item, const Rect& shown) {
   const Rect4 v = visible_crop_rect(item);
   const Vec2 size{shown.width() / (v[2] - v[0]), shown.height() / (v[3] - v[1])};
   return Rect::from_min_size(shown.min - Vec2{v[0] * size.x, v[1] * size.y}, size);
-}
-
-void paint_selection_outline(Painter& painter, const Rect& rect, bool unlocked) {
-  painter.stroke_rect(grown(rect, 2.0f), BLACK, 2.0f, StrokeAlign::Outside);
-  painter.stroke_rect(rect, ACCENT, 2.0f, StrokeAlign::Outside);
-  if (unlocked)
-    painter.fill_rect(Rect{rect.max - Vec2{6.0f, 6.0f}, rect.max + Vec2{6.0f, 6.0f}}, ACCENT, 2.0f);
 }
 
 void paint_lift_shadow(Painter& painter, const Item& item, const Rect& rect, float lift) {
@@ -340,9 +370,10 @@ CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const Ca
                         Instant now) {
   const View view = app.board.view;
   const float opacity = board_opacity(app.board);
-  // The image slot that a drop would fill is found here, for the slot's look and its hint.
+  const LookInputs looks{inputs.textures, slot_under_drop(app, inputs.pointer, canvas.min)};
   const bool dimming = inputs.item_matches && app.editing.search && !is_blank(*app.editing.search);
   CanvasFrame frame;
+  frame.drop_target = looks.drop_target;
   // Only items with a running move ease keep a shown rect; for the others it is their own rect.
   app.canvas_state.motion.shown_rects.clear();
   // While nothing animates, an item's screen rect is known before its look, so items off
@@ -351,34 +382,115 @@ CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const Ca
   const MotionState& motion = app.canvas_state.motion;
   const bool still =
       !app.animations || (motion.moves.empty() && motion.pops.empty() && motion.swings.empty());
-  const auto may_show = [&](const Item& item) {
-    return !still || item.kind.is<Kind::Note>() ||
-           item_screen_rect(item, view, canvas.min).intersects(canvas);
-  };
-  for (const std::size_t index : items_in_paint_order(app.board.items, may_show)) {
-    const Item& item = app.board.items[index];
+  // One pass over every item orders them, leaves out what is off screen, gathers the
+  // selected groups' outlines and settles the colour of items too small for their look; the
+  // drawing pass then reads items only where it needs more.
+  const std::vector<std::uint64_t> selected_ids = sorted_selection(app.editing.selection);
+  const bool any_selected = !selected_ids.empty();
+  PaintOrder& order = app.canvas_state.paint_order;
+  order.clear();
+  const std::vector<Item>& items = app.board.items;
+  TextureSource* averages = inputs.textures.has_average_colors() ? &inputs.textures : nullptr;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
+    const Rect rect = item_screen_rect(item, view, canvas.min);
+    if (any_selected && item.group && std::binary_search(selected_ids.begin(), selected_ids.end(), item.id))
+      frame.groups.add(*item.group, rect);
+    const bool is_note = item.kind.is<Kind::Note>();
+    if (still && !is_note && !rect.intersects(canvas)) continue;
+    PaintEntry entry{static_cast<std::uint32_t>(i), rect, {}, false};
+    // Items this small show one rect of their colour and ask for no picture, so a whole large
+    // board in view costs about what its rects cost.
+    if (still && !is_note && std::max(rect.width(), rect.height()) < TINY_ITEM_POINTS) {
+      entry.tiny = true;
+      entry.tiny_color = tiny_item_color(app, averages, item).value_or(PremulColor{});
+    }
+    if (item.pinned)
+      order.pinned.push_back(entry);
+    else if (item.kind.is<Kind::Frame>())
+      order.frames.push_back(entry);
+    else
+      order.others.push_back(entry);
+  }
+
+  NoteLayouts& layouts = app.canvas_state.note_layouts;
+  if (layouts.size() > items.size()) layouts.resize(items.size());
+  const auto paint_entry = [&](const PaintEntry& entry) {
+    const std::size_t index = entry.index;
+    const Item& item = items[index];
+    if (entry.tiny) {
+      const float base =
+          dimming && !inputs.item_matches(item, *app.editing.search) ? 0.18f * opacity : opacity;
+      if (!entry.tiny_color.transparent())
+        painter.fill_rect(entry.rect, base == 1.0f ? entry.tiny_color : entry.tiny_color.at(base));
+      if (any_selected && app.editing.selection.contains(item.id))
+        paint_selection_outline(painter, entry.rect, !item.locked);
+      return;
+    }
     const MotionLook look =
-        item_motion_look(app.canvas_state.motion, app.animations, view, canvas.min, item, now);
-    // Notes measure their wanted height here, on screen or not, into frame.note_heights.
-    if (!look.rect.intersects(canvas)) continue;
+        still ? MotionLook{entry.rect}
+              : item_motion_look(app.canvas_state.motion, app.animations, view, canvas.min, item, now);
+    const NoteLayout* note = nullptr;
+    if (const auto* kind = item.kind.get<Kind::Note>()) {
+      note = &note_layout(layouts, painter, index, item.id, kind->text, item.size.x);
+      if (std::abs(note->height - item.size.y) > 0.5f) frame.note_heights.push_back({item.id, note->height});
+    }
+    if (!look.rect.intersects(canvas)) return;
 
     const float base = dimming && !inputs.item_matches(item, *app.editing.search) ? 0.18f * opacity : opacity;
+    const bool selected = any_selected && app.editing.selection.contains(item.id);
+    const float alpha = look.alpha * base;
+    if (std::max(look.rect.width(), look.rect.height()) < TINY_ITEM_POINTS) {
+      if (const auto color = tiny_item_color(app, &inputs.textures, item))
+        painter.fill_rect(look.rect, color->at(alpha));
+      if (selected) paint_selection_outline(painter, look.rect, !item.locked);
+      return;
+    }
     const ItemPaint p{.item = item,
                       .rect = look.rect,
-                      .unmoved = item_screen_rect(item, view, canvas.min),
-                      .alpha = look.alpha * base,
+                      .unmoved = entry.rect,
+                      .alpha = alpha,
                       .angle = look.angle,
                       .lift = look.lift,
-                      .selected = app.editing.selection.contains(item.id),
+                      .selected = selected,
                       .editing = app.editing.text_edit && *app.editing.text_edit == item.id,
                       .zoom = view.zoom};
     const float caption = item.kind.is<Kind::Image>() ? paint_caption(painter, p) : 0.0f;
     if (!item.tags.empty() && (p.selected || (inputs.pointer && look.rect.contains(*inputs.pointer))))
       frame.tags.push_back({Rect{look.rect.min, look.rect.max + Vec2{0.0f, caption}}, index});
     if (item.locked || item.pinned) frame.badges.push_back({look.rect, item.locked, item.pinned.has_value()});
-    paint_item(app, painter, inputs.textures, p);
-  }
+    paint_item(app, painter, looks, p, note);
+  };
+  for (const auto* list : {&order.frames, &order.others, &order.pinned})
+    for (const PaintEntry& entry : *list)
+      paint_entry(entry);
   return frame;
+}
+
+void paint_decorations(App& app, Painter& painter, const Rect& canvas, const CanvasFrame& frame) {
+  const View& view = app.board.view;
+  const auto unmoved = [&](const Item& item) { return item_screen_rect(item, view, canvas.min); };
+  for (const Rect& group : frame.groups.rects)
+    paint_group_outline(painter, group);
+  for (const BadgeEntry& badge : frame.badges)
+    paint_badges(painter, badge.rect, badge.locked, badge.pinned);
+  for (const TagEntry& tags : frame.tags)
+    paint_tag_chips(painter, tags.rect, app.board.items[tags.item].tags);
+  for (const SnapGuide& guide : app.editing.snap_guides)
+    painter.line(board_to_screen(view, canvas.min, {guide.x0, guide.y0}),
+                 board_to_screen(view, canvas.min, {guide.x1, guide.y1}), kSnapGuide, 1.0f);
+  if (const auto* stroke = std::get_if<DragStroke>(&app.editing.drag)) {
+    Rect over = canvas;
+    if (stroke->target)
+      if (const Item* target = item_with_id(app.board.items, *stroke->target)) over = unmoved(*target);
+    preview_mark_shapes(painter, over, app.canvas_state.draw_shape, app.canvas_state.draw_color,
+                        stroke->points, view.zoom);
+  }
+  if (frame.drop_target)
+    if (const Item* slot = item_with_id(app.board.items, *frame.drop_target)) {
+      const auto* placeholder = slot->kind.get<Kind::Placeholder>();
+      paint_drop_hint(painter, unmoved(*slot), placeholder ? placeholder->label : std::string());
+    }
 }
 
 void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasInputs& inputs) {
@@ -396,30 +508,14 @@ void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasIn
     app.study.crop_session.reset();
 
   const CanvasFrame frame = paint_items(app, painter, canvas, inputs, now);
-
-  // Over all items: dashed group outlines, the badges (frame.badges), tag chips (frame.tags),
-  // snap guides, the preview of a stroke being drawn and the drop-to-fill hint.
-  for (const SnapGuide& guide : app.editing.snap_guides)
-    painter.line(board_to_screen(app.board.view, canvas.min, {guide.x0, guide.y0}),
-                 board_to_screen(app.board.view, canvas.min, {guide.x1, guide.y1}), kSnapGuide, 1.0f);
+  paint_decorations(app, painter, canvas, frame);
   apply_note_heights(app, frame.note_heights, now);
-  // Then perspective lines, the measure overlay, the tool hint, the colour readout, the box
-  // select or crop rectangle and the frame shown while files are dragged over the window.
+  // Then perspective lines, the measure overlay, the tool hint and the colour readout.
   const Vec2* box_start = nullptr;
   if (const auto* box = std::get_if<DragBoxSelect>(&app.editing.drag)) box_start = &box->start;
   if (const auto* crop = std::get_if<DragCrop>(&app.editing.drag)) box_start = &crop->start;
-  if (box_start && inputs.pointer) {
-    const Vec2 a = *box_start;
-    const Vec2 b = *inputs.pointer;
-    const Rect box{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
-    painter.fill_rect(box, PremulColor{11, 19, 31, 31});
-    painter.stroke_rect(box, ACCENT, 1.0f, StrokeAlign::Inside);
-  }
-  if (app.editing.files_over) {
-    const Rect inset{canvas.min + Vec2{6.0f, 6.0f}, canvas.max - Vec2{6.0f, 6.0f}};
-    painter.stroke_rect(inset, ACCENT, 3.0f, StrokeAlign::Inside, 8.0f);
-  }
-
+  if (box_start && inputs.pointer) paint_drag_box(painter, *box_start, *inputs.pointer);
+  if (app.editing.files_over) paint_drop_frame(painter, canvas);
   if (app.board.items.empty() && !app.store.load_error) {
     const std::string_view text = tr("Drop images or files here, paste with Ctrl+V, or press N for a note");
     const Vec2 size = painter.measure_text(FontFamily::Proportional, 22.0f, text);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/canvas/decorations.h"
 #include "app/canvas/motion.h"
 #include "app/pictures/pictures.h"
 #include "base/clock.h"
@@ -24,8 +25,9 @@ namespace qv {
 
 struct App;
 
-inline constexpr PremulColor ACCENT = PremulColor::opaque(90, 160, 255);
 inline constexpr Instant HINT_SECONDS = 3.0;
+// Items drawn with their longer side under this many points are one rect of their colour.
+inline constexpr float TINY_ITEM_POINTS = 2.0f;
 
 // What a frame gives painting besides the App.
 struct CanvasInputs {
@@ -63,10 +65,27 @@ TexturedQuad image_quad(std::uint64_t texture, const Rect& rect, const Item& ite
 // Where the whole picture lies when `shown` is the screen rect of the item's crop.
 Rect whole_picture_rect(const Item& item, const Rect& shown);
 
-void paint_selection_outline(Painter& painter, const Rect& rect, bool unlocked);
-
 // The soft shadow under a lifted picture.
 void paint_lift_shadow(Painter& painter, const Item& item, const Rect& rect, float lift);
+
+// The items to draw this frame in paint order, as the ordering pass found them: kept between
+// frames so a large board does not allocate its lists anew each frame.
+struct PaintEntry {
+  std::uint32_t index = 0;  // into the board's items
+  Rect rect;                // item_screen_rect
+  PremulColor tiny_color;   // for an item drawn as one rect: its colour (transparent: nothing)
+  bool tiny = false;
+};
+struct PaintOrder {
+  std::vector<PaintEntry> frames;
+  std::vector<PaintEntry> others;
+  std::vector<PaintEntry> pinned;
+  void clear() {
+    frames.clear();
+    others.clear();
+    pinned.clear();
+  }
+};
 
 // What the item loop collects for the steps after it.
 struct NoteHeight {
@@ -86,12 +105,18 @@ struct CanvasFrame {
   std::vector<NoteHeight> note_heights;
   std::vector<BadgeEntry> badges;
   std::vector<TagEntry> tags;
+  std::optional<std::uint64_t> drop_target;  // the empty slot a drop would fill
+  GroupRects groups;                         // of the selected members, unmoved
 };
 
 // The items in paint order, each with its look, caption and selection outline; what the later
 // steps need is collected on the way. Off-screen items cost a rect and a test.
 CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const CanvasInputs& inputs,
                         Instant now);
+
+// Over all items, in this order: group outlines, badges, tag chips, snap guides, the stroke
+// being drawn and the drop-to-fill hint.
+void paint_decorations(App& app, Painter& painter, const Rect& canvas, const CanvasFrame& frame);
 
 // Sets each listed note that is still on the board to its wanted height; stamps the change.
 void apply_note_heights(App& app, const std::vector<NoteHeight>& heights, Instant now);

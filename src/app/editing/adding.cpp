@@ -164,6 +164,8 @@ std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector
 }
 
 void App::add_image_slot(const Rect& canvas, Vec2 screen_point) {
+  // The edit under way ends first, while its own snapshot may still be the newest.
+  commit_text_edit();
   const Vec2 p = screen_to_board(board.view, canvas.min, screen_point);
   push_undo(*this);
   Item slot = new_item(board.next_id++);
@@ -211,6 +213,7 @@ void App::add_link_card(Vec2 canvas_min, Vec2 screen_point, std::string address,
 }
 
 void App::add_note(Vec2 canvas_min, Vec2 screen_point) {
+  commit_text_edit();  // as for a slot
   const Vec2 p = screen_to_board(board.view, canvas_min, screen_point);
   push_undo(*this);
   Item note = new_item(board.next_id++);

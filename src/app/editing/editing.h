@@ -14,10 +14,15 @@
 #include <vector>
 
 #include "app/editing/adding.h"
+#include "app/editing/adjust.h"
 #include "app/editing/commands.h"
 #include "app/editing/drops.h"
+#include "app/editing/keys.h"
 #include "app/editing/pointer.h"
+#include "app/editing/search.h"
 #include "app/editing/shortcuts.h"
+#include "app/editing/tags_window.h"
+#include "app/editing/text_edit.h"
 #include "app/editing/undo.h"
 #include "app/shell/frame_input.h"
 #include "base/clock.h"
@@ -61,6 +66,8 @@ struct LinkPrompt {
   Vec2 board_point;
 };
 
+// The adjust window while open: its pictures (fixed at opening), whether this opening has
+// pushed its undo step, and the values the sliders show.
 struct AdjustWindow {
   std::vector<std::uint64_t> items;
   bool undo_pushed = false;
@@ -80,9 +87,13 @@ struct Editing {
   std::unordered_set<std::uint64_t> selection;
   std::vector<std::vector<Item>> undo;
   std::vector<std::vector<Item>> redo;
+  std::uint64_t undo_serial = 0;  // raised by every push, undo and redo (withdraw_undo)
   DragState drag;
+  // The text edit under way: the item, a copy from before (none for a new item) and the serial
+  // of the snapshot that belongs to it (none until its first change; a new item's creator's).
   std::optional<std::uint64_t> text_edit;
   std::optional<Item> edit_before;
+  std::optional<std::uint64_t> edit_snapshot;
   std::optional<std::pair<std::optional<std::uint64_t>, Vec2>> context_menu;
   std::optional<LinkPrompt> link_prompt;
   std::optional<std::string> search;
@@ -110,6 +121,10 @@ struct InputContext {
   bool text_focus = false;          // a text field holds the keyboard
   bool pointer_over_panel = false;  // a floating panel or window lies under the pointer
 };
+
+// A field is to take the keyboard focus (the note or caption editor, the search bar, the tags
+// field): the board's keys stop there, the rest are typed into it.
+bool focus_requested(const Editing& editing);
 
 // Z held without Alt or Ctrl: the magnifier shows and the wheel zooms it.
 bool magnifier_held(const FrameInput& input);

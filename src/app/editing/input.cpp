@@ -9,6 +9,7 @@
 #include "app/editing/keys.h"
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
+#include "base/jobs.h"
 #include "i18n/i18n.h"
 #include "storage/archive.h"
 #include "storage/files.h"
@@ -22,6 +23,10 @@ bool magnifier_held(const FrameInput& input) {
   return input.key_held(keys::letter('z')) && !input.mods.alt && !input.mods.ctrl;
 }
 
+bool focus_requested(const Editing& editing) {
+  return editing.editor_focus_request || editing.search_focus || editing.tags_focus;
+}
+
 bool space_held(const FrameInput& input) {
   return input.key_held(keys::Space);
 }
@@ -31,13 +36,17 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
   const Vec2 command_point = pointer_in_canvas ? input.pointer : canvas.center();
 
   if (!input.dropped_files.empty()) route_dropped_files(input.dropped_files, canvas, command_point);
+  if (!input.dropped_texts.empty()) add_dropped_addresses(*this, canvas, command_point, input.dropped_texts);
 
   if (!context.text_focus) {
-    for (const KeyEvent& key : input.keys)
+    for (const KeyEvent& key : input.keys) {
+      // A key that opened a field ends the board's keys of the frame.
+      if (focus_requested(editing)) break;
       if (key.down) handle_key(key, input, canvas, command_point);
+    }
   }
 
-  if (!context.text_focus && magnifier_held(input)) {
+  if (!context.text_focus && !focus_requested(editing) && magnifier_held(input)) {
     if (input.scroll.y != 0.0f)
       study.loupe_zoom = std::clamp(study.loupe_zoom * std::exp(input.scroll.y * 0.004f), 2.0f, 8.0f);
   } else if (pointer_in_canvas && !context.pointer_over_panel &&
@@ -102,9 +111,16 @@ void App::route_dropped_files(const std::vector<fs::path>& dropped, const Rect& 
 }
 
 void App::open_pdf(const fs::path& pdf, const Rect& canvas, Vec2 screen_point) {
-  // Pages are not read here yet: the PDF comes onto the board as a card.
-  (void)canvas;
-  add_cards(canvas.min, screen_point, file_kinds({pdf}));
+  const Vec2 point = screen_to_board(board.view, canvas.min, screen_point);
+  ++sources.pdfs_running;
+  show_hint(std::string(tr("Opening the PDF…")));
+  start_job(
+      cpu_pool(), pdf_tx,
+      [pdf, generation = generation, point] { return import_pdf_pages(pdf, generation, point); },
+      [pdf, generation = generation, point](std::string error) {
+        return PdfImport{generation, pdf, point, {}, 0, std::move(error)};
+      },
+      [repaint = repainter] { repaint->request_repaint(); });
 }
 
 }  // namespace qv

@@ -207,7 +207,7 @@ void start_move(App& app, std::uint64_t hit, bool toggle) {
 void advance_move(App& app, DragMove& move, const Rect& canvas, Vec2 d, bool snapping) {
   if (d == Vec2{}) return;
   if (move.before) {
-    push_snapshot(app.editing.undo, app.editing.redo, std::move(*move.before));
+    push_undo_snapshot(app, std::move(*move.before));
     move.before.reset();
   }
   move_items(move, app.board.items, app.editing.selection, app.board.view, canvas, d, snapping,

@@ -9,6 +9,7 @@
 
 #include "app/canvas/canvas.h"
 #include "app/editing/moving.h"
+#include "app/editing/text_edit.h"
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
 
@@ -121,12 +122,24 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
     }
   }
 
-  // 3. It stops the camera, and starts a drag unless one runs.
+  // 3. It ends a text edit (whose snapshot must still be the newest when it does), stops the
+  // camera, and starts a drag unless one runs.
   if (reached) {
+    commit_text_edit();
     stop_camera_motion(*this);
-    d = {};  // the press frame's movement belongs to no drag
+    d = {};  // the movement before the press belongs to no drag
     if (std::holds_alternative<DragNone>(editing.drag)) {
       const Vec2 at = press->pos;
+      // A slow frame brings the press with the motions after it, and they are the new drag's:
+      // up to the release when that came too, else to where the pointer is now.
+      const auto release = std::find_if(press + 1, input.buttons.end(), [&](const ButtonEvent& b) {
+        return !b.down && b.button == press->button;
+      });
+      if (release != input.buttons.end()) {
+        d = release->pos - at;
+      } else if (pointer) {
+        d = *pointer - at;
+      }
       std::optional<std::uint64_t> handle, hit;
       if (press->button != PRIMARY || space_held(input)) {
         editing.drag = DragPan{};
@@ -161,7 +174,7 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
                    if (!resize.moved) {
                      if (d == Vec2{}) return;
                      resize.moved = true;
-                     if (resize.before) push_snapshot(editing.undo, editing.redo, std::move(*resize.before));
+                     if (resize.before) push_undo_snapshot(*this, std::move(*resize.before));
                      resize.before.reset();
                    }
                    const auto item = find_in(board.items, resize.item);

@@ -60,7 +60,5 @@ bool tool_press(App& app, Vec2 canvas_origin, Vec2 point);
 void open_link_prompt(App& app, Vec2 canvas_origin, Vec2 screen_point);
 // A double-click on a file or link card.
 void open_item(App& app, std::uint64_t id);
-// A double-click on any other item: edits its text, title, label or caption.
-void start_text_edit(App& app, std::uint64_t id);
 
 }  // namespace qv

@@ -1,5 +1,5 @@
 // Minimal forms of what the pointer hands to other areas: the radial menu, the colour picker,
-// the measure and perspective tools, the link prompt, opening a card and the text editor.
+// the measure and perspective tools, the link prompt, and opening a card.
 // Each area's own file replaces its entry here.
 
 #include "app/canvas/canvas.h"
@@ -28,15 +28,6 @@ void open_link_prompt(App& app, Vec2 canvas_origin, Vec2 screen_point) {
 
 void open_item(App& app, std::uint64_t id) {
   if (const auto item = find_item(app.board.items, id)) open_video_card(app, *item);
-}
-
-void start_text_edit(App& app, std::uint64_t id) {
-  const auto item = find_item(app.board.items, id);
-  if (!item || item->kind.is<Kind::Palette>() || item->kind.is<Kind::Drawing>()) return;
-  app.commit_text_edit();
-  app.editing.text_edit = id;
-  app.editing.edit_before = *item;
-  app.editing.editor_focus_request = true;
 }
 
 }  // namespace qv

@@ -338,8 +338,10 @@ void open_tags_window(App& app) {
     hint(app, "Select something to tag");
     return;
   }
-  // Until the tags window is built, tags_open would keep the board's input off for good.
-  hint(app, "The tags window isn't in this version yet");
+  app.commit_text_edit();
+  app.editing.tags_open = true;
+  app.editing.tags_focus = true;
+  app.editing.tags_input.clear();
 }
 
 void open_export_window(App& app) {
@@ -547,6 +549,9 @@ void App::handle_key(const KeyEvent& key, const FrameInput& input, const Rect& c
     case OpenTags:
       open_tags_window(*this);
       break;
+    case OpenAdjust:
+      open_adjust_window(*this);
+      break;
     case AlwaysOnTop:
       toggle_always_on_top(*this);
       break;
@@ -576,9 +581,9 @@ void App::handle_key(const KeyEvent& key, const FrameInput& input, const Rect& c
     // The input frame makes the paste request from Ctrl+V itself.
     case PasteRequest:
     // These wait for their commands: the radial menu; align_selection and space_evenly;
-    // toggle_crop_mode and reset_crop; open_adjust_window; cycle_color_blind and
-    // cycle_board_values; turn_spiral and cycle_guide; toggle_drawing_mode; sort_selection;
-    // start_palette_extraction; cycle_study_view.
+    // toggle_crop_mode and reset_crop; cycle_color_blind and cycle_board_values; turn_spiral
+    // and cycle_guide; toggle_drawing_mode; sort_selection; start_palette_extraction;
+    // cycle_study_view.
     case RadialMenu:
     case AlignLeft:
     case AlignRight:
@@ -590,7 +595,6 @@ void App::handle_key(const KeyEvent& key, const FrameInput& input, const Rect& c
     case SpaceDown:
     case ToggleCrop:
     case ResetCrop:
-    case OpenAdjust:
     case ColorBlindCheck:
     case BoardValues:
     case TurnSpiral:

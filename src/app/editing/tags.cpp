@@ -5,7 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 namespace qv {
 
@@ -44,14 +44,18 @@ void remove_string(std::vector<std::string>& list, std::string_view text) {
 }
 
 std::vector<TagCount> count_tags(const std::vector<Item>& items) {
-  // std::string's ordering compares as unsigned bytes, which is the byte order asked for.
-  std::map<std::string, std::size_t> counts;
+  std::unordered_map<std::string_view, std::size_t> counts;
   for (const Item& item : items)
     for (const std::string& tag : item.tags)
       ++counts[tag];
-  std::vector<TagCount> sorted(counts.begin(), counts.end());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const TagCount& a, const TagCount& b) { return a.second > b.second; });
+  std::vector<TagCount> sorted;
+  sorted.reserve(counts.size());
+  for (const auto& [tag, count] : counts)
+    sorted.emplace_back(std::string(tag), count);
+  // std::string's ordering compares as unsigned bytes, which is the byte order asked for.
+  std::sort(sorted.begin(), sorted.end(), [](const TagCount& a, const TagCount& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
   return sorted;
 }
 

@@ -22,13 +22,25 @@ void push_snapshot(std::vector<Snapshot>& undo, std::vector<Snapshot>& redo, Sna
   redo.clear();
 }
 
+void push_undo_snapshot(App& app, Snapshot snapshot) {
+  push_snapshot(app.editing.undo, app.editing.redo, std::move(snapshot));
+  ++app.editing.undo_serial;
+}
+
 void push_undo(App& app) {
-  push_snapshot(app.editing.undo, app.editing.redo, app.board.items);
+  push_undo_snapshot(app, app.board.items);
 }
 
 bool push_undo_if_changed(App& app, Snapshot before) {
   if (same_items(before, app.board.items)) return false;
-  push_snapshot(app.editing.undo, app.editing.redo, std::move(before));
+  push_undo_snapshot(app, std::move(before));
+  return true;
+}
+
+bool withdraw_undo(App& app, std::uint64_t serial) {
+  if (app.editing.undo_serial != serial || app.editing.undo.empty()) return false;
+  app.editing.undo.pop_back();
+  ++app.editing.undo_serial;
   return true;
 }
 
@@ -41,6 +53,7 @@ bool step(App& app, std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
   from.pop_back();
   std::swap(taken, app.board.items);
   to.push_back(std::move(taken));
+  ++app.editing.undo_serial;
   prune_selection(app);
   return true;
 }

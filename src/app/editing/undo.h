@@ -40,6 +40,13 @@ void push_snapshot(std::vector<Snapshot>& undo, std::vector<Snapshot>& redo, Sna
 
 // A snapshot of the current items, before a change.
 void push_undo(App& app);
+// Pushes a snapshot made elsewhere (the items at a drag's press, say).
+void push_undo_snapshot(App& app, Snapshot snapshot);
+
+// Every push, undo and redo raises `editing.undo_serial`: read right after a push, it names
+// that snapshot while it is still the newest. Pops the newest snapshot only when `serial`
+// still names it; false (and nothing changes) when another was pushed or taken since.
+bool withdraw_undo(App& app, std::uint64_t serial);
 
 // For an action that may turn out to change nothing: `before` is the item list taken before
 // it (a copy of app.board.items). It is pushed, emptying `redo`, only when the items now

@@ -65,6 +65,8 @@ struct Pictures {
   std::map<std::filesystem::path, TextureState> thumbnails;
   std::unordered_map<std::string, Pixels> pixels;
   std::unordered_map<std::uint64_t, std::string> last_shown_keys;
+  // By file, the mean colour of its small variant, for items too small to show a picture.
+  std::unordered_map<std::string, Color> average_colors;
   AnimState anim;
   std::shared_ptr<TextureUploader> uploader;
   std::uint64_t frame_number = 0;

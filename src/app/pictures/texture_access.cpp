@@ -44,4 +44,14 @@ std::optional<TextureView> AppTextures::animated_frame(const std::string& file) 
   return view_of(frame);
 }
 
+bool AppTextures::has_average_colors() {
+  return !app_.pictures.average_colors.empty();
+}
+
+std::optional<Color> AppTextures::average_color(const std::string& file) {
+  const auto& colors = app_.pictures.average_colors;
+  const auto found = colors.find(file);
+  return found == colors.end() ? std::nullopt : std::optional<Color>(found->second);
+}
+
 }  // namespace qv

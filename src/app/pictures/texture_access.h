@@ -39,6 +39,10 @@ class TextureSource {
   // The frame to show now of an animated picture; none for a still picture or while its frames
   // are not decoded.
   virtual std::optional<TextureView> animated_frame(const std::string& file) = 0;
+  // The mean colour of the picture's small variant once one has loaded; starts nothing.
+  virtual std::optional<Color> average_color(const std::string& file) = 0;
+  // Whether any picture has one yet: a large board of pictures still loading asks no further.
+  virtual bool has_average_colors() = 0;
 };
 
 // The App's texture cache and animated pictures as a TextureSource.
@@ -50,6 +54,8 @@ class AppTextures final : public TextureSource {
   std::string key_for(const std::string& file, const Filter& filter, Vec2 drawn_size) override;
   std::optional<TextureView> ready(const std::string& key) override;
   std::optional<TextureView> animated_frame(const std::string& file) override;
+  std::optional<Color> average_color(const std::string& file) override;
+  bool has_average_colors() override;
 
  private:
   App& app_;

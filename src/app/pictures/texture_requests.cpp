@@ -64,6 +64,9 @@ void App::take_texture_results() {
       if (inserted || decoded.picking->pixel_count() >= kept->second.pixel_count())
         kept->second = std::move(*decoded.picking);
     }
+    if (result.key.ends_with(SMALL_TEXTURE_SUFFIX))
+      if (const auto average = average_color(decoded.picture))
+        pictures.average_colors[result.file] = *average;
     Texture texture = upload_texture(pictures.uploader, decoded.picture, true, result.key);
     if (texture) {
       pictures.textures.set(result.key, std::move(texture));

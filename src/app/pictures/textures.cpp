@@ -61,19 +61,35 @@ void TextureCache::set(const std::string& key, TextureState state) {
   auto [it, inserted] = entries_.try_emplace(key);
   if (!inserted) bytes_ -= state_bytes(it->second.state);
   bytes_ += state_bytes(state);
-  it->second.state = std::move(state);  // a replaced texture is released here
+  drop(std::move(it->second.state));
+  it->second.state = std::move(state);
 }
 
 void TextureCache::erase(const std::string& key) {
   const auto found = entries_.find(key);
   if (found == entries_.end()) return;
   bytes_ -= state_bytes(found->second.state);
+  drop(std::move(found->second.state));
   entries_.erase(found);
 }
 
 void TextureCache::clear() {
+  for (auto& [key, entry] : entries_)
+    drop(std::move(entry.state));
   entries_.clear();
   bytes_ = 0;
+}
+
+void TextureCache::hold_until_next_frame(Texture texture) {
+  if (texture) dropped_.push_back(std::move(texture));
+}
+
+void TextureCache::release_dropped() {
+  dropped_.clear();
+}
+
+void TextureCache::drop(TextureState state) {
+  if (Texture* texture = std::get_if<Texture>(&state)) hold_until_next_frame(std::move(*texture));
 }
 
 void TextureCache::touch(const std::string& key, std::uint64_t frame) {
@@ -122,6 +138,25 @@ void stale_adjust_keys(TextureCache& textures, const std::vector<std::string>& f
   });
   for (const std::string& key : gone)
     textures.erase(key);
+}
+
+std::optional<Color> average_color(const Picture& picture) {
+  if (picture.empty() || !picture.well_formed()) return std::nullopt;
+  const std::uint32_t step_x = std::max<std::uint32_t>(1, picture.width / 64);
+  const std::uint32_t step_y = std::max<std::uint32_t>(1, picture.height / 64);
+  std::uint64_t sum[4] = {0, 0, 0, 0};
+  for (std::uint32_t y = step_y / 2; y < picture.height; y += step_y)
+    for (std::uint32_t x = step_x / 2; x < picture.width; x += step_x) {
+      const std::uint8_t* p = &picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+      for (int c = 0; c < 3; ++c)
+        sum[c] += static_cast<std::uint64_t>(p[c]) * p[3];
+      sum[3] += p[3];
+    }
+  if (sum[3] == 0) return std::nullopt;
+  Color color;
+  for (std::size_t c = 0; c < 3; ++c)
+    color[c] = static_cast<std::uint8_t>((sum[c] + sum[3] / 2) / sum[3]);
+  return color;
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "app/pictures/texture_decode.h"
 #include "codec/picture.h"
 #include "filters/filters.h"
+#include "storage/kind.h"
 
 namespace qv {
 
@@ -74,7 +76,9 @@ TextureSize texture_size_for(float longer_side_points);
 std::string texture_key(std::string_view file, const Filter& filter, TextureSize size);
 
 // The board's textures by key, with what they take and when each was last drawn, so that the
-// least recently drawn can go when the total passes the budget.
+// least recently drawn can go when the total passes the budget. A texture that leaves the cache
+// may still be drawn by the frame on its way to the screen: it is released at the next
+// release_dropped(), which the frame loop calls when a new frame begins.
 class TextureCache {
  public:
   const TextureState* find(const std::string& key) const;
@@ -86,6 +90,10 @@ class TextureCache {
   // Releases textures not drawn in `frame`, least recently drawn first, until the total is
   // within `budget`. Gives the number released.
   std::size_t trim(std::size_t budget, std::uint64_t frame);
+  // Keeps a texture that left elsewhere (an animation's frame) alive until release_dropped().
+  void hold_until_next_frame(Texture texture);
+  void release_dropped();
+  std::size_t dropped() const { return dropped_.size(); }
 
   std::size_t size() const { return entries_.size(); }
   std::size_t bytes() const { return bytes_; }
@@ -95,8 +103,11 @@ class TextureCache {
     TextureState state;
     std::uint64_t last_drawn = 0;
   };
+  void drop(TextureState state);
+
   std::unordered_map<std::string, Entry> entries_;
   std::size_t bytes_ = 0;
+  std::vector<Texture> dropped_;
 
  public:
   // Iteration for readers; the values are the states.
@@ -106,6 +117,10 @@ class TextureCache {
       f(key, entry.state);
   }
 };
+
+// The mean colour of a picture's opaque parts, weighted by alpha, from at most about 4,096
+// pixels spread evenly over it; none for a fully transparent or empty picture.
+std::optional<Color> average_color(const Picture& picture);
 
 // The lower of 2 GiB and a quarter of the physical memory.
 std::size_t texture_budget();

@@ -13,6 +13,7 @@
 #include "i18n/i18n.h"
 #include "ui/imgui_painter.h"
 #include "ui/layers.h"
+#include "ui/text_field.h"
 
 namespace qv {
 
@@ -62,7 +63,25 @@ void App::show_hint(std::string text) {
   canvas_state.hint = Hint{std::move(text), clock.now()};
 }
 
+namespace {
+
+// The search's test as painting calls it: the words of the query are split once per query.
+bool painted_item_matches(const Item& item, std::string_view query) {
+  thread_local std::string last_query;
+  thread_local SearchWords words;
+  if (query != last_query) {
+    last_query = query;
+    words = search_words(query);
+  }
+  return item_matches(item, words);
+}
+
+}  // namespace
+
 void App::update(const FrameInput& input) {
+  // The last frame is on the screen by now: the textures it dropped can go.
+  pictures.textures.release_dropped();
+  text_fields_new_frame(input.text);
   ++pictures.frame_number;
   editing.files_over = input.files_over;
   const Rect canvas{{0.0f, 0.0f}, input.window_size};
@@ -71,7 +90,8 @@ void App::update(const FrameInput& input) {
   cursor = Cursor::Arrow;
   const bool modal = export_state.export_open || windows.boards_open;
   InputContext context;
-  context.text_focus = ImGui::GetIO().WantTextInput;
+  // The toolkit's WantTextInput lags behind: a first key would act as a shortcut.
+  context.text_focus = text_field_had_keys() || focus_requested(editing);
   context.pointer_over_panel = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
   if (!study.focus && !modal && !editing.tags_open && !editing.adjust_window) {
     // The board is drawn beneath all windows: every window shown counts as a panel over it.
@@ -85,16 +105,16 @@ void App::update(const FrameInput& input) {
     // The board is drawn beneath every window and panel of the frame.
     ImGuiPainter painter(*ImGui::GetBackgroundDrawList());
     AppTextures texture_source(*this);
-    paint_canvas(*this, painter, canvas,
-                 CanvasInputs{texture_source,
-                              input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt});
+    paint_canvas(
+        *this, painter, canvas,
+        CanvasInputs{texture_source, input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt,
+                     painted_item_matches});
   }
-  if (study.focus) {
+  if (study.focus)
     show_focus_view(*this, input, canvas);
-  } else {
+  else
     show_overlays(*this, input, canvas);
-    show_unreadable_notice(*this, canvas);
-  }
+  adjust_window_step(*this, input);
   if (windows.boards_open) show_boards_window(*this, input);
   poll_results(canvas);
   watch_tick();

@@ -19,6 +19,7 @@
 #include "app/shell/frame_input.h"
 #include "app/shell/host.h"
 #include "app/shell/startup.h"
+#include "app/shell/update_dialog.h"
 #include "app/shell/updates.h"
 #include "app/shell/web_pages.h"
 #include "app/sources/sources.h"
@@ -171,6 +172,8 @@ struct App : HostedApp {
   // Puts the items back as they were at the end of `day` (one undo step) and saves.
   void restore_backup_day(const std::string& day);
   void pick_watch_folder();
+  // "Watch": the folder typed into the field, which is emptied.
+  void watch_typed_folder();
   void add_skipped_watched_pictures();
   void stop_watching();
 

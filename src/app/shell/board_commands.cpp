@@ -50,9 +50,16 @@ bool App::switch_board(std::filesystem::path folder) {
   pictures.textures.clear();
   pictures.pixels.clear();
   pictures.last_shown_keys.clear();
+  // The frame under way may still draw the old board's animation frames.
+  for (auto& [file, entry] : pictures.anim.entries)
+    if (auto* ready = std::get_if<AnimReady>(&entry))
+      for (Texture& frame : ready->frame_textures)
+        pictures.textures.hold_until_next_frame(std::move(frame));
+  pictures.average_colors.clear();
   pictures.anim.entries.clear();
   editing.selection.clear();
   editing.undo.clear();
+  ++editing.undo_serial;
   editing.redo.clear();
   editing.drag = DragNone{};
   canvas_state.draw_mode = false;
@@ -62,7 +69,7 @@ bool App::switch_board(std::filesystem::path folder) {
   sources.similar.reset();
   canvas_state.motion = MotionState{};
   study.focus.reset();
-  sources.watch_candidates.clear();
+  sources.watch_pending.clear();
   sources.watch_error.reset();
   dirty_since.reset();
   close_refused = false;

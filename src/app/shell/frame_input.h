@@ -54,6 +54,8 @@ struct FrameInput {
   KeyMods mods;
   std::string text;  // typed text, UTF-8
   std::vector<std::filesystem::path> dropped_files;
+  // Dropped text, one line each: plain text, and the web addresses of a dropped address list.
+  std::vector<std::string> dropped_texts;
   // Files are being dragged over the window, here. Known on X11 only.
   std::optional<Vec2> files_over;
   bool copy = false;             // Ctrl+C / Ctrl+Insert
@@ -68,5 +70,12 @@ struct FrameInput {
     return false;
   }
 };
+
+// Any Escape press (SDLK_ESCAPE) among the frame's key events, repeats included.
+inline bool escape_pressed(const FrameInput& input) {
+  for (const KeyEvent& key : input.keys)
+    if (key.down && key.key == 0x1B) return true;
+  return false;
+}
 
 }  // namespace qv

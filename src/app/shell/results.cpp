@@ -11,8 +11,7 @@
 #include "app/canvas/canvas.h"
 #include "app/editing/editing.h"
 #include "app/shell/app.h"
-#include "base/address.h"
-#include "base/jobs.h"
+#include "app/sources/web_material.h"
 #include "codec/codec.h"
 #include "i18n/i18n.h"
 #include "storage/files.h"
@@ -31,53 +30,10 @@ std::vector<fs::path> list_incoming_frames(const fs::path& folder) {
   return frames;
 }
 
-std::vector<std::pair<std::uint64_t, std::string>> links_needing_preview(
-    const std::vector<Item>& items, const std::set<std::pair<std::uint64_t, std::uint64_t>>& requested,
-    std::uint64_t generation) {
-  std::vector<std::pair<std::uint64_t, std::string>> links;
-  for (const Item& item : items) {
-    const auto* link = item.kind.get<Kind::Link>();
-    if (link && item.file.empty() && !requested.contains({generation, item.id}))
-      links.emplace_back(item.id, link->url);
-  }
-  return links;
-}
-
 namespace {
-
-// The page of a link is read by the web client, which this build does not have yet: a link
-// card keeps its address as its title until then.
-LinkPreview fetch_link_preview(const std::string&) {
-  return {};
-}
 
 void decrement(std::uint64_t& counter) {
   if (counter > 0) --counter;
-}
-
-}  // namespace
-
-namespace {
-
-void take_download_result(App& app, const Rect& canvas, Vec2 screen_point, const std::string& address,
-                          PictureDownload download) {
-  switch (download.outcome) {
-    case PictureDownload::Outcome::Picture: {
-      std::vector<IncomingFile> files;
-      files.push_back(IncomingFile{std::move(download.bytes), std::nullopt});
-      app.add_files_at(canvas, screen_point, std::move(files));
-      break;
-    }
-    case PictureDownload::Outcome::NoPicture:
-      app.add_link_card(canvas.min, screen_point, address,
-                        download.title.empty() ? std::nullopt : std::optional<std::string>(download.title));
-      break;
-    case PictureDownload::Outcome::Failed:
-      // The address may carry a password or a token: neither goes to the terminal.
-      std::fprintf(stderr, "quiverlen: %s: %s\n", redact_address(address).c_str(), download.error.c_str());
-      app.show_hint(trf("Couldn't get that picture: {}", download.error));
-      break;
-  }
 }
 
 void take_snip_result(App& app, const Rect& canvas, SnipResult snip) {
@@ -179,44 +135,6 @@ void take_pdf_result(App& app, const Rect& canvas, PdfImport pdf) {
   }
 }
 
-void start_link_previews(App& app) {
-  for (auto& [id, address] :
-       links_needing_preview(app.board.items, app.sources.previews_requested, app.generation)) {
-    app.sources.previews_requested.insert({app.generation, id});
-    start_job(
-        network_pool(), app.preview_tx,
-        [address = std::move(address), id = id, generation = app.generation] {
-          return PreviewMessage{generation, id, fetch_link_preview(address)};
-        },
-        [id = id, generation = app.generation](const std::string&) {
-          return PreviewMessage{generation, id, {}};
-        });
-  }
-}
-
-void take_link_preview(App& app, std::uint64_t id, LinkPreview preview) {
-  std::optional<std::string> stored;
-  if (preview.thumbnail) {
-    auto written = store_picture(app.store.path, *preview.thumbnail, "jpg");
-    if (written) stored = std::move(*written);
-  }
-  const auto item =
-      std::find_if(app.board.items.begin(), app.board.items.end(), [&](const Item& i) { return i.id == id; });
-  if (item == app.board.items.end()) return;
-  auto* link = item->kind.get<Kind::Link>();
-  if (!link) return;
-  bool changed = false;
-  if (link->title.empty() && !preview.title.empty()) {
-    link->title = std::move(preview.title);
-    changed = true;
-  }
-  if (item->file.empty() && stored) {
-    item->file = std::move(*stored);
-    changed = true;
-  }
-  if (changed) stamp_change(app);
-}
-
 // `step_taken`: the frame's one undo step for palettes is already pushed.
 void take_palette_result(App& app, PaletteResult result, bool& step_taken) {
   if (auto* error = std::get_if<std::string>(&result.result)) {
@@ -256,14 +174,7 @@ void App::poll_results(const Rect& canvas) {
   while (auto thumbnail = thumb_rx.try_recv())
     take_thumbnail_result(std::move(*thumbnail));
 
-  if (sources.downloads_running > 0) repainter->request_repaint_after(0.1);
-  while (auto message = download_rx.try_recv()) {
-    decrement(sources.downloads_running);
-    auto& [address, message_generation, point, download] = *message;
-    if (message_generation != generation) continue;
-    take_download_result(*this, canvas, board_to_screen(board.view, canvas.min, point), address,
-                         std::move(download));
-  }
+  take_picture_downloads(*this, canvas);
 
   if (sources.snip_running) repainter->request_repaint_after(0.25);
   while (auto snip = snip_rx.try_recv()) {
@@ -288,10 +199,7 @@ void App::poll_results(const Rect& canvas) {
   }
 
   start_link_previews(*this);
-  while (auto message = preview_rx.try_recv()) {
-    auto& [message_generation, id, preview] = *message;
-    if (message_generation == generation) take_link_preview(*this, id, std::move(preview));
-  }
+  take_link_previews(*this);
 
   if (!updates.auto_checked) {
     updates.auto_checked = true;  // once per process: a board switch does not check again

@@ -3,12 +3,17 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "app/shell/app.h"
 #include "app/shell/web_pages.h"
+#include "base/address.h"
 #include "base/jobs.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "i18n/i18n.h"
+#include "web/http.h"
 
 namespace qv {
 
@@ -47,23 +52,51 @@ bool is_newer_version(std::string_view a, std::string_view b) {
 
 namespace {
 
-// The manifest is fetched by the web client, which this build does not have yet.
-Result<Latest> fetch_latest() {
-  return Error{"checking for updates is not part of this build yet"};
+// The manifest's texts reach the screen and the version comparison: no controls, no bidi
+// overrides, and a version short enough for one line.
+void make_visible(Latest& latest) {
+  latest.version = visible_text(latest.version, VERSION_CHARS);
+  for (auto* notes : {&latest.notes, &latest.notes_es, &latest.notes_ca}) {
+    for (std::string& note : *notes)
+      note = visible_text(note, std::string::npos);
+  }
 }
 
 }  // namespace
+
+std::string update_manifest_address() {
+  if (const char* value = std::getenv("QUIVERLEN_UPDATE_URL")) {
+    if (lossy_utf8(value) == value) return value;
+  }
+  return "https://" + std::string(SITE_HOST) + "/quiverlen/latest.json";
+}
+
+Result<Latest> fetch_latest(std::string_view address) {
+  const bool loopback = is_loopback_http_address(address);
+  if (!loopback && !is_https_address(address)) return Error{"the update address must start with https://"};
+  HttpOptions options;
+  options.protocols = loopback ? "http,https" : "https";
+  options.redirect_protocols = "https";
+  HttpAgent agent = http_agent(options);
+  auto fetched = http_get(agent, address, MANIFEST_CAP);
+  if (!fetched) return fetched.error();
+  auto latest = Latest::deserialize(fetched->body);
+  if (!latest) return Error{"unexpected answer: " + latest.error().text};
+  make_visible(*latest);
+  return latest;
+}
 
 void App::start_update_check(bool manual) {
   if (updates.checking) return;
   updates.checking = true;
   if (manual) updates.status = std::string(tr("Checking…"));
+  init_web_client();
   start_job(
       network_pool(), updates.tx,
-      [manual] {
+      [manual, address = update_manifest_address()] {
         UpdateMsg::Checked checked;
         checked.manual = manual;
-        auto latest = fetch_latest();
+        auto latest = fetch_latest(address);
         if (latest) {
           checked.result = std::move(*latest);
         } else {

@@ -11,6 +11,10 @@ std::string download_page_address() {
   return "https://" + std::string(SITE_HOST) + "/quiverlen/#install";
 }
 
+std::string release_notes_page_address() {
+  return "https://" + std::string(SITE_HOST) + "/quiverlen/#releases";
+}
+
 std::string feedback_address(std::string_view form) {
   std::string address(NEW_ISSUE_ADDRESS);
   address += "?template=";

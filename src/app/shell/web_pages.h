@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/shell/updates.h"
 #include "storage/signature.h"
 
 namespace qv {
@@ -16,6 +17,8 @@ inline constexpr std::string_view SYSTEM_NAME = "Linux";
 
 // https://<site host>/quiverlen/#install
 std::string download_page_address();
+// https://<site host>/quiverlen/#releases, what "What's new" opens
+std::string release_notes_page_address();
 
 // The new-issue address for a form file ("problem.yml", "idea.yml") with the version and the
 // system filled in.
@@ -29,10 +32,10 @@ std::string update_check_tip();
 // address, else the built-in download page.
 std::string update_page_address(const Latest& latest);
 
-// Whether the update dialog may download and start an installer. Never on Linux: the
-// download page opens instead, whatever the manifest offers.
-constexpr bool can_install_update(const Latest&) {
-  return false;
+// Whether the update dialog may download and start an installer: an installed copy and a
+// manifest naming one. Never on Linux, so the page opens whatever the manifest offers.
+constexpr bool can_install_update(const Latest& latest) {
+  return is_installed_copy() && latest.windows_installer.has_value();
 }
 
 }  // namespace qv

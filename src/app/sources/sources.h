@@ -3,9 +3,11 @@
 // The sources room: where material comes from besides drops and the clipboard: the watched
 // folder, similar pictures, downloads, PDFs, link previews and screen snips.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,12 +17,15 @@
 #include <variant>
 #include <vector>
 
+#include "app/sources/pdfs.h"
 #include "app/sources/snip.h"
 #include "app/sources/video_cards.h"
 #include "app/sources/watch.h"
+#include "app/sources/web_material.h"
 #include "base/clock.h"
 #include "base/result.h"
 #include "base/vec2.h"
+#include "web/previews.h"
 
 namespace qv {
 
@@ -35,13 +40,6 @@ struct SimilarScan {
   std::string color_name;
 };
 
-struct PictureDownload {
-  enum class Outcome { Picture, NoPicture, Failed } outcome = Outcome::Failed;
-  std::string bytes;  // the picture
-  std::string title;  // the page title when no picture was found
-  std::string error;
-};
-
 struct PdfImport {
   std::uint64_t generation = 0;
   std::filesystem::path pdf;
@@ -49,11 +47,6 @@ struct PdfImport {
   std::vector<std::string> pages;  // JPEG bytes of each page
   std::size_t page_count = 0;
   std::optional<std::string> reason;  // why no page could be shown
-};
-
-struct LinkPreview {
-  std::string title;
-  std::optional<std::string> thumbnail;  // picture bytes
 };
 
 struct SnipResult {
@@ -80,9 +73,13 @@ struct Sources {
   std::optional<SimilarState> similar;
   bool snip_running = false;
   std::uint64_t pdfs_running = 0;
-  std::uint64_t downloads_running = 0;
+  std::uint64_t downloads_pending = 0;
   std::set<std::pair<std::uint64_t, std::uint64_t>> previews_requested;
-  std::unordered_map<std::string, WatchCandidate> watch_candidates;
+  // The open board's generation as preview jobs read it: a queued preview of a board no
+  // longer open answers without fetching.
+  std::shared_ptr<std::atomic<std::uint64_t>> live_generation =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::unordered_map<std::string, WatchCandidate> watch_pending;
   std::optional<std::string> watch_error;
   Instant last_watch_scan = 0.0;
   Instant last_frames_scan = 0.0;

@@ -12,6 +12,7 @@
 #include "codec/codec.h"
 #include "i18n/i18n.h"
 #include "storage/files.h"
+#include "storage/json.h"
 #include "storage/user_files.h"
 
 namespace qv {
@@ -30,7 +31,8 @@ bool has_watched_extension(const std::string& name) {
 
 }  // namespace
 
-std::variant<std::vector<FolderEntry>, std::string> list_pictures(const fs::path& folder) {
+std::variant<std::vector<FolderEntry>, std::string> list_pictures(const fs::path& folder,
+                                                                  const NameSet* known) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return ec.message();
@@ -39,6 +41,7 @@ std::variant<std::vector<FolderEntry>, std::string> list_pictures(const fs::path
     if (ec) break;
     const std::string name = lossy_utf8(it->path().filename().string());
     if (name.starts_with('.') || !has_watched_extension(name)) continue;
+    if (known && known->contains(name)) continue;
     std::error_code entry_ec;
     if (!it->is_regular_file(entry_ec) || it->is_symlink(entry_ec)) continue;
     const auto size = it->file_size(entry_ec);
@@ -53,6 +56,11 @@ std::variant<std::vector<FolderEntry>, std::string> list_pictures(const fs::path
 }
 
 void App::start_watching(const fs::path& folder) {
+  // Kept, such a path would make every later save of the board fail.
+  if (!valid_utf8(folder.native())) {
+    show_hint(trf("Can't watch {}: {}", lossy_utf8(folder.native()), tr("its name isn't valid text")));
+    return;
+  }
   auto listing = list_pictures(folder);
   if (auto* error = std::get_if<std::string>(&listing)) {
     show_hint(trf("Can't watch {}: {}", folder.string(), *error));
@@ -65,7 +73,7 @@ void App::start_watching(const fs::path& folder) {
     watch.seen.push_back(entry.name);
   watch.skipped = watch.seen;
   board.watch = std::move(watch);
-  sources.watch_candidates.clear();
+  sources.watch_pending.clear();
   sources.watch_error.reset();
   stamp_change(*this);
 }
@@ -76,22 +84,24 @@ void App::watch_tick() {
   const Instant now = clock.now();
   if (now - sources.last_watch_scan < WATCH_SCAN_EVERY) return;
   sources.last_watch_scan = now;
-  auto listing = list_pictures(board.watch->path);
+  auto listing = [&] {
+    // Views into `seen`: gone before anything is added to it.
+    const NameSet seen(board.watch->seen.begin(), board.watch->seen.end());
+    return list_pictures(board.watch->path, &seen);
+  }();
   if (auto* error = std::get_if<std::string>(&listing)) {
     sources.watch_error = std::move(*error);
     return;
   }
   sources.watch_error.reset();
-  const auto& seen = board.watch->seen;
   std::vector<std::string> ready;
   for (const FolderEntry& entry : std::get<std::vector<FolderEntry>>(listing)) {
-    if (std::find(seen.begin(), seen.end(), entry.name) != seen.end()) continue;
-    const auto known = sources.watch_candidates.find(entry.name);
-    if (known != sources.watch_candidates.end() && known->second.size == entry.size) {
+    const auto known = sources.watch_pending.find(entry.name);
+    if (known != sources.watch_pending.end() && known->second.size == entry.size) {
       if (entry.size != 0 && now - known->second.since >= WATCH_SETTLE) ready.push_back(entry.name);
       continue;
     }
-    sources.watch_candidates[entry.name] = WatchCandidate{entry.size, now};
+    sources.watch_pending[entry.name] = WatchCandidate{entry.size, now};
   }
   if (!ready.empty()) add_watched_pictures(ready);
 }
@@ -106,7 +116,7 @@ void App::add_watched_pictures(std::vector<std::string> names) {
     // Marked first: a file that fails below is not tried again.
     watch.seen.push_back(name);
     std::erase(watch.skipped, name);
-    sources.watch_candidates.erase(name);
+    sources.watch_pending.erase(name);
 
     auto bytes = read_whole_file(folder / name);
     if (!bytes) continue;

@@ -12,12 +12,13 @@
 #include "i18n/i18n.h"
 #include "storage/user_files.h"
 #include "ui/fonts.h"
+#include "ui/text_field.h"
+#include "ui/widgets.h"
 
 namespace qv {
 
 namespace {
 
-constexpr std::int32_t kEscapeKey = 0x1B;  // SDLK_ESCAPE
 constexpr const char* kFeedbackTip = "Opens a short form on GitHub (needs a free GitHub account)";
 
 std::string_view trim(std::string_view text) {
@@ -44,35 +45,16 @@ void weak_label(std::string_view shown) {
   ImGui::TextDisabled("%s", owned(shown).c_str());
 }
 
-void strong_label(std::string_view shown) {
-  ImFont* font = strong_font();
-  if (font != nullptr) ImGui::PushFont(font);
-  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
-  if (font != nullptr) ImGui::PopFont();
-}
-
 void plain_label(std::string_view shown) {
   ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
 }
 
-int grow_string(ImGuiInputTextCallbackData* data) {
-  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-    auto* bound = static_cast<std::string*>(data->UserData);
-    bound->resize(static_cast<std::size_t>(data->BufTextLen));
-    data->Buf = bound->data();
-  }
-  return 0;
-}
-
-// A one-line field bound to a std::string. Escape closes the window, and the toolkit would
-// also put back the text from before the edit: the typed text is kept instead.
-void text_field(const char* id, std::string_view hint, std::string& bound, float width) {
-  const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
-  const std::string typed = escape ? bound : std::string();
-  ImGui::SetNextItemWidth(width);
-  ImGui::InputTextWithHint(id, owned(hint).c_str(), bound.data(), bound.capacity() + 1,
-                           ImGuiInputTextFlags_CallbackResize, grow_string, &bound);
-  if (escape && ImGui::IsItemDeactivated()) bound = typed;
+// The window's one-line fields: Escape closes the window and keeps what was typed.
+void window_field(const char* id, std::string_view hint, std::string& bound, float width) {
+  TextFieldOptions options;
+  options.hint = hint;
+  options.width = width;
+  text_field(id, bound, options);
 }
 
 bool enter_pressed() {
@@ -81,7 +63,7 @@ bool enter_pressed() {
 }
 
 void boards_window_new_board(App& app, BoardsShowing& showing) {
-  text_field("##new-board", tr("Name, e.g. Character refs"), app.windows.new_board_name, 220.0f);
+  window_field("##new-board", tr("Name, e.g. Character refs"), app.windows.new_board_name, 220.0f);
   const bool submitted = ImGui::IsItemDeactivated() && enter_pressed();
   const std::optional<std::filesystem::path> folder = new_board_folder(app.windows.new_board_name);
   ImGui::SameLine();
@@ -138,7 +120,7 @@ void watch_section(App& app) {
   }
   // The buttons may end the watch: they get a copy.
   const WatchFolder watch = *app.board.watch;
-  strong_label(trf("Watching {}", shown_path(watch.path)));
+  strong_text(trf("Watching {}", shown_path(watch.path)));
   if (app.sources.watch_error) {
     ImGui::TextColored(ImVec4(1.0f, 128.0f / 255.0f, 128.0f / 255.0f, 1.0f), "%s",
                        trf("Can't read it: {}", *app.sources.watch_error).c_str());
@@ -186,11 +168,6 @@ void language_row(std::string_view system_name, std::string& language) {
 }
 
 }  // namespace
-
-bool escape_pressed(const FrameInput& input) {
-  return std::any_of(input.keys.begin(), input.keys.end(),
-                     [](const KeyEvent& key) { return key.down && key.key == kEscapeKey; });
-}
 
 std::filesystem::path canonical_or_stored(const std::filesystem::path& folder) {
   std::error_code ec;
@@ -248,11 +225,11 @@ bool show_backup_days(const std::vector<std::string>& days, std::optional<std::s
 void watch_folder_picker(App& app) {
   if (ImGui::Button(owned(tr("Choose folder…")).c_str())) app.pick_watch_folder();
   ImGui::SameLine();
-  text_field("##watch-path", tr("or paste a folder path"), app.windows.watch_path_input, 170.0f);
+  window_field("##watch-path", tr("or paste a folder path"), app.windows.watch_path_text, 170.0f);
   ImGui::SameLine();
-  const std::optional<std::filesystem::path> typed = typed_watch_folder(app.windows.watch_path_input);
+  const std::optional<std::filesystem::path> typed = typed_watch_folder(app.windows.watch_path_text);
   ImGui::BeginDisabled(!typed);
-  if (ImGui::Button(owned(tr("Watch")).c_str()) && typed) app.start_watching(*typed);
+  if (ImGui::Button(owned(tr("Watch")).c_str()) && typed) app.watch_typed_folder();
   ImGui::EndDisabled();
 }
 
@@ -266,7 +243,7 @@ void watch_folder_controls(const WatchFolder& watch, App& app) {
 }
 
 void boards_window_content(App& app, BoardsShowing& showing) {
-  strong_label(display_name(showing.current_folder));
+  strong_text(display_name(showing.current_folder));
   weak_label(shown_path(showing.current_folder));
   ImGui::Separator();
 
@@ -295,7 +272,7 @@ void boards_window_content(App& app, BoardsShowing& showing) {
   settings_boxes(app);
   ImGui::Separator();
 
-  strong_label(std::string("Quiverlen ") + kVersion);
+  strong_text(std::string("Quiverlen ") + kVersion);
   update_buttons(app);
   if (app.updates.status) weak_label(*app.updates.status);
   feedback_buttons(app);
@@ -396,6 +373,13 @@ void App::pick_watch_folder() {
   if (auto folder = desktop->pick_folder(dialog)) start_watching(*folder);
 }
 
+void App::watch_typed_folder() {
+  const std::optional<std::filesystem::path> typed = typed_watch_folder(windows.watch_path_text);
+  if (!typed) return;
+  windows.watch_path_text.clear();
+  start_watching(*typed);
+}
+
 void App::add_skipped_watched_pictures() {
   if (!board.watch) return;
   const std::vector<std::string> names = board.watch->skipped;
@@ -405,7 +389,7 @@ void App::add_skipped_watched_pictures() {
 
 void App::stop_watching() {
   board.watch.reset();
-  sources.watch_candidates.clear();
+  sources.watch_pending.clear();
   sources.watch_error.reset();
   if (!dirty_since) dirty_since = clock.now();
 }

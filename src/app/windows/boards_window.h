@@ -25,9 +25,6 @@ struct BoardsShowing {
   bool close_requested = false;
 };
 
-// Any Escape press among the frame's key events, repeats included.
-bool escape_pressed(const FrameInput& input);
-
 // The folder made canonical the way recent.json stores it; the path as given when that fails.
 std::filesystem::path canonical_or_stored(const std::filesystem::path& folder);
 

@@ -9,6 +9,7 @@
 
 #include "i18n/i18n.h"
 #include "ui/fonts.h"
+#include "ui/widgets.h"
 
 namespace qv {
 
@@ -34,14 +35,6 @@ void sized_text(std::string_view shown, float px) {
   }
 }
 
-bool strong_button(std::string_view caption) {
-  ImFont* font = strong_font();
-  if (font != nullptr) ImGui::PushFont(font);
-  const bool clicked = ImGui::Button(std::string(caption).c_str());
-  if (font != nullptr) ImGui::PopFont();
-  return clicked;
-}
-
 UnreadableNoticeClicks newer_version_buttons() {
   UnreadableNoticeClicks clicks;
   clicks.check_for_updates = strong_button(tr("Check for updates"));
@@ -58,18 +51,10 @@ UnreadableNoticeClicks unreadable_notice_area(std::string_view load_error, Rect 
   const ImGuiStyle& style = ImGui::GetStyle();
   const Vec2 center = canvas.center();
   const ImVec2 room(std::max(canvas.width(), 1.0f), std::max(canvas.height(), 1.0f));
-  ImGui::SetNextWindowPos(ImVec2(center.x, center.y), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-  // Centred and never larger than the canvas, so it never leaves it.
-  ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), room);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, style.Colors[ImGuiCol_PopupBg]);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, kPadding);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, style.PopupRounding);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, style.PopupBorderSize);
-  constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
   UnreadableNoticeClicks clicks;
-  if (ImGui::Begin("quiverlen-unreadable", nullptr, flags)) {
+  // Centred and never larger than the canvas, so it never leaves it.
+  if (begin_framed_area("quiverlen-unreadable", ImVec2(center.x, center.y), ImVec2(0.5f, 0.5f), kPadding,
+                        room)) {
     const float wrap = std::min(kMaxWidth, std::max(room.x - 2.0f * kPadding.x, 1.0f));
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
@@ -87,9 +72,7 @@ UnreadableNoticeClicks unreadable_notice_area(std::string_view load_error, Rect 
     ImGui::PopTextWrapPos();
     clicks = newer_version_buttons();
   }
-  ImGui::End();
-  ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor();
+  end_framed_area();
   return clicks;
 }
 

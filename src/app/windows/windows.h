@@ -16,7 +16,7 @@ namespace qv {
 struct BoardsWindowState {
   bool boards_open = false;
   std::string new_board_name;
-  std::string watch_path_input;
+  std::string watch_path_text;
   std::vector<std::filesystem::path> recent_boards;
   std::vector<std::string> backup_days;
   std::optional<std::string> restore_day;

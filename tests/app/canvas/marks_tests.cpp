@@ -119,5 +119,48 @@ TEST(MarkShapes, AFadedMarkAndATransparentOne) {
   EXPECT_TRUE(painter.records.empty());
 }
 
+TEST(PreviewMarkShapes, OnePointPerShape) {
+  const Rect rect{{100, 100}, {300, 200}};
+  const std::vector<Vec2> one{{150, 150}};
+  for (const MarkShape shape : {MarkShape::Pen, MarkShape::Arrow, MarkShape::Circle, MarkShape::Box}) {
+    RecordingPainter painter;
+    preview_mark_shapes(painter, rect, shape, 2, one, 1.0f);
+    if (shape != MarkShape::Pen) {
+      EXPECT_TRUE(painter.records.empty()) << static_cast<int>(shape);
+      continue;
+    }
+    // A dot: both end discs, halo and colour.
+    const auto discs = painter.all<FillCircle>();
+    ASSERT_EQ(discs.size(), 4u);
+    EXPECT_EQ(discs[0].center, (Vec2{150, 150}));
+    EXPECT_EQ(discs[3].color, PremulColor::opaque(0, 214, 255));
+  }
+}
+
+TEST(PreviewMarkShapes, WhatIsShownIsWhatIsStored) {
+  const Rect rect{{100, 100}, {300, 200}};
+  const std::vector<Vec2> points{{100, 100}, {180, 190}, {300, 150}};
+  for (const MarkShape shape : {MarkShape::Pen, MarkShape::Box}) {
+    RecordingPainter preview;
+    RecordingPainter stored;
+    preview_mark_shapes(preview, rect, shape, 7, points, 2.0f);
+    Mark mark{shape, {{0, 0}, {0.4f, 0.9f}, {1, 0.5f}}, 7};
+    if (shape != MarkShape::Pen) mark.points = {{0, 0}, {1, 0.5f}};
+    mark_shapes(stored, rect, mark, 2.0f, 1.0f);
+    ASSERT_EQ(preview.all<Polyline>().size(), stored.all<Polyline>().size());
+    for (std::size_t i = 0; i < stored.all<Polyline>().size(); ++i) {
+      const auto a = preview.all<Polyline>()[i];
+      const auto b = stored.all<Polyline>()[i];
+      ASSERT_EQ(a.points.size(), b.points.size());
+      for (std::size_t j = 0; j < a.points.size(); ++j) {
+        EXPECT_NEAR(a.points[j].x, b.points[j].x, 1e-3f);
+        EXPECT_NEAR(a.points[j].y, b.points[j].y, 1e-3f);
+      }
+      EXPECT_EQ(a.color, b.color);
+      EXPECT_EQ(a.width, b.width);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv

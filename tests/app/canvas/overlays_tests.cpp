@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cmath>
 #include <string>
 
 #include "app/canvas/camera.h"
@@ -164,6 +165,33 @@ TEST_F(OverlayFrames, TheZoomStripAsksForItsZooms) {
   app.board.view = View{{300, 200}, 3.0f};
   click({140, 780});
   EXPECT_EQ(app.board.view.offset, (Vec2{0, 0}));  // fit of an empty board
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(TopPanels, EachStandsAtItsPlaceOrBelowTheOneAboveLastFrame) {
+  TopPanels stack;
+  struct Frame {
+    float search_bottom;  // NaN: the bar is closed
+    float tags_y;         // where the tags window stands
+    float update_y;       // and the update dialog under it
+  };
+  const float closed = TopPanels::NOT_SHOWN;
+  // The bar grows with its tag row; the window follows a frame later, never above its place.
+  for (const Frame& f : {Frame{50, 60, 12}, Frame{90, 60, 208}, Frame{90, 98, 208}, Frame{closed, 60, 208}}) {
+    top_panels_new_frame(stack);
+    if (!std::isnan(f.search_bottom)) {
+      EXPECT_EQ(top_panel_y(stack, TopPanel::Search, 10), 10);
+      top_panel_shown(stack, TopPanel::Search, f.search_bottom);
+    }
+    EXPECT_EQ(top_panel_y(stack, TopPanel::Tags, 60), f.tags_y);
+    top_panel_shown(stack, TopPanel::Tags, 200);
+    EXPECT_EQ(top_panel_y(stack, TopPanel::Update, 12), f.update_y);
+  }
 }
 
 }  // namespace

@@ -15,11 +15,11 @@
 #include "app/canvas/marks.h"
 #include "i18n/i18n.h"
 #include "storage/geometry.h"
-#include "support/board_items.h"
 #include "support/env.h"
 #include "support/fake_host.h"
 #include "support/fake_textures.h"
 #include "support/imgui_frame.h"
+#include "support/items.h"
 #include "support/temp_dir.h"
 #include "ui/fonts.h"
 #include "ui/imgui_painter.h"
@@ -41,10 +41,7 @@ Item picture(std::uint64_t id, Vec2 pos, Vec2 size = {100, 80}) {
 }
 
 Item of_kind(std::uint64_t id, Kind kind, Vec2 pos, Vec2 size = {100, 80}) {
-  Item item = picture(id, pos, size);
-  item.file.clear();
-  item.kind = std::move(kind);
-  return item;
+  return testing::make_item(id, std::move(kind), pos, size);
 }
 
 struct Paint : ::testing::Test {
@@ -277,6 +274,24 @@ TEST_F(Paint, HintShowsForThreeSecondsAndAsksForTheFrameThatRemovesIt) {
   EXPECT_FALSE(drew_text("Crop done"));
   EXPECT_FALSE(app->canvas_state.hint);
   EXPECT_EQ(host.repaint->requests, requests);
+}
+
+TEST_F(Paint, RunningPdfImportsKeepTheirLineAfterTheHintHasGone) {
+  app->sources.pdfs_running = 2;
+  app->show_hint("Opening the PDF…");
+  clock.time += 3.5;
+  paint();
+  EXPECT_TRUE(drew_text("Opening the PDF…"));
+  app->show_hint("Added 3 pages from a.pdf");  // the first one ends
+  app->sources.pdfs_running = 1;
+  paint();
+  EXPECT_TRUE(drew_text("Added 3 pages from a.pdf"));
+  EXPECT_FALSE(drew_text("Opening the PDF…"));
+  app->sources.pdfs_running = 0;
+  clock.time += 3.5;
+  paint();
+  EXPECT_FALSE(drew_text("Opening the PDF…"));
+  EXPECT_FALSE(drew_text("Added 3 pages from a.pdf"));
 }
 
 TEST_F(Paint, ExportingStaysInTheHintWhileTheExportRuns) {
@@ -736,12 +751,133 @@ TEST_F(Paint, CaptionBelowThePictureAndItsReachAtSmallZooms) {
   EXPECT_TRUE(painter.all<Text>().empty());
 }
 
-TEST_F(Paint, OtherKindsShowTheirRectAndName) {
-  add(of_kind(1, Kind::Note{"hello", 0}, {0, 0}));
-  add(of_kind(2, Kind::Link{"https://example.org", ""}, {200, 0}));
+TEST_F(Paint, EveryKindDrawsItsOwnLook) {
+  add(of_kind(1, Kind::Note{"hello", 2}, {0, 0}, {200, 71.4f}));
+  add(of_kind(2, Kind::Link{"https://www.example.org/a", ""}, {0, 100}, {300, 76}));
+  add(of_kind(3, Kind::Placeholder{"Hero"}, {400, 0}, {200, 150}));
+  add(of_kind(4, Kind::Frame{"Refs"}, {0, 300}, {300, 200}));
+  add(of_kind(5, Kind::Palette{{{255, 255, 255}}}, {400, 300}, {100, 100}));
+  Item thumbnail_link = of_kind(6, Kind::Link{"https://example.org/b", "Page"}, {400, 450}, {300, 76});
+  thumbnail_link.file = "thumb.png";
+  add(thumbnail_link);
+  textures.set_ready("thumb.png", 42);
   paint_items_only();
-  EXPECT_EQ(painter.texts(), (std::vector<std::string>{"Note", "Link"}));
-  EXPECT_EQ(painter.all<StrokeRect>().size(), 2u);
+  const auto texts = painter.texts();
+  for (const char* text : {"hello", "WEB", "example.org", "Hero", "Refs", "#FFFFFF\nL* 100", "Page"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "WEB"), 1) << "the thumbnail takes the badge's place";
+  EXPECT_FALSE(fills_with(PremulColor::opaque(160, 206, 246)).empty()) << "note colour 2";
+  ASSERT_EQ(meshes().size(), 1u);
+  EXPECT_EQ(meshes()[0].texture, 42u);
+  ASSERT_EQ(textures.requests.size(), 1u);
+  EXPECT_EQ(textures.requests[0].filter, Filter{Filter::Plain{}});
+}
+
+TEST_F(Paint, NotesGrowWithTheirTextOnScreenOrNot) {
+  // 9 per letter at 18: a note 200 wide wraps at 176, 19 letters a line.
+  add(of_kind(1, Kind::Note{"one two three four five six seven eight", 0}, {0, 0}, {200, 47.4f}));
+  add(of_kind(2, Kind::Note{"short", 0}, {9000, 9000}, {200, 47.8f}));  // within 0.5: kept
+  add(of_kind(3, Kind::Note{"", 0}, {-9000, 0}, {200, 200}));
+  paint();
+  EXPECT_FLOAT_EQ(app->board.items[0].size.y, 3 * 18.0f + 24.0f);
+  EXPECT_FLOAT_EQ(app->board.items[1].size.y, 47.8f);
+  EXPECT_FLOAT_EQ(app->board.items[2].size.y, 47.4f);
+  EXPECT_TRUE(app->dirty_since);
+  // Text drawn as the lines measured, one by one.
+  EXPECT_TRUE(drew_text("one two three four"));
+  EXPECT_TRUE(drew_text("five six seven"));
+  EXPECT_FALSE(drew_text("eight")) << "below the note until it has grown";
+  app->dirty_since.reset();
+  paint();
+  EXPECT_TRUE(drew_text("eight"));
+  EXPECT_FALSE(app->dirty_since) << "nothing changes once the heights are right";
+}
+
+TEST_F(Paint, ItemsSmallerThanTwoPointsAreOneRectOfTheirColour) {
+  app->board.view.zoom = 0.03f;
+  Item seen = picture(1, {0, 0}, {60, 40});
+  seen.caption = "never drawn";
+  seen.locked = true;
+  seen.tags = {"sky"};
+  add(seen);
+  add(picture(2, {100, 0}, {60, 40}));
+  add(of_kind(3, Kind::Note{"text", 3}, {200, 0}, {60, 47.4f}));
+  add(of_kind(4, Kind::Drawing{Mark{MarkShape::Pen, {{0, 0}, {1, 1}}, 2}}, {300, 0}, {60, 40}));
+  add(of_kind(5, Kind::File{"/a/b.psd", false}, {400, 0}, {60, 20}));
+  add(picture(6, {0, 1000}, {100, 100}));  // 3 points: drawn as a picture
+  textures.averages["p1.png"] = {10, 200, 30};
+  textures.states["p2.png"] = std::string("p2.png: unreadable");
+  app->editing.selection = {1};
+  pointer = Vec2{1, 1};
+  const CanvasFrame frame = paint_items_only();
+  ASSERT_EQ(textures.requests.size(), 1u) << "only the larger picture asks for its texture";
+  EXPECT_EQ(textures.requests[0].file, "p6.png");
+  EXPECT_TRUE(frame.badges.empty());
+  EXPECT_TRUE(frame.tags.empty());
+  EXPECT_TRUE(painter.texts().empty());
+  const auto at = [&](float x) {
+    std::optional<PremulColor> color;
+    for (const FillRect& f : painter.all<FillRect>())
+      if (f.rect.min.x == x * 0.03f && f.rect.min.y == 0.0f) color = f.color;
+    return color;
+  };
+  EXPECT_EQ(at(0), PremulColor::opaque(10, 200, 30));
+  EXPECT_EQ(at(100), PremulColor::opaque(50, 50, 50)) << "no failed look, the loading colour";
+  EXPECT_EQ(at(200), PremulColor::opaque(174, 222, 170));
+  EXPECT_EQ(at(300), PremulColor::opaque(0, 214, 255));
+  EXPECT_EQ(at(400), PremulColor::opaque(38, 40, 45));
+  EXPECT_EQ(painter.all<StrokeRect>().size(), 2u) << "the selected one keeps its outline";
+}
+
+TEST_F(Paint, DecorationsComeInTheirOrderOverAllItems) {
+  Item locked = picture(1, {0, 0}, {100, 100});
+  locked.locked = true;
+  locked.group = 7;
+  locked.tags = {"sky"};
+  Item member = picture(2, {150, 0}, {100, 100});
+  member.group = 7;
+  app->board.items = {locked, member, of_kind(3, Kind::Placeholder{"Hero"}, {400, 0}, {200, 150})};
+  app->editing.selection = {1, 2};
+  app->editing.snap_guides = {{0, 0, 100, 0}};
+  app->editing.drag = DragStroke{{{10, 10}, {50, 50}}, std::uint64_t{2}};
+  app->editing.files_over = Vec2{450, 50};
+  pointer = Vec2{450, 50};
+  paint();
+  std::vector<std::string> order;
+  for (const PaintRecord& r : painter.records) {
+    const char* name = nullptr;
+    if (std::holds_alternative<DashedPath>(r) && std::get<DashedPath>(r).color == ACCENT &&
+        std::get<DashedPath>(r).dash == 7.0f)
+      name = "group";
+    else if (const auto* disc = std::get_if<FillCircle>(&r); disc && disc->radius == 10.0f)
+      name = "badge";
+    else if (const auto* fill = std::get_if<FillRect>(&r);
+             fill && fill->color == PremulColor::opaque(58, 62, 72))
+      name = "chip";
+    else if (const auto* line = std::get_if<Polyline>(&r);
+             line && line->color == PremulColor::opaque(255, 80, 200))
+      name = "guide";
+    else if (line && line->color.a == 110)
+      name = "stroke";
+    else if (const auto* text = std::get_if<Text>(&r); text && text->text == "Drop to fill “Hero”")
+      name = "pill";
+    else if (const auto* ring = std::get_if<StrokeRect>(&r);
+             ring && ring->width == 3.0f && ring->radius == 8.0f)
+      name = "drop frame";
+    if (name && (order.empty() || order.back() != name)) order.push_back(name);
+  }
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"group", "badge", "chip", "guide", "stroke", "pill", "drop frame"}));
+  // The group outline is the two selected members' union, grown by 8.
+  const auto dashed = painter.all<DashedPath>();
+  const auto group =
+      std::find_if(dashed.begin(), dashed.end(), [](const DashedPath& d) { return d.dash == 7.0f; });
+  ASSERT_NE(group, dashed.end());
+  EXPECT_EQ(group->points.front(), (Vec2{-8, -8}));
+  EXPECT_EQ(group->points[2], (Vec2{258, 108}));
+  // The slot under the dragged files is lit.
+  EXPECT_TRUE(std::any_of(dashed.begin(), dashed.end(),
+                          [](const DashedPath& d) { return d.color == ACCENT && d.width == 2.5f; }));
 }
 
 // --- motion

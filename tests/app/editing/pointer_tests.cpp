@@ -210,6 +210,45 @@ TEST_F(Pointer, MovingItems) {
   pointer.mods = kNone;
 }
 
+// A loaded host delivers the press with the motions after it, even with the release, in one
+// frame; the drag ends where it would had every event come in a frame of its own.
+TEST_F(Pointer, MotionsArrivingWithThePressBelongToTheDrag) {
+  const Vec2 grab{600, 175};
+  const std::vector<Vec2> path{{590, 178}, {560, 178}, {520, 178}, {480, 178},
+                               {440, 178}, {410, 178}, {404, 178}};
+  const struct {
+    const char* name;
+    std::size_t with_press;  // how many of the motions arrive in the press frame
+    bool release_too;
+    bool snapping;
+    Vec2 lands;
+  } cases[] = {
+      {"a frame each, snapped to the left picture", 0, false, true, {300, 100}},
+      {"the first motion with the press", 1, false, true, {300, 100}},
+      {"half the motions with the press", 4, false, true, {300, 100}},
+      {"everything in one frame, unsnapped", 7, true, false, {304, 103}},
+  };
+  for (const auto& c : cases) {
+    app.board.items = {item(1, Kind::Image{}, {100, 100}, {200, 150}),
+                       item(2, Kind::Image{}, {500, 100}, {200, 150})};
+    app.board.view = View{};
+    app.editing.selection.clear();
+    pointer.mods = c.snapping ? kNone : kAlt;
+    pointer.move_to(grab);
+    std::vector<ButtonEvent> events{{0, true, 1, grab}};
+    const Vec2 frame_end = c.with_press == 0 ? grab : path[c.with_press - 1];
+    if (c.release_too) events.push_back({0, false, 1, frame_end});
+    pointer.frame(frame_end, events);
+    for (std::size_t i = c.with_press; i < path.size(); ++i)
+      pointer.move_to(path[i]);
+    if (!c.release_too) pointer.release();
+    EXPECT_TRUE(std::holds_alternative<DragNone>(app.editing.drag)) << c.name;
+    EXPECT_EQ(at(2).pos, c.lands) << c.name;
+    EXPECT_EQ(at(1).pos, (Vec2{100, 100})) << c.name;
+  }
+  pointer.mods = kNone;
+}
+
 TEST_F(Pointer, PinnedItemsFollowOnTheScreenAndZoomScalesTheMove) {
   reset({1});
   Item pinned = item(8, Kind::Image{}, {}, {});

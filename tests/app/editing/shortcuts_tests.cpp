@@ -772,7 +772,7 @@ TEST_F(Keys, CtrlSSaysSavedOnlyWhenTheBoardWasWritten) {
   EXPECT_EQ(hint(), GUARDED_BOARD_HINT);
 }
 
-TEST_F(Keys, WindowsThatAreNotBuiltSaySo) {
+TEST_F(Keys, TheExportWindowSaysItIsNotBuiltAndCtrlTOpensTheTags) {
   key(press(L('e'), "c"));  // an empty board has nothing to export
   EXPECT_FALSE(app.canvas_state.hint);
   key(press(L('t'), "c"));
@@ -782,11 +782,13 @@ TEST_F(Keys, WindowsThatAreNotBuiltSaySo) {
   app.editing.selection = {1};
   key(press(L('e'), "c"));
   EXPECT_EQ(hint(), "The export window isn't in this version yet");
-  key(press(L('t'), "c"));
-  EXPECT_EQ(hint(), "The tags window isn't in this version yet");
-  // Either window open would stop the board's input with nothing there to close it.
+  // The export window open would stop the board's input with nothing there to close it.
   EXPECT_FALSE(app.export_state.export_open);
-  EXPECT_FALSE(app.editing.tags_open);
+  app.editing.tags_input = "left over";
+  key(press(L('t'), "c"));
+  EXPECT_TRUE(app.editing.tags_open);
+  EXPECT_TRUE(app.editing.tags_focus);
+  EXPECT_EQ(app.editing.tags_input, "");
 
   for (const std::uint8_t language : {SPANISH, CATALAN}) {
     set_language(language);
@@ -944,10 +946,10 @@ TEST_F(Keys, KeysWithNothingToChangeTakeNoUndoStep) {
 TEST_F(Keys, WaitingKeysChangeNothing) {
   const std::vector<KeyEvent> waiting = {
       press(L('q')),      press(keys::Left, "a"), press(L('c'), "a"), press(L('m'), "a"), press(L('h'), "a"),
-      press(L('v'), "a"), press(L('x')),          press(L('x'), "s"), press(L('a')),      press(L('b'), "a"),
-      press(L('b'), "s"), press(L('c')),          press(L('c'), "s"), press(L('d')),      press(L('l'), "a"),
-      press(L('r'), "a"), press(L('p')),          press(L('p'), "s"), press(L('s'), "a"), press(L('v')),
-      press(L('v'), "s"), press(L('v'), "c"),
+      press(L('v'), "a"), press(L('x')),          press(L('x'), "s"), press(L('b'), "a"), press(L('b'), "s"),
+      press(L('c')),      press(L('c'), "s"),     press(L('d')),      press(L('l'), "a"), press(L('r'), "a"),
+      press(L('p')),      press(L('p'), "s"),     press(L('s'), "a"), press(L('v')),      press(L('v'), "s"),
+      press(L('v'), "c"),
   };
   add(picture(1));
   add(picture(2, {200, 0}));
@@ -968,17 +970,28 @@ TEST_F(Keys, WaitingKeysChangeNothing) {
 
 // The event loop runs one command per key event, in the order they came.
 TEST_F(Keys, KeysOfOneFrameRunInArrivalOrder) {
+  add(picture(1));
+  app.editing.selection = {1};
   FrameInput input;
-  input.keys = {press(L('n')), release(press(L('n'))), press(keys::Escape), press(L('z'), "c")};
+  input.keys = {press(L('d'), "c"), release(press(L('d'), "c")), press(keys::Escape), press(L('z'), "c")};
   app.handle_input(input, canvas, {});
-  EXPECT_TRUE(app.board.items.empty());  // added, then taken back
+  EXPECT_EQ(app.board.items.size(), 1u);  // duplicated, then taken back
   EXPECT_TRUE(app.editing.selection.empty());
   EXPECT_EQ(app.editing.redo.size(), 1u);
+
+  // A key that opens a text field ends the board's keys: the ones after it are the field's.
+  app.editing.redo.clear();
+  input.keys = {press(L('n')), press(keys::Escape), press(L('z'), "c")};
+  app.handle_input(input, canvas, {});
+  EXPECT_EQ(app.board.items.size(), 2u);
+  EXPECT_TRUE(app.editing.text_edit);
+  EXPECT_TRUE(app.editing.redo.empty());
+  app.commit_text_edit();  // the empty note goes
 
   // While a text field holds the keyboard, no key reaches the board.
   input.keys = {press(L('n'))};
   app.handle_input(input, canvas, {.text_focus = true, .pointer_over_panel = false});
-  EXPECT_TRUE(app.board.items.empty());
+  EXPECT_EQ(app.board.items.size(), 1u);
 }
 
 }  // namespace

@@ -57,6 +57,19 @@ TEST_F(Textures, FirstRequestDecodesOnAWorkerAndUploadsWithMipmaps) {
   // The small variant has its own key.
   EXPECT_TRUE(ready_texture(settle("a.png", Filter{}, TextureSize::Small)));
   EXPECT_NE(app->pictures.textures.find(std::string("a.png") + std::string(SMALL_TEXTURE_SUFFIX)), nullptr);
+  EXPECT_TRUE(app->pictures.average_colors.contains("a.png")) << "kept for items drawn as one rect";
+}
+
+TEST(AverageColor, WeightedByAlphaFromASampleOfPixels) {
+  EXPECT_FALSE(average_color(Picture{}));
+  EXPECT_FALSE(average_color(make_picture(4, 4, 255, 0, 0, 0))) << "fully transparent";
+  EXPECT_EQ(average_color(make_picture(1000, 3, 10, 20, 30, 255)), (Color{10, 20, 30}));
+  // Half opaque red, half faint blue: the red outweighs.
+  Picture half = make_picture(2, 1, 255, 0, 0, 255);
+  half.rgba[4] = 0;
+  half.rgba[6] = 255;
+  half.rgba[7] = 85;
+  EXPECT_EQ(average_color(half), (Color{191, 0, 64}));
 }
 
 TEST_F(Textures, MissingAndForeignNamesFailWithoutRetry) {
@@ -99,6 +112,9 @@ TEST_F(Textures, SwitchingBoardsReleasesEveryTexture) {
   ASSERT_TRUE(ready_texture(settle("a.png")));
   EXPECT_EQ(host.uploader->live.size(), 1u);
   ASSERT_TRUE(app->switch_board(dir / "other"));
+  // The frame under way may still draw them: they go when the next one begins.
+  EXPECT_EQ(host.uploader->live.size(), 1u);
+  app->pictures.textures.release_dropped();
   EXPECT_TRUE(host.uploader->live.empty());
 }
 
@@ -123,6 +139,8 @@ TEST(TextureCache, TrimReleasesTheLeastRecentlyDrawnFirst) {
   EXPECT_NE(cache.find("p3"), nullptr);
   EXPECT_NE(cache.find("loading"), nullptr);
   EXPECT_EQ(cache.bytes(), 2u * 1024);
+  EXPECT_EQ(uploader->live.size(), 4u);  // until the next frame begins
+  cache.release_dropped();
   EXPECT_EQ(uploader->live.size(), 2u);
 
   // Everything drawn this frame stays, over the budget or not.
@@ -130,6 +148,7 @@ TEST(TextureCache, TrimReleasesTheLeastRecentlyDrawnFirst) {
   cache.touch("p0", 21);
   EXPECT_EQ(cache.trim(0, 21), 0u);
   cache.clear();
+  cache.release_dropped();
   EXPECT_TRUE(uploader->live.empty());
   EXPECT_EQ(cache.bytes(), 0u);
 }

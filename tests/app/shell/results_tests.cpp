@@ -29,7 +29,7 @@ struct Polling : ::testing::Test, testing::TestApp {
 };
 
 TEST_F(Polling, LateResultsOfAnOldBoardOnlyLowerTheCounters) {
-  app->sources.downloads_running = 2;
+  app->sources.downloads_pending = 2;
   app->sources.pdfs_running = 1;
   const auto old_generation = app->generation;
   ASSERT_TRUE(app->switch_board(dir / "other"));
@@ -41,14 +41,14 @@ TEST_F(Polling, LateResultsOfAnOldBoardOnlyLowerTheCounters) {
   app->palette_tx.send(PaletteResult{old_generation, 1, std::vector<Color>{{1, 2, 3}}});
   poll();
   EXPECT_TRUE(app->board.items.empty());
-  EXPECT_EQ(app->sources.downloads_running, 1u);
+  EXPECT_EQ(app->sources.downloads_pending, 1u);
   EXPECT_EQ(app->sources.pdfs_running, 0u);
 
   // The same download for this board is added.
   app->download_tx.send({"https://example.com/a.png", app->generation, Vec2{0, 0}, download});
   poll();
   EXPECT_EQ(pictures(), 1u);
-  EXPECT_EQ(app->sources.downloads_running, 0u);
+  EXPECT_EQ(app->sources.downloads_pending, 0u);
 }
 
 TEST_F(Polling, RepaintsWhileJobsArePending) {
@@ -57,7 +57,7 @@ TEST_F(Polling, RepaintsWhileJobsArePending) {
     std::function<void(App&)> set;
     double delay;
   } cases[] = {
-      {"download", [](App& a) { a.sources.downloads_running = 1; }, 0.1},
+      {"download", [](App& a) { a.sources.downloads_pending = 1; }, 0.1},
       {"snip", [](App& a) { a.sources.snip_running = true; }, 0.25},
       {"grabber", [](App& a) { a.sources.grabber_open = true; }, 0.5},
       {"pdf", [](App& a) { a.sources.pdfs_running = 1; }, 0.15},
@@ -205,21 +205,6 @@ TEST_F(Polling, ExportsOnePerFrame) {
   EXPECT_FALSE(app->export_state.exporting);
   poll();
   EXPECT_EQ(app->canvas_state.hint->text, "Export failed: disk full");
-}
-
-TEST(LinkPreviews, NeededOncePerGeneration) {
-  std::vector<Item> items(3);
-  items[0].id = 1;
-  items[0].kind = Kind::Link{"https://a", ""};
-  items[1].id = 2;
-  items[1].kind = Kind::Link{"https://b", ""};
-  items[1].file = "thumb.jpg";
-  items[2].id = 3;
-  items[2].kind = Kind::Link{"https://c", ""};
-  const auto needed = links_needing_preview(items, {{4, 3}}, 4);
-  ASSERT_EQ(needed.size(), 1u);
-  EXPECT_EQ(needed[0], (std::pair<std::uint64_t, std::string>{1, "https://a"}));
-  EXPECT_EQ(links_needing_preview(items, {{4, 3}}, 5).size(), 2u);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/editing/adding.h"
 #include "app/shell/app.h"
 #include "codec/codec.h"
+#include "storage/user_files.h"
 #include "support/env.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
@@ -113,6 +115,28 @@ TEST_F(Watching, UnreadableNamesAreGivenUpOn) {
   EXPECT_TRUE(app->sources.watch_error);
   app->start_watching(dir / "missing");
   EXPECT_EQ(app->canvas_state.hint->text.rfind("Can't watch " + (dir / "missing").string() + ": ", 0), 0u);
+}
+
+TEST_F(Watching, AFolderWhoseNameIsNotValidTextIsRefusedAndTheBoardStillSaves) {
+  const fs::path odd = dir / "shots\xff";
+  fs::create_directories(odd);
+  app->start_watching(odd);
+  EXPECT_FALSE(app->board.watch);
+  EXPECT_EQ(app->canvas_state.hint->text,
+            "Can't watch " + lossy_utf8((dir / "shots\xff").native()) + ": its name isn't valid text");
+  app->board.items.push_back(new_item(app->board.next_id++));
+  EXPECT_EQ(app->save_now(), App::SaveOutcome::Saved);
+}
+
+TEST_F(Watching, KnownNamesAreLeftOutOfTheListing) {
+  picture("seen.png", 4, 4);
+  picture("new.png", 4, 4);
+  const NameSet known{"seen.png"};
+  auto listing = list_pictures(folder, &known);
+  ASSERT_TRUE(std::holds_alternative<std::vector<FolderEntry>>(listing));
+  const auto& entries = std::get<std::vector<FolderEntry>>(listing);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "new.png");
 }
 
 }  // namespace

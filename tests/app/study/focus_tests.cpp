@@ -10,9 +10,9 @@
 #include "app/editing/keys.h"
 #include "app/shell/app.h"
 #include "i18n/i18n.h"
-#include "support/board_items.h"
 #include "support/fake_textures.h"
 #include "support/imgui_frame.h"
+#include "support/items.h"
 #include "support/test_app.h"
 #include "ui/recording_painter.h"
 

@@ -10,7 +10,7 @@
 
 #include "app/shell/app.h"
 #include "storage/user_files.h"
-#include "support/board_items.h"
+#include "support/items.h"
 #include "support/test_app.h"
 #include "ui/recording_painter.h"
 

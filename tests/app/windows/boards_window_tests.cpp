@@ -338,12 +338,24 @@ TEST_F(BoardsWindow, WatchedFolderRows) {
   app->add_skipped_watched_pictures();
   EXPECT_TRUE(app->board.watch->skipped.empty());
 
-  app->sources.watch_candidates["two.png"] = WatchCandidate{3, clock.time};
+  // "Watch" with a typed folder starts over there and empties the field; a field that names
+  // no folder does nothing and keeps its text.
+  write_file(dir / "renders" / "r.png", "x");
+  app->windows.watch_path_text = (dir / "nowhere").string();
+  app->watch_typed_folder();
+  EXPECT_EQ(app->board.watch->path, dir / "shots");
+  EXPECT_EQ(app->windows.watch_path_text, (dir / "nowhere").string());
+  app->windows.watch_path_text = " " + (dir / "renders").string() + " ";
+  app->watch_typed_folder();
+  EXPECT_EQ(app->board.watch->path, dir / "renders");
+  EXPECT_TRUE(app->windows.watch_path_text.empty());
+
+  app->sources.watch_pending["two.png"] = WatchCandidate{3, clock.time};
   app->sources.watch_error = "gone";
   app->dirty_since.reset();
   app->stop_watching();
   EXPECT_FALSE(app->board.watch);
-  EXPECT_TRUE(app->sources.watch_candidates.empty());
+  EXPECT_TRUE(app->sources.watch_pending.empty());
   EXPECT_FALSE(app->sources.watch_error);
   EXPECT_EQ(app->dirty_since, clock.time);
 }

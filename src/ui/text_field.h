@@ -1,0 +1,47 @@
+#pragma once
+
+// The one text field every panel uses, bound to a std::string, with what ImGui 1.86 gets wrong
+// for us mended: a field asked to take the focus gets it a frame late, drops what was typed in
+// between and selects all; Escape would put back the text from before the edit; and
+// io.WantTextInput lags a frame behind on entry and two frames behind on leaving.
+
+#include <string>
+#include <string_view>
+
+#include "base/rect.h"
+
+namespace qv {
+
+struct TextFieldOptions {
+  std::string_view hint;  // shown while the text is empty
+  float width = 0.0f;     // points; 0: ImGui's default
+  bool multiline = false;
+  float height = 0.0f;          // a multi-line field's height, points
+  bool focus = false;           // take the keyboard focus: the cursor goes after the last character
+  unsigned int text_color = 0;  // ImU32; 0: the style's
+};
+
+struct TextFieldResult {
+  bool changed = false;  // the text differs from the text before the call
+  bool active = false;   // the field holds the keyboard after the call
+  bool left = false;     // the field gave the keyboard up in this call
+  bool entered = false;  // left with Enter (one-line fields): the text stays
+  bool escaped = false;  // left with Escape: the text stays as typed
+  Rect rect;             // the field's rectangle, screen points
+};
+
+// Once per frame, before any board input and any field: the text typed since the last frame.
+void text_fields_new_frame(std::string_view typed);
+
+// A field held the keyboard at the end of the last frame, or a focus was handed to one in the
+// last frame (it becomes active in this one). Focus requests not yet handed out are the
+// caller's to add.
+bool text_field_had_keys();
+
+TextFieldResult text_field(const char* id, std::string& text, const TextFieldOptions& options);
+
+// Hands the focus back to the field just shown (one left with Enter, ready for more): it holds
+// the keys from the next frame on, and what is typed meanwhile goes into it.
+void refocus_last_field();
+
+}  // namespace qv

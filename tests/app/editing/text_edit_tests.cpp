@@ -1,0 +1,251 @@
+#include "app/editing/text_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/editing/adding.h"
+#include "app/editing/commands.h"
+#include "app/editing/undo.h"
+#include "app/shell/app.h"
+#include "support/app_frames.h"
+#include "support/items.h"
+#include "support/test_app.h"
+
+namespace qv {
+namespace {
+
+constexpr Rect kCanvas{{0, 0}, {1280, 800}};
+
+Item make(std::uint64_t id, Kind kind, Vec2 pos = {0, 0}, Vec2 size = {300, 200}) {
+  return testing::make_item(id, std::move(kind), pos, size);
+}
+
+std::string note_text(const App& app, std::uint64_t id) {
+  return find_item(app.board.items, id)->kind.get<Kind::Note>()->text;
+}
+
+TEST(EditorLook, PlacesTheFieldByKind) {
+  const Rect card{{100, 100}, {400, 300}};
+  struct Case {
+    const char* name;
+    Kind kind;
+    float zoom;
+    float font;
+    Rect rect;
+    bool multiline;
+  };
+  const Case cases[] = {
+      // A caption at zoom 0.1 keeps a 12-point font and is at least 160 points wide.
+      {"caption", Kind::Image{}, 0.1f, 12.0f, {{100, 300.8f}, {400, 317.0f}}, false},
+      {"note", Kind::Note{"x", 2}, 2.0f, 36.0f, {{124, 124}, {376, 276}}, true},
+      {"frame", Kind::Frame{"t"}, 1.0f, 19.0f, {{110, 105.125f}, {390, 128.875f}}, false},
+      // A slot's label stays 8 points inside its edges, whatever the zoom.
+      {"slot", Kind::Placeholder{"s"}, 0.25f, 4.5f, {{108, 221.6f}, {392, 227.45f}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto look = editor_look(make(1, c.kind), card, c.zoom);
+    ASSERT_TRUE(look);
+    EXPECT_FLOAT_EQ(look->font_size, c.font);
+    EXPECT_NEAR(look->rect.min.x, c.rect.min.x, 1e-3);
+    EXPECT_NEAR(look->rect.min.y, c.rect.min.y, 1e-3);
+    EXPECT_NEAR(look->rect.max.x, c.rect.max.x, 1e-3);
+    EXPECT_NEAR(look->rect.max.y, c.rect.max.y, 1e-3);
+    EXPECT_EQ(look->multiline, c.multiline);
+  }
+  EXPECT_FLOAT_EQ(editor_look(make(1, Kind::Image{}), Rect{{0, 0}, {20, 20}}, 0.1f)->rect.width(), 160.0f);
+  EXPECT_EQ(editor_look(make(1, Kind::Note{"x", 7}), card, 1)->text_color, 0x12'22'34u);  // 7 mod 5
+  for (Kind kind : {Kind{Kind::Palette{}}, Kind{Kind::Drawing{}}, Kind{Kind::File{}}, Kind{Kind::Link{}}})
+    EXPECT_FALSE(editor_look(make(1, kind), card, 1));
+}
+
+struct TextEdit : ::testing::Test {
+  testing::TestApp t;
+  App& app = *t.app;
+
+  Item& item(std::uint64_t id) {
+    return *std::find_if(app.board.items.begin(), app.board.items.end(),
+                         [&](const Item& i) { return i.id == id; });
+  }
+  // The field's frames: each text that differs from the one before is a changed frame.
+  void type(std::uint64_t id, std::initializer_list<const char*> frames) {
+    for (const char* text : frames) {
+      if (*edited_text(item(id)) == text) continue;
+      *edited_text(item(id)) = text;
+      note_text_change(app);
+    }
+  }
+};
+
+TEST_F(TextEdit, EndsAsOneUndoStepAtMost) {
+  struct Case {
+    const char* name;
+    bool fresh;
+    std::initializer_list<const char*> frames;
+    std::size_t items;
+    std::size_t undo;
+    std::size_t redo;
+  };
+  const Case cases[] = {
+      {"a new note left blank goes and takes its step along", true, {"a", " \n "}, 1, 0, 0},
+      {"a new note with text stays with its creator's step", true, {"hi"}, 2, 1, 0},
+      {"a look changes nothing and keeps redo", false, {}, 2, 0, 1},
+      {"typed and taken back is no change", false, {"oldx", "old"}, 2, 0, 0},
+      {"a changed note is one step", false, {"o", "ol", "new"}, 2, 1, 0},
+      {"an emptied note goes, its step stays", false, {"ol", ""}, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.board.items = {make(1, Kind::Image{}, {500, 0}), make(9, Kind::Note{c.fresh ? "" : "old", 0})};
+    app.editing.undo.clear();
+    app.editing.redo = {{}};
+    app.editing.selection = {9};
+    if (c.fresh) {
+      push_undo(app);
+      app.start_new_item_edit(9);
+    } else {
+      start_text_edit(app, 9);
+    }
+    type(9, c.frames);
+    app.commit_text_edit();
+    EXPECT_EQ(app.board.items.size(), c.items);
+    EXPECT_EQ(app.editing.undo.size(), c.undo);
+    EXPECT_EQ(app.editing.redo.size(), c.redo);
+    EXPECT_EQ(app.editing.selection.contains(9), c.items == 2);
+    EXPECT_FALSE(app.editing.text_edit);
+  }
+}
+
+TEST_F(TextEdit, UndoBringsAnEmptiedNoteBackWithItsText) {
+  app.board.items = {make(9, Kind::Note{"old", 0})};
+  start_text_edit(app, 9);
+  type(9, {"ol", "o", ""});
+  app.commit_text_edit();
+  ASSERT_TRUE(app.board.items.empty());
+  ASSERT_TRUE(undo_edit(app));
+  EXPECT_EQ(note_text(app, 9), "old");
+}
+
+TEST_F(TextEdit, TheEndTakesBackOnlyItsOwnSnapshot) {
+  app.board.items = {make(9, Kind::Note{"old", 0}), make(2, Kind::Image{}, {400, 0})};
+  start_text_edit(app, 9);
+  type(9, {"oldx"});
+  push_undo(app);  // someone else's step comes after the edit's
+  type(9, {"old"});
+  app.commit_text_edit();
+  EXPECT_EQ(app.editing.undo.size(), 2u);
+
+  // A new note's creator's step is withdrawn only while it is the newest.
+  app.editing.undo.clear();
+  app.editing.selection.clear();
+  push_undo(app);
+  app.board.items.push_back(make(10, Kind::Note{"", 0}));
+  app.start_new_item_edit(10);
+  push_undo(app);
+  app.commit_text_edit();
+  EXPECT_EQ(app.editing.undo.size(), 2u);
+  EXPECT_FALSE(find_item(app.board.items, 10));
+}
+
+TEST_F(TextEdit, NewNotesAndSlotsEndTheEditUnderWayFirst) {
+  // The first note is left blank: it goes with its own step, the second keeps its own.
+  app.add_note(kCanvas.min, {100, 100});
+  const std::uint64_t first = *app.editing.text_edit;
+  app.add_note(kCanvas.min, {400, 100});
+  EXPECT_FALSE(find_item(app.board.items, first));
+  EXPECT_EQ(app.board.items.size(), 1u);
+  EXPECT_EQ(app.editing.undo.size(), 1u);
+  app.add_image_slot(kCanvas, {600, 300});
+  EXPECT_EQ(app.board.items.size(), 1u);  // the second blank note went too
+  EXPECT_EQ(app.editing.undo.size(), 1u);
+  ASSERT_TRUE(app.editing.text_edit);
+  EXPECT_TRUE(find_item(app.board.items, *app.editing.text_edit)->kind.is<Kind::Placeholder>());
+}
+
+TEST_F(TextEdit, KindsWithoutTextStartNothingButEndTheEditUnderWay) {
+  app.board.items = {make(1, Kind::Palette{}), make(2, Kind::Drawing{}), make(9, Kind::Note{"old", 0})};
+  start_text_edit(app, 9);
+  for (const std::uint64_t id : {1u, 2u, 77u}) {
+    start_text_edit(app, id);
+    EXPECT_FALSE(app.editing.text_edit);
+    EXPECT_FALSE(app.editing.editor_focus_request && app.editing.text_edit);
+  }
+  EXPECT_TRUE(app.editing.undo.empty());
+}
+
+TEST_F(TextEdit, ANewFrameKeepsItsTitleOnEscapeAndWhenErased) {
+  for (const char* title : {"Untitled", ""}) {
+    SCOPED_TRACE(title);
+    app.board.items.clear();
+    app.editing.undo.clear();
+    const std::uint64_t id = frame_selection(app, kCanvas.min, {300, 300});
+    EXPECT_EQ(app.editing.text_edit, id);
+    type(id, {title});
+    app.commit_text_edit();
+    ASSERT_TRUE(find_item(app.board.items, id));
+    EXPECT_EQ(find_item(app.board.items, id)->kind.get<Kind::Frame>()->title, title);
+    EXPECT_EQ(app.editing.undo.size(), 1u);
+  }
+}
+
+// The whole road through the frames: the field takes the focus, keeps what is typed right after
+// N, and Escape ends the edit with the text.
+TEST(TextEditFrames, ANoteTypedRightAfterNKeepsItsTextOnEscape) {
+  testing::AppFrames f;
+  FrameInput n = testing::key_press(keys::letter('n'));
+  n.pointer = {300, 300};
+  n.pointer_inside = true;
+  f.frame("n", {}, n);
+  ASSERT_TRUE(f.a.editing.text_edit);
+  const std::uint64_t id = *f.a.editing.text_edit;
+  f.frame("Cob");
+  f.frame("alt");
+  EXPECT_TRUE(f.a.editing.editor_rect);
+  f.frame("", {testing::kEscapeSlot});
+  EXPECT_FALSE(f.a.editing.text_edit);
+  EXPECT_EQ(note_text(f.a, id), "Cobalt");
+  EXPECT_EQ(f.a.editing.undo.size(), 1u);
+  EXPECT_FALSE(f.a.editing.editor_rect);
+
+  // A double-click to look at a caption, then a click away: nothing to undo or redo changes.
+  f.a.board.items.push_back(make(5, Kind::Image{}, {-2000, -2000}));
+  f.a.editing.redo = {{}};
+  start_text_edit(f.a, 5);
+  f.frame();
+  f.frame();
+  f.frame("", {testing::kEscapeSlot});
+  EXPECT_FALSE(f.a.editing.text_edit);
+  EXPECT_EQ(f.a.editing.undo.size(), 1u);
+  EXPECT_EQ(f.a.editing.redo.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A press that reaches the board ends the edit before its gesture, so the gesture's own step
+// is never the one the edit takes back.
+TEST(TextEditPointer, APressOnTheBoardEndsTheEditBeforeItsDrag) {
+  testing::TestApp t;
+  App& app = *t.app;
+  app.board.items = {make(1, Kind::Image{}, {600, 400}, {100, 100})};
+  app.add_note(kCanvas.min, {100, 100});
+  ASSERT_TRUE(app.editing.text_edit);
+  FrameInput press;
+  press.pointer = {650, 450};
+  press.pointer_inside = true;
+  press.buttons_down[0] = true;
+  press.buttons.push_back(ButtonEvent{0, true, 1, press.pointer});
+  app.handle_pointer(press, kCanvas);
+  EXPECT_FALSE(app.editing.text_edit);
+  EXPECT_EQ(app.board.items.size(), 1u);  // the blank note went
+  EXPECT_TRUE(app.editing.undo.empty());  // with its creator's step
+  EXPECT_TRUE(std::holds_alternative<DragMove>(app.editing.drag));
+}
+
+}  // namespace
+}  // namespace qv

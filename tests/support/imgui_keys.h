@@ -1,0 +1,45 @@
+#pragma once
+
+// Typing into headless toolkit frames: characters and the few keys the panels read, as the
+// SDL backend would hand them over.
+
+#include <imgui.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "support/imgui_frame.h"
+#include "ui/text_field.h"
+
+namespace qv::testing {
+
+// Key slots of io.KeysDown for the keys the fields read.
+inline constexpr int kEnterSlot = 1;
+inline constexpr int kEscapeSlot = 2;
+inline constexpr int kBackspaceSlot = 3;
+
+inline void map_field_keys() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyMap[ImGuiKey_Enter] = kEnterSlot;
+  io.KeyMap[ImGuiKey_Escape] = kEscapeSlot;
+  io.KeyMap[ImGuiKey_Backspace] = kBackspaceSlot;
+}
+
+// One frame in which `typed` was typed and the keys in `slots` went down (and up again after).
+template <class Body>
+void typing_frame(HeadlessImGui& imgui, const std::string& typed, std::initializer_list<int> slots,
+                  Body&& body) {
+  ImGuiIO& io = ImGui::GetIO();
+  map_field_keys();
+  io.AddInputCharactersUTF8(typed.c_str());
+  for (int slot : slots)
+    io.KeysDown[slot] = true;
+  imgui.frame([&] {
+    text_fields_new_frame(typed);
+    body();
+  });
+  for (int slot : slots)
+    io.KeysDown[slot] = false;
+}
+
+}  // namespace qv::testing
