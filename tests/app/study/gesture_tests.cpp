@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/editing/keys.h"
 #include "app/shell/app.h"
 #include "storage/user_files.h"
+#include "support/imgui_frame.h"
 #include "support/items.h"
 #include "support/test_app.h"
 #include "ui/recording_painter.h"
@@ -273,6 +275,30 @@ TEST_F(Surprise, AFailedSwitchOpensNothing) {
   EXPECT_EQ(hint().rfind("Save failed: ", 0), 0u);
   ASSERT_TRUE(app.study.focus);
   EXPECT_TRUE(state().gesture);  // not opened anew
+}
+
+// S on an empty board, as the window sends it: the other board's picture stays open in the
+// frames after the switch.
+TEST_F(Surprise, SFromAnEmptyBoardKeepsTheViewOpen) {
+  app.board.items.clear();
+  recent({other});
+  testing::HeadlessImGui imgui;
+  FrameInput input;
+  input.window_size = {1280, 800};
+  KeyEvent s;
+  s.key = keys::letter('s');
+  input.keys = {s};
+  input.text = "s";
+  for (int frame = 0; frame < 5; ++frame) {
+    input.now = t.clock.time;
+    imgui.frame([&] { app.update(input); });
+    input.keys.clear();
+    input.text.clear();
+    t.clock.time += 0.1;
+  }
+  EXPECT_EQ(app.store.path, other);
+  ASSERT_TRUE(app.study.focus);
+  EXPECT_EQ(state().shown, 8u);
 }
 
 }  // namespace
