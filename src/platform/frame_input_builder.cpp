@@ -11,7 +11,7 @@ namespace qv {
 static_assert(keys::Escape == SDLK_ESCAPE && keys::Return == SDLK_RETURN && keys::Delete == SDLK_DELETE);
 static_assert(keys::KeypadEnter == SDLK_KP_ENTER);
 static_assert(keys::F1 == SDLK_F1 && keys::Right == SDLK_RIGHT && keys::Up == SDLK_UP &&
-              keys::Home == SDLK_HOME);
+              keys::Home == SDLK_HOME && keys::PageUp == SDLK_PAGEUP && keys::PageDown == SDLK_PAGEDOWN);
 static_assert(keys::Backspace == SDLK_BACKSPACE && keys::Space == SDLK_SPACE && keys::letter('z') == SDLK_z);
 static_assert(keys::SCANCODE_1 == SDL_SCANCODE_1 && keys::SCANCODE_9 == SDL_SCANCODE_9);
 static_assert(keys::Left == SDLK_LEFT && keys::Down == SDLK_DOWN && keys::LeftBracket == SDLK_LEFTBRACKET &&

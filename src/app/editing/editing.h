@@ -18,6 +18,7 @@
 #include "app/editing/commands.h"
 #include "app/editing/drops.h"
 #include "app/editing/keys.h"
+#include "app/editing/pointer.h"
 #include "app/editing/search.h"
 #include "app/editing/shortcuts.h"
 #include "app/editing/tags_window.h"

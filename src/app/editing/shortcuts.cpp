@@ -434,7 +434,7 @@ void delete_chain(App& app) {
 
 // ---------------------------------------------------------------------------------------
 
-void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas, Vec2 command_point) {
+void App::handle_key(const KeyEvent& key, const FrameInput& input, const Rect& canvas, Vec2 command_point) {
   using enum KeyCommand;
   const KeyCommand command =
       key_command(key, KeyState{study.crop_mode.has_value(), editing.text_edit.has_value()});
@@ -558,6 +558,20 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
     case Redo:
       redo_edit(*this);
       break;
+    case EnterFocus: {
+      const bool hovering = input.pointer_inside && canvas.contains(input.pointer);
+      enter_focus(*this, canvas.min, hovering ? std::optional<Vec2>(input.pointer) : std::nullopt);
+      break;
+    }
+    case RemovePerspective:
+      remove_perspective_lines(*this);
+      break;
+    case GesturePractice:
+      start_gesture_practice(*this);
+      break;
+    case Surprise:
+      surprise_me(*this);
+      break;
     case AlignLeft:
       align_selection(*this, AlignKind::Left);
       break;
@@ -612,15 +626,9 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
       break;
     // The input frame makes the paste request from Ctrl+V itself.
     case PasteRequest:
-    // These wait for their commands: the radial menu; enter_focus (with the pointer when it is
-    // in the canvas); toggle_drawing_mode; remove_perspective_lines; start_gesture_practice;
-    // surprise_me.
+    // These wait for their commands: the radial menu; toggle_drawing_mode.
     case RadialMenu:
-    case EnterFocus:
     case ToggleDrawMode:
-    case RemovePerspective:
-    case GesturePractice:
-    case Surprise:
       break;
   }
 }

@@ -149,7 +149,6 @@ void open_search_bar(App& app);
 void open_tags_window(App& app);
 void open_export_window(App& app);
 
-void toggle_picker(App& app);
 void toggle_drawings_shown(App& app);
 void toggle_measure_tool(App& app);
 void toggle_perspective_tool(App& app);

@@ -84,7 +84,7 @@ std::optional<Color> read_pixel(const App& app, const Item& item, const Rect& re
 
 std::optional<Color> pick_color(const App& app, Vec2 canvas_origin, Vec2 pointer) {
   // The focus view picks from its own cells, and comes with it.
-  if (app.study.focus.mode != FocusMode::Off) return std::nullopt;
+  if (app.study.focus) return std::nullopt;
   const auto hit = item_at(app, canvas_origin, pointer);
   if (!hit) return std::nullopt;
   const auto item = find_item(app.board.items, *hit);

@@ -945,8 +945,10 @@ TEST_F(Keys, KeysWithNothingToChangeTakeNoUndoStep) {
 // Keys whose commands are not built change nothing at all until they are.
 TEST_F(Keys, WaitingKeysChangeNothing) {
   const std::vector<KeyEvent> waiting = {
-      press(L('q')),      press(keys::Return), press(L('d')), press(L('j'), "s"),
-      press(L('s'), "a"), press(L('s'), "s"),  press(L('s')), press(L('v'), "c"),
+      press(L('q')),
+      press(L('d')),
+      press(L('s'), "a"),
+      press(L('v'), "c"),
   };
   add(picture(1));
   add(picture(2, {200, 0}));
@@ -960,7 +962,7 @@ TEST_F(Keys, WaitingKeysChangeNothing) {
     EXPECT_TRUE(app.editing.undo.empty());
     EXPECT_FALSE(app.canvas_state.hint);
     EXPECT_FALSE(app.dirty_since);
-    EXPECT_EQ(app.study.focus.mode, FocusMode::Off);
+    EXPECT_FALSE(app.study.focus);
     EXPECT_FALSE(app.editing.adjust_window);
   }
 }
