@@ -108,6 +108,7 @@ void App::update(const FrameInput& input) {
                      painted_item_matches});
   }
   if (board_mode) show_overlays(*this, input, canvas);
+  export_window_step(*this, input);
   adjust_window_step(*this, input);
   if (windows.boards_open) show_boards_window(*this, input);
   poll_results(canvas);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/study/organize.h"
+#include "app/study/reading_order.h"
 #include "base/clock.h"
 #include "base/vec2.h"
 #include "filters/filters.h"
