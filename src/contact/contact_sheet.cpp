@@ -118,9 +118,9 @@ std::vector<std::string> caption_lines(std::string_view caption, std::size_t max
 
 std::string encode_pdf_text(std::string_view utf8) {
   static const std::unordered_map<std::int32_t, char> kWinAnsi = {
-      {0x20AC, '\x80'}, {0x201A, '\x82'}, {0x201E, '\x84'}, {0x2026, '\x85'}, {0x2018, '\x91'},
-      {0x2019, '\x92'}, {0x201C, '\x93'}, {0x201D, '\x94'}, {0x2022, '\x95'}, {0x2013, '\x96'},
-      {0x2014, '\x97'}};
+      {0x20AC, '\x80'}, {0x201A, '\x82'}, {0x201E, '\x84'}, {0x2026, '\x85'},
+      {0x2018, '\x91'}, {0x2019, '\x92'}, {0x201C, '\x93'}, {0x201D, '\x94'},
+      {0x2022, '\x95'}, {0x2013, '\x96'}, {0x2014, '\x97'}};
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {

@@ -117,7 +117,7 @@ TEST(PdfStrings, LiteralWithEscapesHexOtherwise) {
   EXPECT_EQ(pdf_text_string("Refs (2)"), "(Refs \\(2\\))");
   EXPECT_EQ(pdf_text_string("中文"), "<FEFF4E2D6587>");
   EXPECT_EQ(pdf_text_string("a\xF0\x9F\x8E\xA8"), "<FEFF0061D83CDFA8>");  // a surrogate pair
-  EXPECT_EQ(pdf_text_string("a\tb"), "<FEFF006100090062>");  // a control is not printable
+  EXPECT_EQ(pdf_text_string("a\tb"), "<FEFF006100090062>");               // a control is not printable
 }
 
 TEST(EncodePdfText, WinAnsiBytesAndQuestionMarks) {
@@ -146,11 +146,11 @@ TEST(CaptionLines, GreedyTwoLinesCutWithAnEllipsis) {
       {"   ", 10, {}},
       {"  Warm light  ", 10, {"Warm light"}},
       {"one two three four", 9, {"one two", "three…"}},
-      {"abcdefghijk", 10, {"abcdefghi…"}},           // one word too long for a line
-      {"abcdefghijk de", 10, {"abcdefghijk", "de…"}},  // the long word stays whole
+      {"abcdefghijk", 10, {"abcdefghi…"}},                          // one word too long for a line
+      {"abcdefghijk de", 10, {"abcdefghijk", "de…"}},               // the long word stays whole
       {"aaaa bbbb cccc dddd eeee", 9, {"aaaa bbbb", "cccc ddd…"}},  // shortened first
       {"aaaa bb cccc dd eeee", 9, {"aaaa bb", "cccc dd…"}},
-      {"a\u3000b\tc", 4, {"a b", "c"}},  // Unicode white space separates words
+      {"a\u3000b\tc", 4, {"a b", "c"}},        // Unicode white space separates words
       {"ééé ééé ééé", 7, {"ééé ééé", "ééé"}},  // characters, not bytes
   };
   for (const auto& c : cases)
@@ -272,7 +272,7 @@ TEST_F(ContactSheetTest, PicturesStoredWithinTheBoxAsBaselineJpegs) {
     const std::string dict = pdf.object(n);
     return dict.substr(dict.find("/Width"), dict.find(" /ColorSpace") - dict.find("/Width"));
   };
-  EXPECT_EQ(size_of(7), "/Width 100 /Height 80");  // smaller than the box: kept
+  EXPECT_EQ(size_of(7), "/Width 100 /Height 80");   // smaller than the box: kept
   EXPECT_EQ(size_of(8), "/Width 427 /Height 214");  // 1000 × 500 × 0.427
   EXPECT_EQ(size_of(9), "/Width 36 /Height 363");
   for (std::uint32_t n : {7u, 8u, 9u}) {
@@ -314,7 +314,8 @@ TEST_F(ContactSheetTest, CaptionsUnderTheirPicturesAndTitlesInAnyScript) {
   EXPECT_EQ(content.compare(second + 10, 2, "q\n"), 0);
   // The long word stays whole; the second line carries the cut.
   EXPECT_NE(content.find("(" + long_word + ") Tj"), std::string::npos);
-  EXPECT_NE(content.find(pdf_number(bottom - 1.0f - 10.625f * 2) + " Td\n<9720656E6485> Tj"), std::string::npos);
+  EXPECT_NE(content.find(pdf_number(bottom - 1.0f - 10.625f * 2) + " Td\n<9720656E6485> Tj"),
+            std::string::npos);
   EXPECT_NE(content.find("(??) Tj"), std::string::npos);
   EXPECT_EQ(pdf.object(4), "4 0 obj\n<< /Title <FEFF4E2D6587> /Creator (Quiverlen) >>\n");
 }
@@ -341,14 +342,15 @@ TEST_F(ContactSheetTest, FailuresWriteNothing) {
   gone.file = "gone.png";
   const fs::path target = dir / "out" / "sheet.pdf";
   fs::create_directories(target.parent_path());
-  const auto failed = write_contact_sheet(images, {picture(2, 10, 10), gone}, "Refs", "d", 3, Paper::A4, target);
+  const auto failed =
+      write_contact_sheet(images, {picture(2, 10, 10), gone}, "Refs", "d", 3, Paper::A4, target);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().text.rfind("gone.png: ", 0), 0u);
   EXPECT_TRUE(testing::names_in(target.parent_path()).empty());
   // A target that is a folder: the rename fails and the temporary goes with it.
   fs::create_directories(dir / "out" / "taken.pdf" / "inside");
-  const auto renamed = write_contact_sheet(images, {picture(2, 10, 10)}, "Refs", "d", 3, Paper::A4,
-                                           dir / "out" / "taken.pdf");
+  const auto renamed =
+      write_contact_sheet(images, {picture(2, 10, 10)}, "Refs", "d", 3, Paper::A4, dir / "out" / "taken.pdf");
   ASSERT_FALSE(renamed.ok());
   EXPECT_FALSE(renamed.error().text.empty());
   EXPECT_EQ(testing::names_in(dir / "out"), std::vector<std::string>{"taken.pdf"});
@@ -380,7 +382,8 @@ std::string info_field(const std::string& info, const std::string& name) {
 TEST_F(ContactSheetTest, QpdfAndPdfinfoReadTheWrittenFile) {
   std::vector<Item> items;
   for (std::uint64_t id = 1; id <= 13; ++id)
-    items.push_back(picture(id, id % 2 ? 300 : 90, id % 3 ? 200 : 500, "Caption number " + std::to_string(id)));
+    items.push_back(
+        picture(id, id % 2 ? 300 : 90, id % 3 ? 200 : 500, "Caption number " + std::to_string(id)));
   const fs::path target = dir / "Board sheet.pdf";
   testing::write_file(target, "old");
   const auto pages = write_contact_sheet(images, items, "Mood «board»", "2026-03-05", 3, Paper::A4, target);

@@ -70,8 +70,8 @@ bool launch_contact_sheet(App& app) {
   app.show_hint(std::string(tr("Making the contact sheet…")));
   start_job(
       cpu_pool(), app.export_tx,
-      [images = std::move(images), items = std::move(items), title = std::move(title), date = local_date_text(),
-       columns, paper, target = std::move(*target)] {
+      [images = std::move(images), items = std::move(items), title = std::move(title),
+       date = local_date_text(), columns, paper, target = std::move(*target)] {
         Result<std::uint64_t> pages = write_contact_sheet(images, items, title, date, columns, paper, target);
         if (!pages) return ExportResult{std::move(pages).error().text};
         return ExportResult{target};

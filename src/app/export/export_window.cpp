@@ -151,7 +151,8 @@ void show_export_window(const std::string& summary, App& app, ExportWindowFlags&
   export_folder_row(app, flags);
   ImGui::Separator();
   label(tr("Contact sheet (PDF)"));
-  ImGui::TextDisabled("%s", owned(tr("The pictures in a neat grid with their captions, ready to print or send.")).c_str());
+  ImGui::TextDisabled(
+      "%s", owned(tr("The pictures in a neat grid with their captions, ready to print or send.")).c_str());
   contact_columns_row(board.contact.columns);
   contact_paper_combo(board.contact.paper);
   ImGui::BeginDisabled(app.export_state.exporting);
