@@ -230,6 +230,13 @@ void text_line(Content& content, float size, float x, float y, std::string_view 
       .op({}, "ET");
 }
 
+// "a 0 R b 0 R …", one space between.
+void append_reference(std::string& list, const std::string& object) {
+  if (!list.empty()) list += ' ';
+  list += object;
+  list += " 0 R";
+}
+
 struct Stored {
   std::string jpeg;
   std::uint32_t width = 0;
@@ -298,7 +305,7 @@ Result<ContactSheet> make_contact_sheet(const fs::path& images, const std::vecto
                            " /ColorSpace /DeviceRGB /BitsPerComponent 8",
                        stored->jpeg);
         const std::string name = "/Im" + std::to_string(k + 1);
-        xobjects += (xobjects.empty() ? "" : " ") + name + " " + std::to_string(number) + " 0 R";
+        append_reference(xobjects, name + " " + std::to_string(number));
 
         const auto col = static_cast<float>(k % layout.cols);
         const auto row = static_cast<float>(k / layout.cols);
@@ -324,7 +331,7 @@ Result<ContactSheet> make_contact_sheet(const fs::path& images, const std::vecto
                                       "] /Parent 2 0 R /Contents " + std::to_string(page_number + 1) +
                                       " 0 R /Resources << /Font << /F1 3 0 R >> /XObject << " + xobjects +
                                       " >> >>");
-      kids += (kids.empty() ? "" : " ") + std::to_string(page_number) + " 0 R";
+      append_reference(kids, std::to_string(page_number));
       next = static_cast<std::uint32_t>(page_number + 2 + count);
     }
     pdf.add_object(2, "/Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages));
