@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,9 @@ using qv::bench::seconds_since;
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::size_t files = 100;
-  fs::path keep;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--files") == 0) files = std::strtoul(argv[i + 1], nullptr, 10);
-    if (std::strcmp(argv[i], "--keep") == 0) keep = argv[i + 1];
-  }
+  const qv::bench::PhotoArgs args = qv::bench::photo_args(argc, argv, 100);
+  const std::size_t files = args.files;
+  const fs::path& keep = args.keep;
   const fs::path root =
       keep.empty() ? fs::temp_directory_path() / ("contact-bench-" + std::to_string(::getpid())) : keep;
   const fs::path images = root / "images";

@@ -13,6 +13,7 @@
 #include "storage/user_files.h"
 #include "support/app_frames.h"
 #include "support/export_board.h"
+#include "support/export_results.h"
 #include "support/fake_desktop.h"
 #include "support/temp_dir.h"
 
@@ -71,14 +72,7 @@ struct ExportWindow : ::testing::Test, testing::AppFrames {
     frame();
   }
 
-  ExportResult wait_for_result() {
-    for (int i = 0; i < 2000; ++i) {
-      if (auto result = a.export_rx.try_recv()) return std::move(*result);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ADD_FAILURE() << "no export result";
-    return ExportResult{std::string("none")};
-  }
+  ExportResult wait_for_result() { return testing::wait_for_export(a.export_rx); }
 };
 
 TEST_F(ExportWindow, EscapeClosesAndTheSettingsAreSavedSoonAfter) {
