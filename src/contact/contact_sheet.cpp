@@ -191,7 +191,8 @@ std::string paper_label(Paper paper) {
 }
 
 fs::path contact_sheet_target(const fs::path& chosen) {
-  const std::optional<std::string_view> extension = name_extension(chosen.filename().native());
+  const std::string name = chosen.filename().native();  // the extension is a view into it
+  const std::optional<std::string_view> extension = name_extension(name);
   if (extension && equals_ignoring_ascii_case(*extension, "pdf")) return chosen;
   fs::path target = chosen;
   target += ".pdf";
