@@ -316,7 +316,9 @@ TEST_F(ContactSheetTest, CaptionsUnderTheirPicturesAndTitlesInAnyScript) {
   EXPECT_NE(content.find("(" + long_word + ") Tj"), std::string::npos);
   EXPECT_NE(content.find(pdf_number(bottom - 1.0f - 10.625f * 2) + " Td\n<9720656E6485> Tj"),
             std::string::npos);
-  EXPECT_NE(content.find("(?" "?) Tj"), std::string::npos);
+  EXPECT_NE(content.find("(?"
+                         "?) Tj"),
+            std::string::npos);
   EXPECT_EQ(pdf.object(4), "4 0 obj\n<< /Title <FEFF4E2D6587> /Creator (Quiverlen) >>\n");
 }
 
