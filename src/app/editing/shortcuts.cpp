@@ -344,12 +344,6 @@ void open_tags_window(App& app) {
   app.editing.tags_input.clear();
 }
 
-void open_export_window(App& app) {
-  if (app.board.items.empty()) return;
-  // Until the export window is built, export_open would keep the board's input off for good.
-  hint(app, "The export window isn't in this version yet");
-}
-
 void toggle_drawings_shown(App& app) {
   app.canvas_state.show_drawings = !app.canvas_state.show_drawings;
   hint(app, app.canvas_state.show_drawings ? "Drawings shown" : "Drawings hidden");

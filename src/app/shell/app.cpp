@@ -115,6 +115,7 @@ void App::update(const FrameInput& input) {
     show_focus_view(*this, input, canvas);
   else
     show_overlays(*this, input, canvas);
+  export_window_step(*this, input);
   adjust_window_step(*this, input);
   if (windows.boards_open) show_boards_window(*this, input);
   poll_results(canvas);

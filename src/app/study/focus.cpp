@@ -389,36 +389,6 @@ float seconds_since(Instant from, Instant to) {
   return d > 0.0f ? d : 0.0f;
 }
 
-std::vector<std::uint64_t> reading_order(const std::vector<Item>& items) {
-  std::vector<const Item*> images;
-  for (const Item& item : items)
-    if (item.kind.is<Kind::Image>()) images.push_back(&item);
-  const auto centre_y = [](const Item* item) { return item->pos.y + item->size.y * 0.5f; };
-  std::stable_sort(images.begin(), images.end(), [&](const Item* a, const Item* b) {
-    return std::strong_order(centre_y(a), centre_y(b)) < 0;
-  });
-  std::vector<std::vector<const Item*>> rows;
-  for (const Item* item : images) {
-    if (!rows.empty()) {
-      const Item* first = rows.back().front();
-      if (first->pos.y + first->size.y >= centre_y(item)) {
-        rows.back().push_back(item);
-        continue;
-      }
-    }
-    rows.push_back({item});
-  }
-  std::vector<std::uint64_t> ids;
-  ids.reserve(images.size());
-  for (std::vector<const Item*>& row : rows) {
-    std::stable_sort(row.begin(), row.end(),
-                     [](const Item* a, const Item* b) { return std::strong_order(a->pos.x, b->pos.x) < 0; });
-    for (const Item* item : row)
-      ids.push_back(item->id);
-  }
-  return ids;
-}
-
 std::optional<std::pair<std::uint64_t, std::uint64_t>> selected_pair(
     const std::vector<Item>& items, const std::unordered_set<std::uint64_t>& selection) {
   std::vector<std::uint64_t> chosen;

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/study/reading_order.h"
 #include "base/clock.h"
 #include "base/rect.h"
 #include "base/vec2.h"
@@ -85,9 +86,6 @@ struct FocusPointer {
 
 // Seconds from `from` to `to` as a 32-bit float; an instant in the future counts as 0.
 float seconds_since(Instant from, Instant to);
-
-// The ids of the Image items in reading order: rows by vertical centre, each row left to right.
-std::vector<std::uint64_t> reading_order(const std::vector<Item>& items);
 
 // The two selected pictures in reading order, when exactly two of them are selected.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> selected_pair(

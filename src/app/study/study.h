@@ -18,6 +18,7 @@
 #include "app/study/organize.h"
 #include "app/study/palettes.h"
 #include "app/study/picker.h"
+#include "app/study/reading_order.h"
 #include "app/study/sorting.h"
 #include "app/study/study_views.h"
 #include "base/clock.h"

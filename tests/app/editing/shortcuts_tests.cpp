@@ -772,8 +772,9 @@ TEST_F(Keys, CtrlSSaysSavedOnlyWhenTheBoardWasWritten) {
   EXPECT_EQ(hint(), GUARDED_BOARD_HINT);
 }
 
-TEST_F(Keys, TheExportWindowSaysItIsNotBuiltAndCtrlTOpensTheTags) {
+TEST_F(Keys, CtrlEOpensTheExportWindowOnABoardWithItemsAndCtrlTOpensTheTags) {
   key(press(L('e'), "c"));  // an empty board has nothing to export
+  EXPECT_FALSE(app.export_state.export_open);
   EXPECT_FALSE(app.canvas_state.hint);
   key(press(L('t'), "c"));
   EXPECT_EQ(hint(), "Select something to tag");
@@ -781,20 +782,13 @@ TEST_F(Keys, TheExportWindowSaysItIsNotBuiltAndCtrlTOpensTheTags) {
   add(picture(1));
   app.editing.selection = {1};
   key(press(L('e'), "c"));
-  EXPECT_EQ(hint(), "The export window isn't in this version yet");
-  // The export window open would stop the board's input with nothing there to close it.
-  EXPECT_FALSE(app.export_state.export_open);
+  EXPECT_TRUE(app.export_state.export_open);
+  app.export_state.export_open = false;
   app.editing.tags_input = "left over";
   key(press(L('t'), "c"));
   EXPECT_TRUE(app.editing.tags_open);
   EXPECT_TRUE(app.editing.tags_focus);
   EXPECT_EQ(app.editing.tags_input, "");
-
-  for (const std::uint8_t language : {SPANISH, CATALAN}) {
-    set_language(language);
-    key(press(L('e'), "c"));
-    EXPECT_NE(hint(), "The export window isn't in this version yet");
-  }
 }
 
 TEST_F(Keys, CtrlFOpensTheSearchAndKeepsItsQuery) {
