@@ -112,7 +112,11 @@ struct Editing {
   bool tags_open = false;
   bool tags_focus = false;
   bool search_focus = false;
-  bool clipboard = true;  // the system clipboard is reached through the platform layer
+  bool copy_requested = false;  // copy_selection_as_picture runs in the next frame
+  // The secondary press that reached the board, and the click it made when released nearby:
+  // the context menu opens there.
+  std::optional<Vec2> secondary_press;
+  std::optional<Vec2> context_click;
 };
 
 // What the frame knows of the toolkit when the board's input runs.

@@ -32,7 +32,8 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
       clock(time),
       repainter(window.repainter()),
       store(std::move(opened)),
-      desktop(std::make_shared<NoDesktop>()) {
+      desktop(std::make_shared<NoDesktop>()),
+      clipboard(std::make_shared<NoClipboard>()) {
   pictures.uploader = window.texture_uploader();
   std::tie(texture_tx, texture_rx) = channel<TextureResult>();
   std::tie(export_tx, export_rx) = channel<ExportResult>();

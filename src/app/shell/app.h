@@ -15,6 +15,7 @@
 #include "app/editing/editing.h"
 #include "app/export/export.h"
 #include "app/pictures/pictures.h"
+#include "app/shell/clipboard.h"
 #include "app/shell/desktop.h"
 #include "app/shell/frame_input.h"
 #include "app/shell/host.h"
@@ -55,6 +56,8 @@ struct App : HostedApp {
   std::optional<Instant> dirty_since;
   // Services of the desktop (dialogs, the browser); never null, a fake in tests.
   std::shared_ptr<Desktop> desktop;
+  // The system clipboard; never null, a fake in tests.
+  std::shared_ptr<Clipboard> clipboard;
 
   // Result channels of the background jobs; workers get a copy of the sender.
   Sender<TextureResult> texture_tx;
