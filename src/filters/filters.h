@@ -16,6 +16,8 @@ namespace qv {
 // colour-vision simulation. Pure functions of their inputs; safe on any thread.
 
 enum class ColorBlind : std::uint8_t { Deuteranopia, Protanopia, Tritanopia };
+// The whole board in colour, in gray, or in three tones. ("Color" would shadow the colour type.)
+enum class BoardValues : std::uint8_t { InColor, Gray, Tones3 };
 
 // What an adjusted picture shows after its adjustment.
 struct BaseFilter {

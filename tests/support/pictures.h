@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/codec.h"
 #include "codec/picture.h"
 
 namespace qv::testing {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "app/shell/app.h"
@@ -28,5 +29,10 @@ struct TestApp {
     app = std::make_unique<App>(std::move(*store), host, clock);
   }
 };
+
+// The hint line's text, empty when none shows.
+inline std::string hint_text(const App& app) {
+  return app.canvas_state.hint ? app.canvas_state.hint->text : std::string();
+}
 
 }  // namespace qv::testing

@@ -108,8 +108,8 @@ void paint_frame_card(Painter& painter, const ItemPaint& p) {
 
 Color shown_swatch_color(const PaletteModes& modes, Color color) {
   if (modes.color_blind) return simulate_color_blind(*modes.color_blind, color);
-  if (modes.board_values == 1) return value_gray(color, false, 0);
-  if (modes.board_values == 2) return value_gray(color, true, 3);
+  if (modes.board_values == BoardValues::Gray) return value_gray(color, false, 0);
+  if (modes.board_values == BoardValues::Tones3) return value_gray(color, true, 3);
   return color;
 }
 

@@ -44,7 +44,7 @@ void paint_frame_card(Painter& painter, const ItemPaint& p);
 // The whole-board modes a palette follows.
 struct PaletteModes {
   std::optional<ColorBlind> color_blind;
-  std::uint8_t board_values = 0;  // 1 gray, 2 three tones
+  BoardValues board_values = BoardValues::InColor;
 };
 
 // A colour as the palette shows it under the board's modes.

@@ -145,7 +145,6 @@ namespace {
 // Steps whose panels are not in this version; each keeps its place in the order.
 void show_find_more(App&, const Rect&) {}
 void show_draw_toolbar(App&, const Rect&) {}
-void show_align_bar(App&, const Rect&) {}
 void show_radial_menu(App&, const Rect&) {}
 void show_link_prompt(App&, const Rect&) {}
 void show_minimap(App&, const Rect&) {}

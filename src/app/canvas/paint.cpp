@@ -131,11 +131,12 @@ void paint_picture(App& app, Painter& painter, TextureSource& textures, const It
   const Item& item = p.item;
   const Vec2 drawn = p.rect.size();
   // The colour picker reads the plain picture's pixels.
-  if (app.study.picker_on) static_cast<void>(textures.texture_for(item.file, Filter{Filter::Plain{}}, drawn));
+  if (app.study.color_picker)
+    static_cast<void>(textures.texture_for(item.file, Filter{Filter::Plain{}}, drawn));
 
-  const bool crop_target = app.study.crop_session && *app.study.crop_session == item.id;
+  const bool crop_target = app.study.crop_mode && *app.study.crop_mode == item.id;
   const Rect whole = crop_target ? whole_picture_rect(item, p.unmoved) : Rect{};
-  const Filter filter = shown_filter(app, item);
+  const Filter filter = card_filter(app, item);
   const TextureLookup state = textures.texture_for(item.file, filter, drawn);
   if (const auto* ready = std::get_if<TextureView>(&state)) {
     TextureView shown = *ready;
@@ -162,7 +163,7 @@ void paint_picture(App& app, Painter& painter, TextureSource& textures, const It
     painter.text(FontFamily::Proportional, 12.0f, p.rect.center() - size * 0.5f, kFailedText, error);
   }
 
-  // The composition guide (item.guide, item.guide_orientation) is drawn here, over the rect.
+  if (item.guide != Guide::None) paint_guide(painter, p.rect, item.guide, item.guide_orientation);
 
   if (app.canvas_state.show_drawings && !item.marks.empty()) {
     painter.push_clip(p.rect);
@@ -267,17 +268,6 @@ void paint_hint(App& app, Painter& painter, const Rect& canvas, Instant now) {
 
 }  // namespace
 
-Filter shown_filter(std::optional<ColorBlind> color_blind, std::uint8_t board_values, const Item& item) {
-  if (color_blind) return Filter::ColorBlind{*color_blind};
-  if (board_values == 1) return Filter::Gray{};
-  if (board_values == 2) return Filter::Analysis{Analysis::Values3};
-  return item_filter(item);
-}
-
-Filter shown_filter(const App& app, const Item& item) {
-  return shown_filter(app.study.color_blind, app.study.board_values, item);
-}
-
 float dot_step(float zoom) {
   // Zoom is kept in range where it is set; a stray value must still not stall the loop.
   const float z = std::isnan(zoom) ? 1.0f : std::clamp(zoom, MIN_ZOOM, MAX_ZOOM);
@@ -314,11 +304,11 @@ std::string status_line_text(const App& app) {
   } else if (app.study.color_blind) {
     mode = color_blind_check_text(*app.study.color_blind);
     alt_b = true;
-  } else if (app.study.board_values == 1) {
+  } else if (app.study.board_values == BoardValues::Gray) {
     mode = "VALUES: whole board in grayscale (Shift+B)";
-  } else if (app.study.board_values == 2) {
+  } else if (app.study.board_values == BoardValues::Tones3) {
     mode = "VALUES: whole board in 3 tones (Shift+B)";
-  } else if (app.study.crop_session) {
+  } else if (app.study.crop_mode) {
     mode = "CROP: drag over the image, Enter when done";
   }
   if (!mode.empty()) {
@@ -502,15 +492,17 @@ void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasIn
   painter.fill_rect(canvas, kBackground.at(opacity));
   paint_dot_grid(painter, canvas, view, opacity);
 
-  if (app.study.crop_session &&
-      std::none_of(app.board.items.begin(), app.board.items.end(),
-                   [&](const Item& item) { return item.id == *app.study.crop_session; }))
-    app.study.crop_session.reset();
+  if (app.study.crop_mode && std::none_of(app.board.items.begin(), app.board.items.end(),
+                                          [&](const Item& item) { return item.id == *app.study.crop_mode; }))
+    app.study.crop_mode.reset();
 
   const CanvasFrame frame = paint_items(app, painter, canvas, inputs, now);
   paint_decorations(app, painter, canvas, frame);
   apply_note_heights(app, frame.note_heights, now);
-  // Then perspective lines, the measure overlay, the tool hint and the colour readout.
+  // Then perspective lines, the measure overlay, the tool hint, the colour readout, the box
+  // select or crop rectangle and the frame shown while files are dragged over the window.
+  if (app.study.color_picker && app.study.focus.mode == FocusMode::Off && inputs.pointer)
+    show_color_readout(app, painter, canvas, *inputs.pointer);
   const Vec2* box_start = nullptr;
   if (const auto* box = std::get_if<DragBoxSelect>(&app.editing.drag)) box_start = &box->start;
   if (const auto* crop = std::get_if<DragCrop>(&app.editing.drag)) box_start = &crop->start;

@@ -40,12 +40,6 @@ struct CanvasInputs {
 // Paints one frame of the board into `canvas` (screen points).
 void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasInputs& inputs);
 
-// The filter a picture is shown with: a board-wide colour-blind check wins, then the board's
-// values mode (1 gray, 2 three tones), then the item's analysis or gray, adjusted when it has an
-// adjustment.
-Filter shown_filter(std::optional<ColorBlind> color_blind, std::uint8_t board_values, const Item& item);
-Filter shown_filter(const App& app, const Item& item);
-
 // The dot grid's spacing in screen points: 64 board points, times 4 until it is at least 24.
 float dot_step(float zoom);
 // Screen position of the first dot column (or row) at or after `low`, for a grid through

@@ -7,6 +7,7 @@
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
 #include "app/sources/sources.h"
+#include "app/study/study.h"
 #include "base/utf8.h"
 #include "export/item_picture.h"
 #include "export/render.h"
@@ -136,7 +137,7 @@ void run_requested_copy(App& app) {
   if (const auto missing = app.clipboard->missing_program()) return fail(*missing);
   const fs::path images = app.store.path / "images";
   const Result<Picture> picture = items.size() == 1 && items.front().kind.is<Kind::Image>()
-                                      ? load_item_picture(images, items.front(), shown_filter(app, items.front()))
+                                      ? load_item_picture(images, items.front(), card_filter(app, items.front()))
                                       : render_items(images, items, Watermark{});
   if (!picture) return fail(picture.error().text);
   if (const auto written = app.clipboard->set_picture(*picture); !written) return fail(written.error().text);

@@ -115,7 +115,7 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
     if (editing.radial_center) {
       radial_press(*this, origin, press->pos);
       reached = false;
-    } else if (primary && study.picker_on && copy_picked_color(*this, origin, press->pos)) {
+    } else if (primary && study.color_picker && copy_picked_color(*this, origin, press->pos)) {
       reached = false;
     } else if (primary && !space_held(input) && tool_press(*this, origin, press->pos)) {
       reached = false;
@@ -145,7 +145,7 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
         editing.drag = DragPan{};
       } else if (canvas_state.draw_mode) {
         editing.drag = DragStroke{{at}, std::nullopt};
-      } else if (study.crop_session) {
+      } else if (study.crop_mode) {
         editing.drag = DragCrop{at};
       } else if ((handle = resize_handle_at(board.items, editing.selection, board.view, origin, at))) {
         const Item& item = *find_in(board.items, *handle);
@@ -188,7 +188,7 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
                    }
                    stamp_change(*this);
                  },
-                 // A box waits for the release; the crop and drawing tools finish crops and strokes.
+                 // A box and a crop wait for the release; the drawing tool finishes strokes.
                  [](DragBoxSelect&) {},
                  [](DragCrop&) {},
                  [](DragStroke&) {},
@@ -205,6 +205,8 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
       start_flick(*this, input.pointer_velocity, {});
     } else if (auto* move = std::get_if<DragMove>(&ended)) {
       end_move(*this, std::move(*move), pointer, origin, toggle, input.pointer_velocity);
+    } else if (const auto* crop = std::get_if<DragCrop>(&ended)) {
+      finish_crop_drag(*this, origin, crop->start, pointer);
     } else if (const auto* box = std::get_if<DragBoxSelect>(&ended)) {
       const bool link_click =
           input.mods.ctrl && !input.mods.shift && box->additive && pointer &&
@@ -225,7 +227,7 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
   const bool double_click = std::any_of(input.buttons.begin(), input.buttons.end(), [](const ButtonEvent& b) {
     return b.button == PRIMARY && !b.down && b.clicks == 2;
   });
-  if (double_click && pointer && on_board(*pointer) && !canvas_state.draw_mode && !study.crop_session) {
+  if (double_click && pointer && on_board(*pointer) && !canvas_state.draw_mode && !study.crop_mode) {
     if (const auto hit = item_at(*this, origin, *pointer)) {
       const Item& item = *find_in(board.items, *hit);
       if (item.kind.is<Kind::File>() || item.kind.is<Kind::Link>()) {

@@ -217,8 +217,8 @@ KeyCommand table_command(std::int32_t key, const KeyMods& m, const KeyState& sta
 
 // Leaves crop mode, the colour picker, drawing mode and the radial menu, as a tool starts.
 void clear_for_tool(App& app) {
-  app.study.crop_session.reset();
-  app.study.picker_on = false;
+  app.study.crop_mode.reset();
+  app.study.color_picker = false;
   app.canvas_state.draw_mode = false;
   app.editing.radial_center.reset();
 }
@@ -350,12 +350,6 @@ void open_export_window(App& app) {
   hint(app, "The export window isn't in this version yet");
 }
 
-void toggle_picker(App& app) {
-  app.study.picker_on = !app.study.picker_on;
-  hint(app,
-       app.study.picker_on ? "Color picker on: hover an image, click to copy its color" : "Color picker off");
-}
-
 void toggle_drawings_shown(App& app) {
   app.canvas_state.show_drawings = !app.canvas_state.show_drawings;
   hint(app, app.canvas_state.show_drawings ? "Drawings shown" : "Drawings hidden");
@@ -388,7 +382,7 @@ void toggle_perspective_tool(App& app) {
 
 EscapeStep escape_step(const App& app) {
   if (!std::holds_alternative<ToolNone>(app.study.tool)) return EscapeStep::EndTool;
-  if (app.study.crop_session) return EscapeStep::EndCrop;
+  if (app.study.crop_mode) return EscapeStep::EndCrop;
   if (app.editing.radial_center) return EscapeStep::CloseRadial;
   if (app.canvas_state.draw_mode) return EscapeStep::EndDrawing;
   return EscapeStep::ClearSelection;
@@ -400,7 +394,7 @@ void escape_chain(App& app) {
       app.study.tool = ToolNone{};
       break;
     case EscapeStep::EndCrop:
-      // Waits for toggle_crop_mode, which ends the crop with its hint.
+      toggle_crop_mode(app);
       break;
     case EscapeStep::CloseRadial:
       app.editing.radial_center.reset();
@@ -443,7 +437,7 @@ void delete_chain(App& app) {
 void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas, Vec2 command_point) {
   using enum KeyCommand;
   const KeyCommand command =
-      key_command(key, KeyState{study.crop_session.has_value(), editing.text_edit.has_value()});
+      key_command(key, KeyState{study.crop_mode.has_value(), editing.text_edit.has_value()});
   switch (command) {
     case None:
       break;
@@ -510,7 +504,7 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
       canvas_state.help_open = !canvas_state.help_open;
       break;
     case TogglePicker:
-      toggle_picker(*this);
+      toggle_color_picker(*this);
       break;
     case PerspectiveTool:
       toggle_perspective_tool(*this);
@@ -564,39 +558,69 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
     case Redo:
       redo_edit(*this);
       break;
-    // The input frame makes the paste request from Ctrl+V itself.
-    case PasteRequest:
-    // These wait for their commands: the radial menu; align_selection and space_evenly;
-    // toggle_crop_mode and reset_crop; enter_focus (with the pointer when it is in the canvas);
-    // cycle_color_blind and cycle_board_values; turn_spiral and cycle_guide;
-    // toggle_drawing_mode; remove_perspective_lines; sort_selection; start_palette_extraction;
-    // start_gesture_practice; surprise_me; cycle_study_view.
-    case RadialMenu:
     case AlignLeft:
+      align_selection(*this, AlignKind::Left);
+      break;
     case AlignRight:
+      align_selection(*this, AlignKind::Right);
+      break;
     case AlignTop:
+      align_selection(*this, AlignKind::Top);
+      break;
     case AlignBottom:
+      align_selection(*this, AlignKind::Bottom);
+      break;
     case AlignCenter:
+      align_selection(*this, AlignKind::Center);
+      break;
     case AlignMiddle:
+      align_selection(*this, AlignKind::Middle);
+      break;
     case SpaceAcross:
     case SpaceDown:
+      space_evenly(*this, command == SpaceAcross);
+      break;
     case ToggleCrop:
+      toggle_crop_mode(*this);
+      break;
     case ResetCrop:
-    case EnterFocus:
+      reset_crop(*this, canvas.min);
+      break;
     case ColorBlindCheck:
+      cycle_color_blind(*this);
+      break;
     case BoardValues:
+      cycle_board_values(*this);
+      break;
     case TurnSpiral:
+      turn_spiral(*this);
+      break;
     case CycleGuide:
-    case ToggleDrawMode:
-    case RemovePerspective:
+      cycle_guide(*this);
+      break;
     case SortLight:
     case SortColor:
+      sort_selection(*this, command == SortColor);
+      break;
     case Palette6:
     case Palette10:
-    case GesturePractice:
-    case Surprise:
+      start_palette_extraction(*this, command == Palette10 ? 10 : 6);
+      break;
     case StudyForward:
     case StudyBackward:
+      cycle_study_view(*this, command == StudyForward);
+      break;
+    // The input frame makes the paste request from Ctrl+V itself.
+    case PasteRequest:
+    // These wait for their commands: the radial menu; enter_focus (with the pointer when it is
+    // in the canvas); toggle_drawing_mode; remove_perspective_lines; start_gesture_practice;
+    // surprise_me.
+    case RadialMenu:
+    case EnterFocus:
+    case ToggleDrawMode:
+    case RemovePerspective:
+    case GesturePractice:
+    case Surprise:
       break;
   }
 }

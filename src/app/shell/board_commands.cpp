@@ -63,7 +63,7 @@ bool App::switch_board(std::filesystem::path folder) {
   editing.redo.clear();
   editing.drag = DragNone{};
   canvas_state.draw_mode = false;
-  study.crop_session.reset();
+  study.crop_mode.reset();
   study.tool = ToolNone{};
   editing.radial_center.reset();
   sources.similar.reset();

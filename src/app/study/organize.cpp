@@ -6,10 +6,14 @@
 #include <cmath>
 #include <compare>
 #include <limits>
+#include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/editing/editing.h"
 #include "app/shell/app.h"
+#include "i18n/i18n.h"
 
 namespace qv {
 
@@ -49,7 +53,8 @@ void App::arrange_grid(bool same_height, const SortValues* values) {
       cands.push_back(i);
   }
   if (cands.empty()) return;
-  push_undo(*this);
+  // A layout already in place (one candidate, or a grid laid out before) keeps redo.
+  Snapshot before = board.items;
   Vec2 origin{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
   for (std::size_t i : cands) {
     origin.x = std::min(origin.x, board.items[i].pos.x);
@@ -96,7 +101,91 @@ void App::arrange_grid(bool same_height, const SortValues* values) {
     row_h = std::max(row_h, item.size.y);
     x += item.size.x + 16.0f;
   }
-  stamp_change(*this);
+  if (push_undo_if_changed(*this, std::move(before))) stamp_change(*this);
+}
+
+std::vector<std::size_t> organize_candidates(const App& app) {
+  std::vector<std::size_t> cands;
+  for (std::size_t i = 0; i < app.board.items.size(); ++i) {
+    const Item& item = app.board.items[i];
+    if (app.editing.selection.contains(item.id) && !item.locked && !item.pinned) cands.push_back(i);
+  }
+  return cands;
+}
+
+void align_selection(App& app, AlignKind kind) {
+  const std::vector<std::size_t> cands = organize_candidates(app);
+  if (cands.size() < 2) return;
+  std::vector<Item>& items = app.board.items;
+  Vec2 lo = items[cands.front()].pos;
+  Vec2 hi = items[cands.front()].pos + items[cands.front()].size;
+  for (std::size_t i : cands) {
+    const Item& item = items[i];
+    // Comparisons written so that a NaN operand never wins.
+    if (item.pos.x < lo.x) lo.x = item.pos.x;
+    if (item.pos.y < lo.y) lo.y = item.pos.y;
+    if (item.pos.x + item.size.x > hi.x) hi.x = item.pos.x + item.size.x;
+    if (item.pos.y + item.size.y > hi.y) hi.y = item.pos.y + item.size.y;
+  }
+  // Left, Center and Right set x; Top, Middle and Bottom set y, each to its line of the box.
+  const bool vertical = kind >= AlignKind::Top;
+  const int line = static_cast<int>(kind) % 3;
+  const float low = vertical ? lo.y : lo.x;
+  const float high = vertical ? hi.y : hi.x;
+  Snapshot before = items;
+  for (std::size_t i : cands) {
+    Item& item = items[i];
+    float& coord = vertical ? item.pos.y : item.pos.x;
+    const float size = vertical ? item.size.y : item.size.x;
+    coord = line == 0 ? low : line == 1 ? (low + high) * 0.5f - 0.5f * size : high - size;
+  }
+  if (push_undo_if_changed(app, std::move(before))) stamp_change(app);
+}
+
+std::vector<std::size_t> space_evenly_order(const std::vector<Item>& items, std::vector<std::size_t> cands,
+                                            bool across) {
+  std::stable_sort(cands.begin(), cands.end(), [&](std::size_t a, std::size_t b) {
+    const float pa = across ? items[a].pos.x : items[a].pos.y;
+    const float pb = across ? items[b].pos.x : items[b].pos.y;
+    return total_order(pa, pb) < 0;
+  });
+  return cands;
+}
+
+void space_evenly(App& app, bool across) {
+  std::vector<std::size_t> cands = organize_candidates(app);
+  if (cands.size() < 3) {
+    study_hint(app, "Select 3 or more items to space evenly");
+    return;
+  }
+  std::vector<Item>& items = app.board.items;
+  const auto pos = [&](std::size_t i) -> float& { return across ? items[i].pos.x : items[i].pos.y; };
+  const auto size = [&](std::size_t i) { return across ? items[i].size.x : items[i].size.y; };
+  cands = space_evenly_order(items, std::move(cands), across);
+  const float start = pos(cands.front());
+  float end = std::numeric_limits<float>::lowest();
+  float total = 0.0f;
+  for (std::size_t i : cands) {
+    if (pos(i) + size(i) > end) end = pos(i) + size(i);
+    total += size(i);
+  }
+  const float gap = (end - start - total) / static_cast<float>(cands.size() - 1);
+  Snapshot before = items;
+  float cursor = start;
+  for (std::size_t i : cands) {
+    pos(i) = cursor;
+    cursor = cursor + (gap + size(i));
+  }
+  if (push_undo_if_changed(app, std::move(before))) stamp_change(app);
+}
+
+bool align_bar_shown(const App& app) {
+  return organize_candidates(app).size() >= 2 && std::holds_alternative<DragNone>(app.editing.drag) &&
+         !app.editing.text_edit && !app.study.crop_mode;
+}
+
+Vec2 align_bar_origin(const Rect& canvas) {
+  return {canvas.center().x - 250.0f, canvas.max.y - 64.0f};
 }
 
 }  // namespace qv

@@ -10,19 +10,19 @@
 #include <variant>
 #include <vector>
 
+#include "app/study/crop.h"
+#include "app/study/guides.h"
 #include "app/study/organize.h"
+#include "app/study/palettes.h"
+#include "app/study/picker.h"
+#include "app/study/sorting.h"
+#include "app/study/study_views.h"
 #include "base/clock.h"
 #include "base/vec2.h"
 #include "filters/filters.h"
 #include "storage/kind.h"
 
 namespace qv {
-
-struct PaletteResult {
-  std::uint64_t generation = 0;
-  std::uint64_t item = 0;
-  std::variant<std::vector<Color>, std::string> result;
-};
 
 enum class FocusMode { Off, Single, Compare };
 struct FocusState {
@@ -46,13 +46,13 @@ struct ToolPerspective {
 using Tool = std::variant<ToolNone, ToolMeasure, ToolPerspective>;
 
 struct StudyTools {
-  std::optional<std::uint64_t> crop_session;
+  std::optional<std::uint64_t> crop_mode;  // the picture being cropped
   FocusState focus;
   Tool tool;
   float loupe_zoom = 3.0f;
-  bool picker_on = false;
+  bool color_picker = false;
   std::optional<ColorBlind> color_blind;
-  std::uint8_t board_values = 0;  // 0 colour, 1 gray, 2 three tones
+  BoardValues board_values = BoardValues::InColor;
 };
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -211,9 +212,9 @@ TEST(PaletteCard, FollowsTheBoardsModes) {
     Color shown;
   } cases[] = {
       {{}, red},
-      {{std::nullopt, 1}, value_gray(red, false, 0)},
-      {{std::nullopt, 2}, value_gray(red, true, 3)},
-      {{ColorBlind::Deuteranopia, 2}, simulate_color_blind(ColorBlind::Deuteranopia, red)},
+      {{std::nullopt, BoardValues::Gray}, value_gray(red, false, 0)},
+      {{std::nullopt, BoardValues::Tones3}, value_gray(red, true, 3)},
+      {{ColorBlind::Deuteranopia, BoardValues::Tones3}, simulate_color_blind(ColorBlind::Deuteranopia, red)},
   };
   for (const auto& c : cases) {
     RecordingPainter painter;
@@ -222,6 +223,14 @@ TEST(PaletteCard, FollowsTheBoardsModes) {
     EXPECT_EQ(painter.all<FillRect>()[0].color, PremulColor::opaque(c.shown[0], c.shown[1], c.shown[2]));
     EXPECT_EQ(painter.texts()[0].substr(0, 7), swatch_label(c.shown).substr(0, 7));
   }
+  // Three tones leave at most three grays, whatever the colours.
+  std::set<Color> tones;
+  for (const Color& color : {Color{0, 0, 0}, Color{90, 90, 90}, Color{128, 64, 200}, Color{255, 255, 0}}) {
+    const Color shown = shown_swatch_color({std::nullopt, BoardValues::Tones3}, color);
+    EXPECT_TRUE(shown[0] == shown[1] && shown[1] == shown[2]);
+    tones.insert(shown);
+  }
+  EXPECT_LE(tones.size(), 3u);
   EXPECT_NEAR(lightness({128, 128, 128}), 53.585f, 0.01f);
   EXPECT_NEAR(lightness({1, 1, 1}), 0.2741f, 0.001f);  // the linear part near black
 }

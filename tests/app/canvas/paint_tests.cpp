@@ -253,18 +253,18 @@ TEST_F(Paint, StatusLineTexts) {
       {"colour-blind check wins over values",
        [](App& a) {
          a.study.color_blind = ColorBlind::Deuteranopia;
-         a.study.board_values = 1;
+         a.study.board_values = BoardValues::Gray;
        },
        "3 items  \u00b7  Color-blind check: deuteranopia (no green, the most common) (Alt+B)"},
-      {"gray values", [](App& a) { a.study.board_values = 1; },
+      {"gray values", [](App& a) { a.study.board_values = BoardValues::Gray; },
        "3 items  \u00b7  VALUES: whole board in grayscale (Shift+B)"},
       {"three tones wins over crop",
        [](App& a) {
-         a.study.board_values = 2;
-         a.study.crop_session = 1;
+         a.study.board_values = BoardValues::Tones3;
+         a.study.crop_mode = 1;
        },
        "3 items  \u00b7  VALUES: whole board in 3 tones (Shift+B)"},
-      {"crop", [](App& a) { a.study.crop_session = 1; },
+      {"crop", [](App& a) { a.study.crop_mode = 1; },
        "3 items  \u00b7  CROP: drag over the image, Enter when done"},
       {"selection",
        [](App& a) {
@@ -274,7 +274,7 @@ TEST_F(Paint, StatusLineTexts) {
       {"everything",
        [](App& a) {
          a.board.window.opacity = 0.5f;
-         a.study.crop_session = 1;
+         a.study.crop_mode = 1;
          a.editing.selection = {3};
        },
        "3 items  \u00b7  opacity 50%  \u00b7  CROP: drag over the image, Enter when done  \u00b7  1 "
@@ -286,8 +286,8 @@ TEST_F(Paint, StatusLineTexts) {
     app->board.window = {};
     app->canvas_state.draw_mode = false;
     app->study.color_blind.reset();
-    app->study.board_values = 0;
-    app->study.crop_session.reset();
+    app->study.board_values = BoardValues::InColor;
+    app->study.crop_mode.reset();
     app->editing.selection.clear();
     c.set(*app);
     EXPECT_EQ(status_line_text(*app), c.expected);
@@ -466,12 +466,12 @@ TEST_F(Paint, TagsAndBadgesAreCollectedForTheDecorations) {
 
 TEST_F(Paint, AVanishedCropPictureEndsCropMode) {
   add(picture(1, {0, 0}));
-  app->study.crop_session = 1;
+  app->study.crop_mode = 1;
   paint();
-  EXPECT_EQ(app->study.crop_session, 1u);
+  EXPECT_EQ(app->study.crop_mode, 1u);
   app->board.items.clear();
   paint();
-  EXPECT_FALSE(app->study.crop_session);
+  EXPECT_FALSE(app->study.crop_mode);
 }
 
 TEST_F(Paint, HelpRectIsDroppedWhileTheHelpIsClosed) {
@@ -502,7 +502,7 @@ TEST(ShownFilter, BoardModesWinThenAnalysisThenGrayThenTheAdjustment) {
   struct Case {
     const char* name;
     std::optional<ColorBlind> color_blind;
-    std::uint8_t board_values;
+    BoardValues board_values;
     Analysis analysis;
     bool gray;
     Adjust adjust;
@@ -511,34 +511,46 @@ TEST(ShownFilter, BoardModesWinThenAnalysisThenGrayThenTheAdjustment) {
   const Adjust none{};
   const Adjust warm{10, -5, 0};
   const Case cases[] = {
-      {"plain", {}, 0, Analysis::None, false, none, Filter::Plain{}},
-      {"gray", {}, 0, Analysis::None, true, none, Filter::Gray{}},
+      {"plain", {}, BoardValues::InColor, Analysis::None, false, none, Filter::Plain{}},
+      {"gray", {}, BoardValues::InColor, Analysis::None, true, none, Filter::Gray{}},
       {"analysis wins over gray",
        {},
-       0,
+       BoardValues::InColor,
        Analysis::Saturation,
        true,
        none,
        Filter::Analysis{Analysis::Saturation}},
       {"adjusted plain",
        {},
-       0,
+       BoardValues::InColor,
        Analysis::None,
        false,
        warm,
        Filter::Adjusted{BaseFilter::Plain{}, 10, -5, 0}},
-      {"adjusted gray", {}, 0, Analysis::None, true, warm, Filter::Adjusted{BaseFilter::Gray{}, 10, -5, 0}},
+      {"adjusted gray",
+       {},
+       BoardValues::InColor,
+       Analysis::None,
+       true,
+       warm,
+       Filter::Adjusted{BaseFilter::Gray{}, 10, -5, 0}},
       {"adjusted analysis",
        {},
-       0,
+       BoardValues::InColor,
        Analysis::Detail,
        false,
        warm,
        Filter::Adjusted{BaseFilter::Analysis{Analysis::Detail}, 10, -5, 0}},
-      {"board gray wins", {}, 1, Analysis::Detail, false, warm, Filter::Gray{}},
-      {"board three tones win", {}, 2, Analysis::None, true, warm, Filter::Analysis{Analysis::Values3}},
-      {"colour-blind check wins over all", ColorBlind::Protanopia, 2, Analysis::Detail, true, warm,
-       Filter::ColorBlind{ColorBlind::Protanopia}},
+      {"board gray wins", {}, BoardValues::Gray, Analysis::Detail, false, warm, Filter::Gray{}},
+      {"board three tones win",
+       {},
+       BoardValues::Tones3,
+       Analysis::None,
+       true,
+       warm,
+       Filter::Analysis{Analysis::Values3}},
+      {"colour-blind check wins over all", ColorBlind::Protanopia, BoardValues::Tones3, Analysis::Detail,
+       true, warm, Filter::ColorBlind{ColorBlind::Protanopia}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -546,7 +558,7 @@ TEST(ShownFilter, BoardModesWinThenAnalysisThenGrayThenTheAdjustment) {
     item.analysis = c.analysis;
     item.grayscale = c.gray;
     item.adjust = c.adjust;
-    EXPECT_EQ(shown_filter(c.color_blind, c.board_values, item), c.expected);
+    EXPECT_EQ(card_filter(c.color_blind, c.board_values, item), c.expected);
   }
 }
 
@@ -626,7 +638,7 @@ TEST_F(Paint, ThePickerAsksForThePlainPictureToo) {
   Item gray = picture(1, {0, 0});
   gray.grayscale = true;
   add(gray);
-  app->study.picker_on = true;
+  app->study.color_picker = true;
   paint_items_only();
   ASSERT_EQ(textures.requests.size(), 2u);
   EXPECT_EQ(textures.requests[0].filter, Filter{Filter::Plain{}});
@@ -717,7 +729,7 @@ TEST_F(Paint, TheCropTargetShowsTheWholePictureDimmedAroundTheBrightCrop) {
   Item item = picture(1, {200, 100}, {100, 100});
   item.crop = {0.25f, 0, 0.75f, 1};
   add(item);
-  app->study.crop_session = 1;
+  app->study.crop_mode = 1;
   app->editing.selection = {1};
   textures.set_ready("p1.png", 3);
   paint_items_only();
@@ -1093,7 +1105,7 @@ TEST_F(Paint, AFullCanvasPaintsThroughImGuiWithoutTrippingItsChecks) {
   textures.set_ready("p2.png", 2);
   textures.states["p3.png"] = std::string("p3.png: unreadable");
   app->editing.selection = {1, 4};
-  app->study.crop_session = 2;
+  app->study.crop_mode = 2;
   app->canvas_state.motion.swings[1] = {0.05f, 0.8f};
   app->board.window.opacity = 0.9f;
   app->show_hint("Copied 2 items as one picture");

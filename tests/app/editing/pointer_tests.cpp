@@ -318,7 +318,7 @@ TEST_F(Pointer, PanningDrags) {
   for (const auto& c : cases) {
     reset({1});
     app.canvas_state.draw_mode = c.draw_mode;
-    app.study.crop_session = c.crop ? std::optional<std::uint64_t>(1) : std::nullopt;
+    app.study.crop_mode = c.crop ? std::optional<std::uint64_t>(1) : std::nullopt;
     pointer.held_keys = c.space ? std::vector<std::int32_t>{keys::Space} : std::vector<std::int32_t>{};
     pointer.press({150, 150}, c.button);
     EXPECT_TRUE(std::holds_alternative<DragPan>(app.editing.drag)) << c.name;
@@ -333,7 +333,7 @@ TEST_F(Pointer, PanningDrags) {
     EXPECT_TRUE(app.dirty_since) << c.name;
   }
   app.canvas_state.draw_mode = false;
-  app.study.crop_session.reset();
+  app.study.crop_mode.reset();
   pointer.held_keys.clear();
 }
 
@@ -346,12 +346,12 @@ TEST_F(Pointer, ModesAndToolsDecideWhatAPrimaryPressStarts) {
   pointer.release();
   app.canvas_state.draw_mode = false;
 
-  app.study.crop_session = 1;
+  app.study.crop_mode = 1;
   pointer.press({150, 150});
   ASSERT_TRUE(std::holds_alternative<DragCrop>(app.editing.drag));
   EXPECT_EQ(std::get<DragCrop>(app.editing.drag).start, (Vec2{150, 150}));
   pointer.release();
-  app.study.crop_session.reset();
+  app.study.crop_mode.reset();
 
   // A tool takes primary presses; the camera keeps moving.
   app.study.tool = ToolMeasure{};

@@ -649,12 +649,12 @@ TEST_F(Keys, EscapeTakesTheFirstStepThatApplies) {
       {"crop over the radial menu",
        [](App& a) {
          a.editing.radial_center = Vec2{};
-         a.study.crop_session = 1;
+         a.study.crop_mode = 1;
        },
        EscapeStep::EndCrop},
       {"perspective over crop",
        [](App& a) {
-         a.study.crop_session = 1;
+         a.study.crop_mode = 1;
          a.study.tool = ToolPerspective{1};
        },
        EscapeStep::EndTool},
@@ -718,16 +718,16 @@ TEST_F(Keys, ToolKeysSwitchBetweenTools) {
   add(picture(1));
   add(picture(2, {200, 0}));
   app.editing.selection = {1};
-  app.study.crop_session = 1;
-  app.study.picker_on = true;
+  app.study.crop_mode = 1;
+  app.study.color_picker = true;
   app.canvas_state.draw_mode = true;
   app.editing.radial_center = Vec2{};
   key(press(L('k')));
   EXPECT_TRUE(std::holds_alternative<ToolMeasure>(app.study.tool));
   // Crop mode ends without its own hint.
-  EXPECT_FALSE(app.study.crop_session);
+  EXPECT_FALSE(app.study.crop_mode);
   EXPECT_EQ(hint(), "Measure: drag across something to use it as the unit (a head, say)");
-  EXPECT_FALSE(app.study.picker_on);
+  EXPECT_FALSE(app.study.color_picker);
   EXPECT_FALSE(app.canvas_state.draw_mode);
   EXPECT_FALSE(app.editing.radial_center);
 
@@ -813,10 +813,10 @@ TEST_F(Keys, CtrlFOpensTheSearchAndKeepsItsQuery) {
 
 TEST_F(Keys, FlagsWithTheirHints) {
   key(press(L('i')));
-  EXPECT_TRUE(app.study.picker_on);
+  EXPECT_TRUE(app.study.color_picker);
   EXPECT_EQ(hint(), "Color picker on: hover an image, click to copy its color");
   key(press(L('i'), "s"));
-  EXPECT_FALSE(app.study.picker_on);
+  EXPECT_FALSE(app.study.color_picker);
   EXPECT_EQ(hint(), "Color picker off");
   key(press(L('d'), "s"));
   EXPECT_FALSE(app.canvas_state.show_drawings);
@@ -945,11 +945,8 @@ TEST_F(Keys, KeysWithNothingToChangeTakeNoUndoStep) {
 // Keys whose commands are not built change nothing at all until they are.
 TEST_F(Keys, WaitingKeysChangeNothing) {
   const std::vector<KeyEvent> waiting = {
-      press(L('q')),      press(keys::Left, "a"), press(L('c'), "a"), press(L('m'), "a"),  press(L('h'), "a"),
-      press(L('v'), "a"), press(L('x')),          press(L('x'), "s"), press(keys::Return), press(L('b'), "a"),
-      press(L('b'), "s"), press(L('c')),          press(L('c'), "s"), press(L('d')),       press(L('j'), "s"),
-      press(L('l'), "a"), press(L('r'), "a"),     press(L('p')),      press(L('p'), "s"),  press(L('s'), "a"),
-      press(L('s'), "s"), press(L('s')),          press(L('v')),      press(L('v'), "s"),  press(L('v'), "c"),
+      press(L('q')),      press(keys::Return), press(L('d')), press(L('j'), "s"),
+      press(L('s'), "a"), press(L('s'), "s"),  press(L('s')), press(L('v'), "c"),
   };
   add(picture(1));
   add(picture(2, {200, 0}));
