@@ -42,9 +42,14 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
     for (const KeyEvent& key : input.keys) {
       // A key that opened a field ends the board's keys of the frame.
       if (focus_requested(editing)) break;
-      if (key.down) handle_key(key, input, canvas, command_point);
+      // Q acts on its release too: it chooses from the radial menu.
+      if (key.down || key.key == keys::letter('q')) handle_key(key, input, canvas, command_point);
     }
+    // Copy first, so that a paste in the same frame finds it.
+    if (input.copy) copy_selection_as_picture(*this);
+    if (input.paste || editing.paste_requested) paste(*this, canvas, command_point, std::nullopt);
   }
+  editing.paste_requested = false;
 
   if (!context.text_focus && !focus_requested(editing) && magnifier_held(input)) {
     if (input.scroll.y != 0.0f)

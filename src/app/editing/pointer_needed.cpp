@@ -1,5 +1,5 @@
-// Minimal forms of what the pointer hands to other areas: the radial menu, the measure and
-// perspective tools, the link prompt and opening a card.
+// Minimal forms of what the pointer hands to other areas: the measure and perspective tools
+// and the link prompt.
 // Each area's own file replaces its entry here.
 
 #include "app/canvas/canvas.h"
@@ -9,10 +9,6 @@
 
 namespace qv {
 
-void radial_press(App& app, Vec2, Vec2) {
-  app.editing.radial_center.reset();  // a press into the canvas closes the ring
-}
-
 bool tool_press(App& app, Vec2, Vec2) {
   return !std::holds_alternative<ToolNone>(app.study.tool);
 }
@@ -20,10 +16,6 @@ bool tool_press(App& app, Vec2, Vec2) {
 void open_link_prompt(App& app, Vec2 canvas_origin, Vec2 screen_point) {
   app.editing.link_prompt =
       LinkPrompt{std::string(), screen_to_board(app.board.view, canvas_origin, screen_point)};
-}
-
-void open_item(App& app, std::uint64_t id) {
-  if (const auto item = find_item(app.board.items, id)) open_video_card(app, *item);
 }
 
 }  // namespace qv

@@ -434,7 +434,7 @@ void delete_chain(App& app) {
 
 // ---------------------------------------------------------------------------------------
 
-void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas, Vec2 command_point) {
+void App::handle_key(const KeyEvent& key, const FrameInput& input, const Rect& canvas, Vec2 command_point) {
   using enum KeyCommand;
   const KeyCommand command =
       key_command(key, KeyState{study.crop_mode.has_value(), editing.text_edit.has_value()});
@@ -610,12 +610,15 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
     case StudyBackward:
       cycle_study_view(*this, command == StudyForward);
       break;
-    // The input frame makes the paste request from Ctrl+V itself.
     case PasteRequest:
-    // These wait for their commands: the radial menu; enter_focus (with the pointer when it is
-    // in the canvas); toggle_drawing_mode; remove_perspective_lines; start_gesture_practice;
-    // surprise_me.
+      editing.paste_requested = true;  // the input frame pastes once, after its keys
+      break;
     case RadialMenu:
+      radial_key(*this, key, canvas, command_point,
+                 input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt);
+      break;
+    // These wait for their commands: enter_focus (with the pointer when it is in the canvas);
+    // toggle_drawing_mode; remove_perspective_lines; start_gesture_practice; surprise_me.
     case EnterFocus:
     case ToggleDrawMode:
     case RemovePerspective:

@@ -85,6 +85,7 @@ void App::update(const FrameInput& input) {
   ++pictures.frame_number;
   editing.files_over = input.files_over;
   const Rect canvas{{0.0f, 0.0f}, input.window_size};
+  run_requested_copy(*this);
   take_texture_results();
   place_pinned_items();
   const bool board_mode = study.focus.mode == FocusMode::Off;
@@ -97,6 +98,7 @@ void App::update(const FrameInput& input) {
     context.text_focus = text_field_had_keys() || focus_requested(editing);
     context.pointer_over_panel = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
     handle_input(input, canvas, context);
+    context_menu_step(*this, canvas);
   }
   advance_motion(*this, input.pointer_velocity);
   {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/study/crop.h"
+#include "app/study/focus_needed.h"
 #include "app/study/guides.h"
 #include "app/study/organize.h"
 #include "app/study/palettes.h"
