@@ -55,8 +55,10 @@ std::string percent_decoded(std::string_view text) {
 }
 
 std::string_view trimmed(std::string_view line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    line.remove_suffix(1);
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+    line.remove_prefix(1);
   return line;
 }
 
@@ -95,9 +97,8 @@ std::vector<std::string> clipboard_types(std::string_view listing) {
 
 std::optional<std::string> picture_type(const std::vector<std::string>& types) {
   if (std::find(types.begin(), types.end(), "image/png") != types.end()) return "image/png";
-  static constexpr std::array<std::string_view, 7> kReadable{"image/jpeg", "image/jpg",   "image/gif",
-                                                             "image/webp", "image/bmp",   "image/x-bmp",
-                                                             "image/x-ms-bmp"};
+  static constexpr std::array<std::string_view, 7> kReadable{
+      "image/jpeg", "image/jpg", "image/gif", "image/webp", "image/bmp", "image/x-bmp", "image/x-ms-bmp"};
   for (const std::string& type : types)
     if (std::find(kReadable.begin(), kReadable.end(), type) != kReadable.end()) return type;
   return std::nullopt;
@@ -207,7 +208,8 @@ Result<void> LinuxClipboard::set_picture(const Picture& picture) {
   const auto run = run_piped(command, *png, std::nullopt, time_limit_);
   if (!run) return run.error();
   if (run->timed_out) return Error{command.front() + " did not answer"};
-  if (run->exit_code != 0) return Error{command.front() + " failed (exit code " + std::to_string(run->exit_code) + ")"};
+  if (run->exit_code != 0)
+    return Error{command.front() + " failed (exit code " + std::to_string(run->exit_code) + ")"};
   return {};
 }
 

@@ -14,7 +14,7 @@
 
 namespace qv {
 
-inline constexpr double CLIPBOARD_TIME_LIMIT = 5.0;                     // seconds a program may take
+inline constexpr double CLIPBOARD_TIME_LIMIT = 5.0;                          // seconds a program may take
 inline constexpr std::size_t CLIPBOARD_MOST_BYTES = std::size_t{256} << 20;  // what one read may give
 
 // The programs' argument vectors.

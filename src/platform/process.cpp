@@ -63,8 +63,9 @@ int spawn(const std::vector<std::string>& argv, int stdout_fd, bool own_session,
 
   // A modal dialog must not wait on our terminal, and descriptors that libraries opened
   // without O_CLOEXEC (the X connection, GL drivers) stay ours.
-  err = stdin_fd >= 0 ? posix_spawn_file_actions_adddup2(&setup.actions, stdin_fd, STDIN_FILENO)
-                      : posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  err = stdin_fd >= 0
+            ? posix_spawn_file_actions_adddup2(&setup.actions, stdin_fd, STDIN_FILENO)
+            : posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (err == 0) {
     err = stdout_fd >= 0
               ? posix_spawn_file_actions_adddup2(&setup.actions, stdout_fd, STDOUT_FILENO)
@@ -281,6 +282,7 @@ Result<PipedRun> run_piped(const std::vector<std::string>& argv, std::string_vie
       return false;
     }
     if (static_cast<std::size_t>(got) > limit - run.output.size()) {
+      run.output.append(buffer, limit - run.output.size());
       run.truncated = true;
       from_child.reset();
       return false;
@@ -290,7 +292,8 @@ Result<PipedRun> run_piped(const std::vector<std::string>& argv, std::string_vie
   };
   auto exited = [&] {
     siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
   };
   auto kill_child = [&] {
     if (pidfd.get() >= 0)
@@ -299,7 +302,8 @@ Result<PipedRun> run_piped(const std::vector<std::string>& argv, std::string_vie
       ::kill(pid, SIGKILL);
   };
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, seconds));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, seconds));
   for (;;) {
     if (exited()) {
       // What it wrote before it ended is in the pipe; a child it left behind may hold the pipe
@@ -327,7 +331,8 @@ Result<PipedRun> run_piped(const std::vector<std::string>& argv, std::string_vie
     const int out_slot = from_child.get() >= 0 ? static_cast<int>(count) : -1;
     if (from_child.get() >= 0) fds[count++] = {from_child.get(), POLLIN, 0};
     // Without a pidfd the end is found by looking again every 50 ms.
-    const int wait_ms = static_cast<int>(std::min<std::int64_t>(left.count(), pidfd.get() >= 0 ? left.count() : 50));
+    const int wait_ms =
+        static_cast<int>(std::min<std::int64_t>(left.count(), pidfd.get() >= 0 ? left.count() : 50));
     const int ready = ::poll(fds, count, wait_ms);
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;

@@ -87,7 +87,8 @@ MenuFacts context_menu_facts(const App& app, std::optional<std::uint64_t> target
   if (item) {
     if (item->kind.is<Kind::Image>()) {
       facts.target = MenuTarget::Image;
-    } else if (item->kind.is<Kind::Note>() || item->kind.is<Kind::Frame>() || item->kind.is<Kind::Placeholder>()) {
+    } else if (item->kind.is<Kind::Note>() || item->kind.is<Kind::Frame>() ||
+               item->kind.is<Kind::Placeholder>()) {
       facts.target = MenuTarget::TextCard;
     } else if (item->kind.is<Kind::File>() || item->kind.is<Kind::Link>()) {
       facts.target = MenuTarget::OpenCard;
@@ -108,7 +109,8 @@ MenuFacts context_menu_facts(const App& app, std::optional<std::uint64_t> target
 
 void open_context_menu(App& app, const Rect& canvas, Vec2 point) {
   const auto hit = item_at(app, canvas.min, point);
-  if (hit && !app.editing.selection.contains(*hit)) app.editing.selection = id_set_from(group_ids_of(app.board.items, *hit));
+  if (hit && !app.editing.selection.contains(*hit))
+    app.editing.selection = id_set_from(group_ids_of(app.board.items, *hit));
   app.editing.context_menu = std::pair(hit, point);
 }
 

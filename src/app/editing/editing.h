@@ -15,8 +15,8 @@
 
 #include "app/editing/adding.h"
 #include "app/editing/adjust.h"
-#include "app/editing/context_menu.h"
 #include "app/editing/commands.h"
+#include "app/editing/context_menu.h"
 #include "app/editing/drops.h"
 #include "app/editing/keys.h"
 #include "app/editing/open_card.h"
@@ -117,7 +117,7 @@ struct Editing {
   bool tags_focus = false;
   bool search_focus = false;
   bool paste_requested = false;  // Ctrl+V in this frame's keys
-  bool copy_requested = false;  // copy_selection_as_picture runs in the next frame
+  bool copy_requested = false;   // copy_selection_as_picture runs in the next frame
   // The secondary press that reached the board, and the click it made when released nearby:
   // the context menu opens there.
   std::optional<Vec2> secondary_press;

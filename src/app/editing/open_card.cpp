@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Desktops run these, or hand them to something that does.
-constexpr std::array<std::string_view, 13> kRunnable{"desktop", "lnk", "url", "exe",  "app", "jar",     "msi",
-                                                     "bat",     "cmd", "com", "sh",   "run", "appimage"};
+constexpr std::array<std::string_view, 13> kRunnable{"desktop", "lnk", "url", "exe", "app", "jar",     "msi",
+                                                     "bat",     "cmd", "com", "sh",  "run", "appimage"};
 
 bool runnable_name(const fs::path& path) {
   std::string extension = ascii_lowered(path.extension().string());

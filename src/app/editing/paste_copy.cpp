@@ -26,7 +26,8 @@ std::vector<fs::path> pasted_paths(const std::optional<std::string>& text) {
   for (;;) {
     const std::size_t end = rest.find('\n');
     std::string_view line = trim_white_space(rest.substr(0, end));
-    while (line.starts_with("file://")) line.remove_prefix(7);
+    while (line.starts_with("file://"))
+      line.remove_prefix(7);
     if (!line.empty() && line.find('\0') == std::string_view::npos) {
       std::error_code ec;
       fs::path path(line);
@@ -38,16 +39,18 @@ std::vector<fs::path> pasted_paths(const std::optional<std::string>& text) {
   return paths;
 }
 
-std::optional<std::string> clipboard_picture_problem(const ClipboardPicture& picture, const DecodeBudget& budget) {
+std::optional<std::string> clipboard_picture_too_large(const ClipboardPicture& picture,
+                                                       const DecodeBudget& budget) {
   // The sides first: their product is formed only once both are known to be small.
-  const bool too_large = picture.width > budget.max_side || picture.height > budget.max_side ||
-                         std::uint64_t{picture.width} * picture.height * 4 > budget.max_bytes;
-  if (too_large)
-    return trf("the picture on the clipboard is too large ({} × {} pixels)", picture.width, picture.height);
-  if (picture.width == 0 || picture.height == 0 ||
-      picture.rgba.size() < std::uint64_t{picture.width} * picture.height * 4)
-    return std::string(tr("the picture on the clipboard is damaged"));
-  return std::nullopt;
+  if (picture.width <= budget.max_side && picture.height <= budget.max_side &&
+      std::uint64_t{picture.width} * picture.height * 4 <= budget.max_bytes)
+    return std::nullopt;
+  return trf("the picture on the clipboard is too large ({} × {} pixels)", picture.width, picture.height);
+}
+
+bool clipboard_picture_whole(const ClipboardPicture& picture) {
+  return picture.width != 0 && picture.height != 0 &&
+         picture.rgba.size() >= std::uint64_t{picture.width} * picture.height * 4;
 }
 
 namespace {
@@ -65,14 +68,12 @@ bool paste_picture(App& app, const Rect& canvas, Vec2 target) {
   auto read = app.clipboard->picture();
   if (!read || !*read) return false;
   ClipboardPicture& held = **read;
-  if (const auto problem = clipboard_picture_problem(held)) {
-    // Too few bytes is a picture the clipboard could not hand over: treated as none.
-    if (held.rgba.empty() && held.width != 0 && held.height != 0) {
-      app.show_hint(trf("Couldn't paste the picture: {}", *problem));
-      return true;
-    }
-    return false;
+  if (const auto too_large = clipboard_picture_too_large(held)) {
+    app.show_hint(trf("Couldn't paste the picture: {}", *too_large));
+    return true;
   }
+  // Too few bytes: a picture the clipboard could not hand over, taken as none.
+  if (!clipboard_picture_whole(held)) return false;
   held.rgba.resize(std::size_t{held.width} * held.height * 4);
   const auto png = encode_png(Picture{held.width, held.height, std::move(held.rgba)});
   if (!png) return false;
@@ -136,9 +137,10 @@ void run_requested_copy(App& app) {
   // Rendering a large selection takes a while: not for a clipboard that cannot take it.
   if (const auto missing = app.clipboard->missing_program()) return fail(*missing);
   const fs::path images = app.store.path / "images";
-  const Result<Picture> picture = items.size() == 1 && items.front().kind.is<Kind::Image>()
-                                      ? load_item_picture(images, items.front(), card_filter(app, items.front()))
-                                      : render_items(images, items, Watermark{});
+  const Result<Picture> picture =
+      items.size() == 1 && items.front().kind.is<Kind::Image>()
+          ? load_item_picture(images, items.front(), card_filter(app, items.front()))
+          : render_items(images, items, Watermark{});
   if (!picture) return fail(picture.error().text);
   if (const auto written = app.clipboard->set_picture(*picture); !written) return fail(written.error().text);
   app.show_hint(items.size() == 1 ? std::string(tr("Copied: paste it in any app"))

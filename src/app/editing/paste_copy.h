@@ -21,10 +21,12 @@ struct ClipboardPicture;
 // trimmed, leading "file://" prefixes taken off, empty lines skipped.
 std::vector<std::filesystem::path> pasted_paths(const std::optional<std::string>& text);
 
-// Why a clipboard picture cannot be taken: over the decoding budget (checked on its sides
-// before any product is formed), or fewer bytes than its size needs. None when it can.
-std::optional<std::string> clipboard_picture_problem(const ClipboardPicture& picture,
-                                                     const DecodeBudget& budget = {});
+// The hint's reason when a clipboard picture is over the decoding budget: its sides are held
+// to it before any product of them is formed.
+std::optional<std::string> clipboard_picture_too_large(const ClipboardPicture& picture,
+                                                       const DecodeBudget& budget = {});
+// It has pixels and at least width × height × 4 bytes; asked once it is within the budget.
+bool clipboard_picture_whole(const ClipboardPicture& picture);
 
 // Ctrl+V, Shift+Insert and the menus' Paste: the clipboard's picture, else `text` (the event's,
 // else the clipboard's), at the screen point or the one selected image slot.

@@ -133,7 +133,8 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
     if (b.down) {
       if (reached && &b == &*press) editing.secondary_press = b.pos;
     } else if (const auto start = std::exchange(editing.secondary_press, std::nullopt)) {
-      if (std::hypot(b.pos.x - start->x, b.pos.y - start->y) <= kContextClickReach) editing.context_click = b.pos;
+      if (std::hypot(b.pos.x - start->x, b.pos.y - start->y) <= kContextClickReach)
+        editing.context_click = b.pos;
     }
   }
 

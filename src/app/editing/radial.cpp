@@ -31,10 +31,22 @@ Vec2 at_angle(Vec2 centre, float theta, float radius) {
 }  // namespace
 
 std::string_view radial_label(RadialAction action) {
-  static constexpr std::array<std::string_view, 16> kLabels{
-      "Similar\nvalues", "Similar\npalette", "Search\nweb", "Extract\npalette", "Study\nview", "Guide",
-      "Crop",           "Focus\nview",      "Note",        "Link",             "Image\nslot", "Paste",
-      "Fit\nview",      "Surprise\nme",     "Boards",      "Help"};
+  static constexpr std::array<std::string_view, 16> kLabels{"Similar\nvalues",
+                                                            "Similar\npalette",
+                                                            "Search\nweb",
+                                                            "Extract\npalette",
+                                                            "Study\nview",
+                                                            "Guide",
+                                                            "Crop",
+                                                            "Focus\nview",
+                                                            "Note",
+                                                            "Link",
+                                                            "Image\nslot",
+                                                            "Paste",
+                                                            "Fit\nview",
+                                                            "Surprise\nme",
+                                                            "Boards",
+                                                            "Help"};
   return kLabels[static_cast<std::size_t>(action) % kLabels.size()];
 }
 
