@@ -114,7 +114,11 @@ void open_context_menu(App& app, const Rect& canvas, Vec2 point) {
   app.editing.context_menu = std::pair(hit, point);
 }
 
-void context_menu_step(App& app, const Rect& canvas) {
+bool context_menu_open() {
+  return ImGui::IsPopupOpen(kPopup);
+}
+
+void context_menu_step(App& app, const Rect& canvas, bool escape) {
   if (const auto click = std::exchange(app.editing.context_click, std::nullopt)) {
     open_context_menu(app, canvas, *click);
     ImGui::OpenPopup(kPopup);
@@ -122,6 +126,8 @@ void context_menu_step(App& app, const Rect& canvas) {
   }
   if (!app.editing.context_menu) return;
   if (!ImGui::BeginPopup(kPopup)) return;
+  // The toolkit closes popups on Escape only with its keyboard navigation, which is off.
+  if (escape) ImGui::CloseCurrentPopup();
   ImGui::Dummy(ImVec2(230.0f, 0.0f));  // the narrowest the menu gets
   std::optional<MenuCommand> clicked;
   for (const MenuRow& row : context_menu_rows(context_menu_facts(app, app.editing.context_menu->first))) {

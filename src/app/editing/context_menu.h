@@ -77,9 +77,11 @@ std::vector<MenuRow> context_menu_rows(const MenuFacts& facts);
 // The facts of the App for the menu about `target` (an item that has gone counts as none).
 MenuFacts context_menu_facts(const App& app, std::optional<std::uint64_t> target);
 
+// The menu's popup is open (a frame must be under way). Escape then closes it and nothing else.
+bool context_menu_open();
 // After the input step: a secondary click makes its target (and, on an unselected item, the
 // selection), opens the popup there, and shows it while the toolkit keeps it open.
-void context_menu_step(App& app, const Rect& canvas);
+void context_menu_step(App& app, const Rect& canvas, bool escape);
 // A secondary click at `point`: the item under it, selected with its group unless it already is.
 void open_context_menu(App& app, const Rect& canvas, Vec2 point);
 void run_menu_command(App& app, const Rect& canvas, MenuCommand command);

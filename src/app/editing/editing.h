@@ -128,6 +128,7 @@ struct Editing {
 struct InputContext {
   bool text_focus = false;          // a text field holds the keyboard
   bool pointer_over_panel = false;  // a floating panel or window lies under the pointer
+  bool menu_open = false;           // the context menu takes Escape
 };
 
 // A field is to take the keyboard focus (the note or caption editor, the search bar, the tags

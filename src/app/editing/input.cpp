@@ -42,6 +42,7 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
     for (const KeyEvent& key : input.keys) {
       // A key that opened a field ends the board's keys of the frame.
       if (focus_requested(editing)) break;
+      if (context.menu_open && key.key == keys::Escape) continue;
       // Q acts on its release too: it chooses from the radial menu.
       if (key.down || key.key == keys::letter('q')) handle_key(key, input, canvas, command_point);
     }

@@ -97,8 +97,9 @@ void App::update(const FrameInput& input) {
     // The toolkit's WantTextInput lags behind: a first key would act as a shortcut.
     context.text_focus = text_field_had_keys() || focus_requested(editing);
     context.pointer_over_panel = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
+    context.menu_open = context_menu_open();
     handle_input(input, canvas, context);
-    context_menu_step(*this, canvas);
+    context_menu_step(*this, canvas, escape_pressed(input));
   }
   advance_motion(*this, input.pointer_velocity);
   {
