@@ -138,10 +138,10 @@ bool LinuxClipboard::set_text(const std::string& text) {
 }
 
 std::optional<std::string> LinuxClipboard::missing_program() {
-  for (const char* program : wayland_ ? std::initializer_list<const char*>{"wl-paste", "wl-copy"}
-                                      : std::initializer_list<const char*>{"xclip"})
-    if (!find_program(program)) return missing_text(wayland_);
-  return std::nullopt;
+  const bool found =
+      wayland_ ? find_program("wl-paste") && find_program("wl-copy") : find_program("xclip").has_value();
+  if (found) return std::nullopt;
+  return missing_text(wayland_);
 }
 
 std::optional<std::vector<std::string>> LinuxClipboard::types() {

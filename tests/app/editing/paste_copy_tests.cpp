@@ -71,7 +71,9 @@ TEST(ClipboardPicture, SidesAreHeldToTheBudgetBeforeTheirProduct) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(clipboard_picture_too_large(c.picture), c.too_large) << c.name;
-    if (!c.too_large) EXPECT_EQ(clipboard_picture_whole(c.picture), c.whole) << c.name;
+    if (!c.too_large) {
+      EXPECT_EQ(clipboard_picture_whole(c.picture), c.whole) << c.name;
+    }
   }
 }
 
