@@ -9,6 +9,7 @@
 #include "app/canvas/camera.h"
 #include "app/export/export.h"
 #include "app/shell/app.h"
+#include "app/sources/link_prompt.h"
 #include "i18n/i18n.h"
 #include "ui/areas.h"
 #include "ui/fonts.h"
@@ -153,7 +154,6 @@ void show_radial_menu(App& app, const FrameInput& input) {
   ImGuiPainter painter(*ImGui::GetForegroundDrawList());
   paint_radial_menu(app, painter, input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt);
 }
-void show_link_prompt(App&, const Rect&) {}
 void show_minimap(App&, const Rect&) {}
 void show_magnifier(App&, const FrameInput&, const Rect&) {}
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The sources room: where material comes from besides drops and the clipboard: the watched
-// folder, similar pictures, downloads, PDFs, link previews and screen snips.
+// folder, similar pictures, downloads, PDFs, link previews, screen snips and the add-a-link
+// prompt (sources/link_prompt.h; its record is the editing room's).
 
 #include <atomic>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/sources/find_more_needed.h"
+#include "app/sources/link_prompt.h"
 #include "app/sources/pdfs.h"
 #include "app/sources/snip.h"
 #include "app/sources/video_cards.h"
