@@ -42,14 +42,21 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
 
   if (!context.text_focus && !focus_requested(editing)) {
     for (std::size_t i = 0; i < input.keys.size(); ++i) {
-      if (input.keys[i].down) handle_key(input.keys[i], input, canvas, command_point);
+      const KeyEvent& key = input.keys[i];
+      if (context.menu_open && key.key == keys::Escape) continue;
+      // Q acts on its release too: it chooses from the radial menu.
+      if (key.down || key.key == keys::letter('q')) handle_key(key, input, canvas, command_point);
       if (!focus_requested(editing)) continue;
       // A key that opened a field ends the board's keys of the frame; what was typed after it
       // goes into the field.
       keep_typed_after_key(i + 1 < input.keys.size() ? input.keys[i + 1].text_at : input.text.size());
       break;
     }
+    // Copy first, so that a paste in the same frame finds it.
+    if (input.copy) copy_selection_as_picture(*this);
+    if (input.paste || editing.paste_requested) paste(*this, canvas, command_point, std::nullopt);
   }
+  editing.paste_requested = false;
 
   if (!context.text_focus && !focus_requested(editing) && magnifier_held(input)) {
     if (input.scroll.y != 0.0f)

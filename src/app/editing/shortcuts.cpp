@@ -618,10 +618,14 @@ void App::handle_key(const KeyEvent& key, const FrameInput& input, const Rect& c
     case StudyBackward:
       cycle_study_view(*this, command == StudyForward);
       break;
-    // The input frame makes the paste request from Ctrl+V itself.
     case PasteRequest:
-    // These wait for their commands: the radial menu; toggle_drawing_mode.
+      editing.paste_requested = true;  // the input frame pastes once, after its keys
+      break;
     case RadialMenu:
+      radial_key(*this, key, canvas, command_point,
+                 input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt);
+      break;
+    // This waits for its command: toggle_drawing_mode.
     case ToggleDrawMode:
       break;
   }

@@ -86,6 +86,7 @@ void App::update(const FrameInput& input) {
   ++pictures.frame_number;
   editing.files_over = input.files_over;
   const Rect canvas{{0.0f, 0.0f}, input.window_size};
+  run_requested_copy(*this);
   take_texture_results();
   place_pinned_items();
   cursor = Cursor::Arrow;
@@ -97,7 +98,9 @@ void App::update(const FrameInput& input) {
   if (!study.focus && !modal && !editing.tags_open && !editing.adjust_window) {
     // The board is drawn beneath all windows: every window shown counts as a panel over it.
     editing.panel_rects = floating_panel_rects("");
+    context.menu_open = context_menu_open();
     handle_input(input, canvas, context);
+    context_menu_step(*this, canvas, escape_pressed(input));
   } else if (study.focus && !study.focus->closing && !modal) {
     focus_input(*this, input, canvas, context);
   }

@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/sources/find_more_needed.h"
+#include "app/sources/link_prompt.h"
 #include "app/sources/pdfs.h"
 #include "app/sources/snip.h"
 #include "app/sources/video_cards.h"
