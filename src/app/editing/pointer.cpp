@@ -121,7 +121,7 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
     if (editing.radial_center) {
       radial_press(*this, canvas, press->pos);
       reached = false;
-    } else if (primary && study.color_picker && copy_picked_color(*this, origin, press->pos)) {
+    } else if (primary && study.color_picker && copy_picked_color(*this, canvas, press->pos)) {
       reached = false;
     } else if (primary && !space_held(input) && tool_press(*this, origin, press->pos)) {
       reached = false;

@@ -140,12 +140,24 @@ void focus_key(App& app, const KeyEvent& key, bool& copy) {
       if (!m.ctrl && state.mode.second()) toggle_focus_overlay(app);
       break;
     case keys::letter('c'):
-      // Without Ctrl: the composition guides, which are not in this version yet.
-      if (m.ctrl) copy = true;
+      if (m.ctrl)
+        copy = true;
+      else if (m.shift)
+        turn_spiral(app);
+      else
+        cycle_guide(app);
+      break;
+    case keys::letter('v'):
+      if (!m.ctrl) cycle_study_view(app, !m.shift);
       break;
     case keys::letter('b'):
-      // Shift+B and Alt+B (the board's values and the colour-blind check) wait for their commands.
-      if (!m.ctrl && !m.alt && !m.shift) toggle_image_flag(app, item_grayscale_mut);
+      if (m.ctrl) break;
+      if (m.alt)
+        cycle_color_blind(app);
+      else if (m.shift)
+        cycle_board_values(app);
+      else
+        toggle_image_flag(app, item_grayscale_mut);
       break;
     case keys::letter('m'):
       if (!m.ctrl && !app.editing.selection.empty()) toggle_image_flag(app, item_flip_x_mut);
@@ -171,7 +183,6 @@ void focus_key(App& app, const KeyEvent& key, bool& copy) {
       if (m.ctrl) redo_edit(app);
       break;
     default:
-      // V (the study views) waits for its command.
       break;
   }
 }
@@ -199,7 +210,7 @@ void focus_pointer(App& app, const FrameInput& input, const Rect& canvas, const 
   if (press && !on_panel) {
     pointer.press = press;
     pointer.dragged = false;
-    if (app.study.color_picker && copy_picked_color(app, canvas.min, *press)) {
+    if (app.study.color_picker && copy_picked_color(app, canvas, *press)) {
       pointer.press.reset();
       return;
     }
@@ -368,7 +379,7 @@ void paint_focus_picture(App& app, Painter& painter, TextureSource& textures, co
     const Vec2 size = painter.measure_text(FontFamily::Proportional, 14.0f, error);
     painter.text(FontFamily::Proportional, 14.0f, r.center() - size * 0.5f, kFailedText, error);
   }
-  // The composition guide (item.guide) is drawn here once guides are in this version.
+  if (item.guide != Guide::None) paint_guide(painter, r, item.guide, item.guide_orientation);
   if (app.canvas_state.show_drawings && !item.marks.empty()) {
     painter.push_clip(r);
     const float scale = r.width() / std::max(item.size.x, 1.0f);
@@ -635,8 +646,7 @@ void focus_input(App& app, const FrameInput& input, const Rect& canvas, const In
       focus_key(app, key, copy);
       if (!app.study.focus || app.study.focus->closing) return;
     }
-  // Copying the shown pictures as one picture (copy) waits for its command.
-  static_cast<void>(copy);
+  if (copy) copy_selection_as_picture(app);
   if (focus_layout(app, canvas).empty()) {
     app.study.focus.reset();
     return;
@@ -646,7 +656,6 @@ void focus_input(App& app, const FrameInput& input, const Rect& canvas, const In
 
 void paint_focus_view(App& app, Painter& painter, const Rect& canvas, TextureSource& textures,
                       std::optional<Vec2> hover) {
-  static_cast<void>(hover);  // the colour readout waits for the colour picker
   if (!app.study.focus) return;
   gesture_tick(app);
   const std::vector<FocusPicture> layout = focus_layout(app, canvas);
@@ -684,6 +693,7 @@ void paint_focus_view(App& app, Painter& painter, const Rect& canvas, TextureSou
   if (ease > 0.5f && !state.closing) paint_texts(app, painter, canvas, layout, ease);
   if (state.gesture && !state.closing) paint_countdown_ring(app, painter, canvas);
   paint_focus_hint(app, painter, canvas, now);
+  if (app.study.color_picker && hover) show_color_readout(app, painter, canvas, *hover);
   painter.pop_clip();
   if (p < 1.0f || s < 1.0f) app.repainter->request_repaint();
 }

@@ -392,6 +392,37 @@ TEST_F(Focus, KeysOfTheView) {
   EXPECT_FALSE(app.study.focus);
 }
 
+// The board's study keys act on the shown pictures, and the picker reads the view's cells.
+TEST_F(Focus, StudyKeysAndThePickerWorkOnTheShownPictures) {
+  five();
+  app.editing.selection = {2};
+  enter_focus(app, canvas.min, std::nullopt);
+  const Analysis before = find_item(app.board.items, 2)->analysis;
+  keys({press(keys::letter('v'))});
+  EXPECT_NE(find_item(app.board.items, 2)->analysis, before);
+  keys({press(keys::letter('v'), true)});
+  EXPECT_EQ(find_item(app.board.items, 2)->analysis, before);
+  keys({press(keys::letter('c'))});
+  EXPECT_EQ(find_item(app.board.items, 2)->guide, Guide::Thirds);
+  keys({press(keys::letter('c'), true)});
+  EXPECT_EQ(find_item(app.board.items, 2)->guide, Guide::GoldenSpiral);
+  EXPECT_EQ(find_item(app.board.items, 1)->guide, Guide::None);
+  keys({press(keys::letter('b'), true)});
+  EXPECT_EQ(app.study.board_values, BoardValues::Gray);
+  KeyEvent alt_b = press(keys::letter('b'));
+  alt_b.mods.alt = true;
+  keys({alt_b});
+  EXPECT_EQ(app.study.color_blind, ColorBlind::Deuteranopia);
+  EXPECT_FALSE(find_item(app.board.items, 2)->grayscale);
+
+  // A flat red picking copy: the view's picture rect gives red, the backdrop beside it nothing.
+  app.pictures.pixels[find_item(app.board.items, 2)->file] = make_picture(4, 4, 200, 10, 10, 255);
+  const std::vector<Rect> rects = zoomed_focus_rects(focus_layout(app, canvas), state());
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(pick_color(app, canvas, rects[0].center()), (Color{200, 10, 10}));
+  EXPECT_FALSE(pick_color(app, canvas, {rects[0].min.x - 4.0f, rects[0].center().y}));
+}
+
 TEST_F(Focus, KeysWaitWhileATextFieldHasTheKeyboard) {
   five();
   open_focus(app, 1);
