@@ -39,6 +39,7 @@ class BenchHost : public WindowHost {
   void set_always_on_top(bool) override {}
   void minimize() override {}
   void restore_and_focus() override {}
+  void set_cursor(Cursor) override {}
   void close() override {}
   std::shared_ptr<NoRepaint> repaint = std::make_shared<NoRepaint>();
   std::shared_ptr<Uploader> uploader = std::make_shared<Uploader>();

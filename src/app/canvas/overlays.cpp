@@ -7,6 +7,10 @@
 #include <cstdio>
 
 #include "app/canvas/camera.h"
+#include "app/canvas/drawing.h"
+#include "app/canvas/loupe.h"
+#include "app/canvas/minimap.h"
+#include "app/editing/pointer.h"
 #include "app/export/export.h"
 #include "app/shell/app.h"
 #include "i18n/i18n.h"
@@ -144,11 +148,16 @@ namespace {
 
 // Steps whose panels are not in this version; each keeps its place in the order.
 void show_find_more(App&, const Rect&) {}
-void show_draw_toolbar(App&, const Rect&) {}
 void show_radial_menu(App&, const Rect&) {}
 void show_link_prompt(App&, const Rect&) {}
-void show_minimap(App&, const Rect&) {}
-void show_magnifier(App&, const FrameInput&, const Rect&) {}
+
+// Drawing mode and the tools show the crosshair over the board, where no panel lies.
+void board_cursor(App& app, const FrameInput& input, const Rect& canvas) {
+  const bool marking = app.canvas_state.draw_mode || !std::holds_alternative<ToolNone>(app.study.tool);
+  if (marking && input.pointer_inside && canvas.contains(input.pointer) &&
+      !any_contains(app.editing.panel_rects, input.pointer))
+    app.cursor = Cursor::Crosshair;
+}
 
 void show_help_and_zoom(App& app, const Rect& canvas) {
   const HelpButtonFace face =
@@ -167,11 +176,12 @@ void show_overlays(App& app, const FrameInput& input, const Rect& canvas) {
   show_find_more(app, canvas);            // 2
   show_search_bar(app, canvas, escape);   // 3
   show_draw_toolbar(app, canvas);         // 4
+  board_cursor(app, input, canvas);
   show_tags_window(app, canvas, escape);  // 5
   show_align_bar(app, canvas);            // 6
   show_radial_menu(app, canvas);          // 7
   show_link_prompt(app, canvas);          // 8
-  show_minimap(app, canvas);              // 9
+  minimap_step(app, canvas);              // 9
   show_help_and_zoom(app, canvas);        // 10, 11
   show_export_notice(app, canvas);        // 12
   show_magnifier(app, input, canvas);     // 13

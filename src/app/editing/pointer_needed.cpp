@@ -1,5 +1,5 @@
-// Minimal forms of what the pointer hands to other areas: the radial menu, the measure and
-// perspective tools, the link prompt and opening a card.
+// Minimal forms of what the pointer hands to other areas: the radial menu, the link prompt
+// and opening a card.
 // Each area's own file replaces its entry here.
 
 #include "app/canvas/canvas.h"
@@ -11,10 +11,6 @@ namespace qv {
 
 void radial_press(App& app, Vec2, Vec2) {
   app.editing.radial_center.reset();  // a press into the canvas closes the ring
-}
-
-bool tool_press(App& app, Vec2, Vec2) {
-  return !std::holds_alternative<ToolNone>(app.study.tool);
 }
 
 void open_link_prompt(App& app, Vec2 canvas_origin, Vec2 screen_point) {

@@ -376,7 +376,7 @@ void toggle_perspective_tool(App& app) {
     return;
   }
   clear_for_tool(app);
-  app.study.tool = ToolPerspective{pictures.front()};
+  app.study.tool = ToolPerspective{pictures.front(), std::nullopt};
   hint(app, "Perspective: click where lines meet to add a vanishing point");
 }
 
@@ -400,7 +400,7 @@ void escape_chain(App& app) {
       app.editing.radial_center.reset();
       break;
     case EscapeStep::EndDrawing:
-      // Waits for toggle_drawing_mode, which leaves drawing mode.
+      toggle_drawing_mode(app);
       break;
     case EscapeStep::ClearSelection:
       app.editing.selection.clear();
@@ -612,12 +612,13 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
       break;
     // The input frame makes the paste request from Ctrl+V itself.
     case PasteRequest:
+    case ToggleDrawMode:
+      toggle_drawing_mode(*this);
+      break;
     // These wait for their commands: the radial menu; enter_focus (with the pointer when it is
-    // in the canvas); toggle_drawing_mode; remove_perspective_lines; start_gesture_practice;
-    // surprise_me.
+    // in the canvas); remove_perspective_lines; start_gesture_practice; surprise_me.
     case RadialMenu:
     case EnterFocus:
-    case ToggleDrawMode:
     case RemovePerspective:
     case GesturePractice:
     case Surprise:

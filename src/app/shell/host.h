@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,22 @@ class Repainter {
   void request_repaint() { request_repaint_after(0.0); }
 };
 
+// The pointer's shape over the window. After the board's own shapes come the toolkit's wishes
+// (the text beam over a field, the resize arrows); Hidden shows none.
+enum class Cursor : std::uint8_t {
+  Arrow,
+  Crosshair,
+  Grab,
+  Move,
+  TextBeam,
+  ResizeNS,
+  ResizeEW,
+  ResizeNESW,
+  ResizeNWSE,
+  NotAllowed,
+  Hidden,
+};
+
 // What the App asks of the window it runs in: implemented by the platform layer, faked in tests.
 class WindowHost {
  public:
@@ -27,6 +44,8 @@ class WindowHost {
   virtual void set_always_on_top(bool on) = 0;
   virtual void minimize() = 0;
   virtual void restore_and_focus() = 0;
+  // Called every frame; the host changes the shape only when it differs.
+  virtual void set_cursor(Cursor cursor) = 0;
   // Ends the window loop after the current frame.
   virtual void close() = 0;
 };

@@ -12,11 +12,13 @@
 
 #include "app/study/crop.h"
 #include "app/study/guides.h"
+#include "app/study/measure.h"
 #include "app/study/organize.h"
 #include "app/study/palettes.h"
 #include "app/study/picker.h"
 #include "app/study/sorting.h"
 #include "app/study/study_views.h"
+#include "app/study/tools.h"
 #include "base/clock.h"
 #include "base/vec2.h"
 #include "filters/filters.h"
@@ -39,9 +41,11 @@ struct ToolMeasure {
   std::optional<MeasureSegment> unit;  // the length the others are compared with
   bool measuring = false;              // a measuring drag is under way
   Vec2 start;                          // where it began
+  Vec2 end;                            // where it is now, straightened with Shift
 };
 struct ToolPerspective {
   std::uint64_t item = 0;
+  std::optional<std::size_t> dragged;  // the vanishing point following the pointer
 };
 using Tool = std::variant<ToolNone, ToolMeasure, ToolPerspective>;
 
