@@ -164,7 +164,8 @@ void paint_minimap(Painter& painter, const MinimapGeometry& g, Vec2 map_min, con
 
 MinimapResult show_minimap(Vec2 top_left, const MinimapGeometry& g, const std::vector<Item>& items,
                            const std::vector<std::size_t>& order, const MinimapTextures& textures, bool dragging) {
-  begin_bare_area("quiverlen-minimap", top_left);
+  // Room for the backdrop's 2-point rim round the map.
+  begin_bare_area("quiverlen-minimap", top_left, 2.0f);
   ImGui::InvisibleButton("map", ImVec2(g.size.x, g.size.y));
   const ImVec2 lo = ImGui::GetItemRectMin();
   const Vec2 map_min{lo.x, lo.y};

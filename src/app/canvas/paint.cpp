@@ -333,11 +333,6 @@ TexturedQuad image_quad(std::uint64_t texture, const Rect& rect, const Item& ite
   return quad_of(texture, rect, item.crop, item.rotation, item.flip_x, tint, angle);
 }
 
-bool has_visible_crop(const Item& item) {
-  const Rect4 v = visible_crop_rect(item);
-  return v[2] - v[0] > 0.0f && v[3] - v[1] > 0.0f;
-}
-
 bool has_area(const Rect& rect) {
   return rect.width() > 0.0f && rect.height() > 0.0f && std::isfinite(rect.width()) &&
          std::isfinite(rect.height());

@@ -59,9 +59,6 @@ TexturedQuad image_quad(std::uint64_t texture, const Rect& rect, const Item& ite
 // Where the whole picture lies when `shown` is the screen rect of the item's crop; `shown`
 // itself when the crop has no extent.
 Rect whole_picture_rect(const Item& item, const Rect& shown);
-// Whether the item's crop shows some of the picture both ways (a foreign board.json may hold
-// one that does not): marks, vanishing points and crops need it to map back.
-bool has_visible_crop(const Item& item);
 // Both sides of the rect above 0 and finite.
 bool has_area(const Rect& rect);
 

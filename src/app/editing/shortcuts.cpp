@@ -610,11 +610,11 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
     case StudyBackward:
       cycle_study_view(*this, command == StudyForward);
       break;
-    // The input frame makes the paste request from Ctrl+V itself.
-    case PasteRequest:
     case ToggleDrawMode:
       toggle_drawing_mode(*this);
       break;
+    // The input frame makes the paste request from Ctrl+V itself.
+    case PasteRequest:
     // These wait for their commands: the radial menu; enter_focus (with the pointer when it is
     // in the canvas); remove_perspective_lines; start_gesture_practice; surprise_me.
     case RadialMenu:

@@ -9,6 +9,7 @@
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
 #include "i18n/i18n.h"
+#include "storage/geometry.h"
 
 namespace qv {
 

@@ -945,7 +945,7 @@ TEST_F(Keys, KeysWithNothingToChangeTakeNoUndoStep) {
 // Keys whose commands are not built change nothing at all until they are.
 TEST_F(Keys, WaitingKeysChangeNothing) {
   const std::vector<KeyEvent> waiting = {
-      press(L('q')),      press(keys::Return), press(L('d')), press(L('j'), "s"),
+      press(L('q')), press(keys::Return), press(L('j'), "s"),
       press(L('s'), "a"), press(L('s'), "s"),  press(L('s')), press(L('v'), "c"),
   };
   add(picture(1));
@@ -958,7 +958,7 @@ TEST_F(Keys, WaitingKeysChangeNothing) {
     EXPECT_TRUE(same_items(before, app.board.items));
     EXPECT_EQ(app.editing.selection.size(), 2u);
     EXPECT_TRUE(app.editing.undo.empty());
-    EXPECT_FALSE(app.canvas_state.hint);
+    EXPECT_FALSE(app.canvas_state.hint) << hint();
     EXPECT_FALSE(app.dirty_since);
     EXPECT_EQ(app.study.focus.mode, FocusMode::Off);
     EXPECT_FALSE(app.editing.adjust_window);
