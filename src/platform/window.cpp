@@ -269,7 +269,9 @@ bool SdlWindow::wait_for_event(SDL_Event& event) {
   const double deadline = repaint_->deadline();
   if (std::isinf(deadline)) return SDL_WaitEvent(&event) == 1;
   const double remaining_ms = (deadline - clock_.now()) * 1000.0;
-  if (remaining_ms <= 0) return false;
+  // Due already: the events still have to be read, or a window that repaints every frame
+  // (the magnifier) would never see another.
+  if (remaining_ms <= 0) return SDL_PollEvent(&event) == 1;
   // Rounded up: waking a little early would only mean waiting again.
   const int timeout = static_cast<int>(std::ceil(std::min(remaining_ms, kLongestWaitMs)));
   return SDL_WaitEventTimeout(&event, timeout) == 1;
