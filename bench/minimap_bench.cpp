@@ -35,8 +35,10 @@ struct MixedBoard {
     app = std::make_unique<qv::App>(std::move(*store), host, clock);
     app->canvas_state.help_open = false;
     // Pictures in half the cells, the other kinds in turn between them.
-    const qv::Kind others[] = {qv::Kind::Note{"note", 1}, qv::Kind::Palette{{{10, 20, 30}}},
-                               qv::Kind::Frame{"frame"}, qv::Kind::Placeholder{},
+    const qv::Kind others[] = {qv::Kind::Note{"note", 1},
+                               qv::Kind::Palette{{{10, 20, 30}}},
+                               qv::Kind::Frame{"frame"},
+                               qv::Kind::Placeholder{},
                                qv::Kind::File{"/refs/sheet.psd", false},
                                qv::Kind::Link{"https://example.org/a", "A page"}};
     for (int i = 0; i < kItems; ++i) {
@@ -53,8 +55,9 @@ struct MixedBoard {
     qv::AppTextures textures(*app);
     for (const qv::Item& item : app->board.items)
       if (!item.file.empty())
-        app->pictures.textures.set(textures.key_for(item.file, qv::Filter{}, {10, 10}),
-                                   std::make_shared<const qv::GpuTexture>(host.uploader, item.id, 64, 48, true));
+        app->pictures.textures.set(
+            textures.key_for(item.file, qv::Filter{}, {10, 10}),
+            std::make_shared<const qv::GpuTexture>(host.uploader, item.id, 64, 48, true));
   }
 
   // Every item on the canvas at once.

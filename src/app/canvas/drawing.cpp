@@ -74,7 +74,8 @@ void toggle_drawing_mode(App& app) {
 }
 
 void remove_drawings_in(std::vector<Item>& items, const std::unordered_set<std::uint64_t>& ids) {
-  std::erase_if(items, [&](const Item& item) { return item.kind.is<Kind::Drawing>() && ids.contains(item.id); });
+  std::erase_if(items,
+                [&](const Item& item) { return item.kind.is<Kind::Drawing>() && ids.contains(item.id); });
 }
 
 void clear_drawings(App& app) {
@@ -106,9 +107,9 @@ void draw_toolbar_ui(MarkShape& tool, std::uint8_t& color, bool& show_drawings, 
     MarkShape shape;
   };
   static constexpr std::array<Shape, 4> kShapes{{{"Pen", MarkShape::Pen},
-                                                  {"Arrow", MarkShape::Arrow},
-                                                  {"Circle", MarkShape::Circle},
-                                                  {"Box", MarkShape::Box}}};
+                                                 {"Arrow", MarkShape::Arrow},
+                                                 {"Circle", MarkShape::Circle},
+                                                 {"Box", MarkShape::Box}}};
   bool first = true;
   for (const Shape& shape : kShapes) {
     if (!first) ImGui::SameLine();

@@ -23,7 +23,8 @@ namespace {
 constexpr PremulColor kDisc = PremulColor::opaque(30, 31, 34);
 
 // The texture for the magnified size; while it loads, the one the canvas shows.
-std::optional<TextureView> loupe_texture(App& app, TextureSource& textures, const Item& item, Vec2 magnified) {
+std::optional<TextureView> loupe_texture(App& app, TextureSource& textures, const Item& item,
+                                         Vec2 magnified) {
   const TextureLookup state = textures.texture_for(item.file, card_filter(app, item), magnified);
   if (const auto* ready = std::get_if<TextureView>(&state)) return *ready;
   const auto last = app.pictures.last_shown_keys.find(item.id);

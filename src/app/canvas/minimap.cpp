@@ -163,7 +163,8 @@ void paint_minimap(Painter& painter, const MinimapGeometry& g, Vec2 map_min, con
 }
 
 MinimapResult show_minimap(Vec2 top_left, const MinimapGeometry& g, const std::vector<Item>& items,
-                           const std::vector<std::size_t>& order, const MinimapTextures& textures, bool dragging) {
+                           const std::vector<std::size_t>& order, const MinimapTextures& textures,
+                           bool dragging) {
   // Room for the backdrop's 2-point rim round the map.
   begin_bare_area("quiverlen-minimap", top_left, 2.0f);
   ImGui::InvisibleButton("map", ImVec2(g.size.x, g.size.y));
@@ -188,7 +189,8 @@ MinimapResult show_minimap(Vec2 top_left, const MinimapGeometry& g, const std::v
   return minimap_pointer_result(g, map_min, pointer);
 }
 
-void apply_minimap_result(App& app, const Rect& canvas, const MinimapGeometry& g, const MinimapResult& result) {
+void apply_minimap_result(App& app, const Rect& canvas, const MinimapGeometry& g,
+                          const MinimapResult& result) {
   CanvasState& state = app.canvas_state;
   if (result.drag_started) state.minimap_world = g.world;
   if (result.drag_stopped) state.minimap_world.reset();
@@ -228,8 +230,8 @@ void minimap_step(App& app, const Rect& canvas) {
     if (!texture) return std::nullopt;
     return (*texture)->id();
   };
-  const MinimapResult result = show_minimap(minimap_origin(canvas, g->size), *g, app.board.items, order,
-                                            textures, held.has_value());
+  const MinimapResult result =
+      show_minimap(minimap_origin(canvas, g->size), *g, app.board.items, order, textures, held.has_value());
   apply_minimap_result(app, canvas, *g, result);
 }
 

@@ -60,7 +60,7 @@ using MinimapAction = std::variant<std::monostate, MinimapGlideTo, MinimapJumpTo
 struct MinimapPointer {
   bool hovered = false;
   bool drag_started = false;
-  bool dragging = false;   // a drag that began in an earlier frame goes on
+  bool dragging = false;  // a drag that began in an earlier frame goes on
   bool drag_stopped = false;
   bool clicked = false;    // a primary click without a drag
   std::optional<Vec2> at;  // the pointer
@@ -86,10 +86,12 @@ void paint_minimap(Painter& painter, const MinimapGeometry& g, Vec2 map_min, con
 // The area "quiverlen-minimap": the painted map with one button for clicks and drags.
 // `dragging` says whether a drag on the map was under way before this frame.
 MinimapResult show_minimap(Vec2 top_left, const MinimapGeometry& g, const std::vector<Item>& items,
-                           const std::vector<std::size_t>& order, const MinimapTextures& textures, bool dragging);
+                           const std::vector<std::size_t>& order, const MinimapTextures& textures,
+                           bool dragging);
 
 // Applies a result: the held extent, the camera's move, the change time.
-void apply_minimap_result(App& app, const Rect& canvas, const MinimapGeometry& g, const MinimapResult& result);
+void apply_minimap_result(App& app, const Rect& canvas, const MinimapGeometry& g,
+                          const MinimapResult& result);
 
 // The host's step.
 void minimap_step(App& app, const Rect& canvas);

@@ -172,10 +172,10 @@ void show_help_and_zoom(App& app, const Rect& canvas) {
 void show_overlays(App& app, const FrameInput& input, const Rect& canvas) {
   const bool escape = escape_pressed(input);
   top_panels_new_frame(app.canvas_state.top_panels);
-  show_text_editor(app, canvas);          // 1
-  show_find_more(app, canvas);            // 2
-  show_search_bar(app, canvas, escape);   // 3
-  show_draw_toolbar(app, canvas);         // 4
+  show_text_editor(app, canvas);         // 1
+  show_find_more(app, canvas);           // 2
+  show_search_bar(app, canvas, escape);  // 3
+  show_draw_toolbar(app, canvas);        // 4
   board_cursor(app, input, canvas);
   show_tags_window(app, canvas, escape);  // 5
   show_align_bar(app, canvas);            // 6

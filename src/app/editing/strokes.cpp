@@ -29,7 +29,6 @@ bool too_small(const std::vector<Vec2>& points) {
   return !(std::max(b.width(), b.height()) >= MIN_STROKE_SIZE);
 }
 
-
 bool all_finite(const std::vector<Vec2>& points) {
   return std::all_of(points.begin(), points.end(),
                      [](Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); });
@@ -84,7 +83,8 @@ void finish_drawing(App& app, Vec2 origin, const std::vector<Vec2>& points) {
 
 }  // namespace
 
-std::vector<Vec2> stroke_points_to_board(const std::vector<Vec2>& points, Vec2 canvas_origin, const View& view) {
+std::vector<Vec2> stroke_points_to_board(const std::vector<Vec2>& points, Vec2 canvas_origin,
+                                         const View& view) {
   std::vector<Vec2> board_points;
   board_points.reserve(points.size());
   for (const Vec2 p : points)
@@ -105,8 +105,8 @@ std::vector<Vec2> points_to_picture_uv(std::vector<Vec2> points, const Item& ite
   return points;
 }
 
-std::optional<std::uint64_t> stroke_target(const std::vector<Item>& items, const View& view, Vec2 canvas_origin,
-                                           Vec2 point) {
+std::optional<std::uint64_t> stroke_target(const std::vector<Item>& items, const View& view,
+                                           Vec2 canvas_origin, Vec2 point) {
   const auto topmost = [&](bool pinned) -> std::optional<std::uint64_t> {
     for (auto it = items.rbegin(); it != items.rend(); ++it)
       if (it->kind.is<Kind::Image>() && it->pinned.has_value() == pinned &&
@@ -119,7 +119,8 @@ std::optional<std::uint64_t> stroke_target(const std::vector<Item>& items, const
 }
 
 void extend_stroke(std::vector<Vec2>& points, Vec2 pointer) {
-  if (points.empty() || std::hypot(pointer.x - points.back().x, pointer.y - points.back().y) >= STROKE_POINT_SPACING)
+  if (points.empty() ||
+      std::hypot(pointer.x - points.back().x, pointer.y - points.back().y) >= STROKE_POINT_SPACING)
     points.push_back(pointer);
 }
 

@@ -25,7 +25,8 @@ inline constexpr float MIN_STROKE_SIZE = 4.0f;
 inline constexpr float DRAWING_MARGIN = 20.0f;
 
 // Each screen point as a board point.
-std::vector<Vec2> stroke_points_to_board(const std::vector<Vec2>& points, Vec2 canvas_origin, const View& view);
+std::vector<Vec2> stroke_points_to_board(const std::vector<Vec2>& points, Vec2 canvas_origin,
+                                         const View& view);
 // Each point as fractions of the rect (not clamped).
 std::vector<Vec2> map_stroke_points(std::vector<Vec2> points, const Rect& rect);
 // Item-local points (fractions of the item's rect as shown) as whole-picture coordinates.
@@ -33,8 +34,8 @@ std::vector<Vec2> points_to_picture_uv(std::vector<Vec2> points, const Item& ite
 
 // The picture a stroke pressed at `point` goes to: the topmost in hit-test order (pinned ones
 // first, later over earlier), locked ones included.
-std::optional<std::uint64_t> stroke_target(const std::vector<Item>& items, const View& view, Vec2 canvas_origin,
-                                           Vec2 point);
+std::optional<std::uint64_t> stroke_target(const std::vector<Item>& items, const View& view,
+                                           Vec2 canvas_origin, Vec2 point);
 
 // A frame of the stroke drag: the pointer's position joins the stroke when far enough on.
 void extend_stroke(std::vector<Vec2>& points, Vec2 pointer);

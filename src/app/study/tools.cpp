@@ -24,7 +24,6 @@ float length_of(Vec2 d) {
   return std::hypot(d.x, d.y);
 }
 
-
 bool finite(Vec2 p) {
   return std::isfinite(p.x) && std::isfinite(p.y);
 }
@@ -42,7 +41,8 @@ Vec2 vanishing_on_screen(const Item& item, const Rect& r, Vec2 point) {
 // The whole-picture point under a screen point; none on a card without area.
 std::optional<Vec2> picture_point_at(const Item& item, const Rect& r, Vec2 point) {
   if (!has_area(r) || !has_visible_crop(item)) return std::nullopt;
-  const Vec2 q = item_to_picture_uv(item, {(point.x - r.min.x) / r.width(), (point.y - r.min.y) / r.height()});
+  const Vec2 q =
+      item_to_picture_uv(item, {(point.x - r.min.x) / r.width(), (point.y - r.min.y) / r.height()});
   if (!finite(q)) return std::nullopt;
   return q;
 }
@@ -166,12 +166,14 @@ void paint_measure(const App& app, const ToolMeasure& tool, Painter& painter, co
       tool.unit ? std::optional<float>(length_of((*tool.unit)[1] - (*tool.unit)[0])) : std::nullopt;
   const auto label = [&](const MeasureSegment& s) { return measure_label(length_of(s[1] - s[0]), unit); };
   const std::string unit_word(tr("unit"));
-  if (tool.unit) paint_segment(painter, on_screen((*tool.unit)[0]), on_screen((*tool.unit)[1]), true, unit_word);
+  if (tool.unit)
+    paint_segment(painter, on_screen((*tool.unit)[0]), on_screen((*tool.unit)[1]), true, unit_word);
   for (const MeasureSegment& s : tool.points)
     paint_segment(painter, on_screen(s[0]), on_screen(s[1]), false, label(s));
   if (tool.measuring && pointer) {
     const MeasureSegment live{tool.start, tool.end};
-    paint_segment(painter, on_screen(live[0]), on_screen(live[1]), !tool.unit, tool.unit ? label(live) : unit_word);
+    paint_segment(painter, on_screen(live[0]), on_screen(live[1]), !tool.unit,
+                  tool.unit ? label(live) : unit_word);
   }
 }
 
@@ -198,15 +200,17 @@ bool tool_press(App& app, Vec2 canvas_origin, Vec2 point) {
 }
 
 void advance_tools(App& app, const FrameInput& input, Vec2 canvas_origin) {
-  if (auto* measure = std::get_if<ToolMeasure>(&app.study.tool)) advance_measure(app, *measure, input, canvas_origin);
+  if (auto* measure = std::get_if<ToolMeasure>(&app.study.tool))
+    advance_measure(app, *measure, input, canvas_origin);
   if (auto* perspective = std::get_if<ToolPerspective>(&app.study.tool))
     advance_perspective(app, *perspective, input, canvas_origin);
 }
 
 std::string_view tool_pill_text(const App& app) {
   if (std::holds_alternative<ToolPerspective>(app.study.tool))
-    return tr("Perspective \u00b7 click to add a vanishing point \u00b7 drag to move \u00b7 Backspace remove "
-              "\u00b7 Esc done");
+    return tr(
+        "Perspective \u00b7 click to add a vanishing point \u00b7 drag to move \u00b7 Backspace remove "
+        "\u00b7 Esc done");
   if (const auto* measure = std::get_if<ToolMeasure>(&app.study.tool))
     return measure->unit ? tr("Measuring \u00b7 drag to compare \u00b7 Backspace undo \u00b7 Shift keeps it "
                               "straight \u00b7 Esc done")

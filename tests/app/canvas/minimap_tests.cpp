@@ -33,7 +33,8 @@ TEST(MinimapGeometry, HiddenWhileEverythingFitsOrNothingIsUnpinned) {
   // Bounds included: an item on the canvas's edge is in view.
   EXPECT_FALSE(minimap_geometry({at(2, {0, 0}), at(3, {900, 700})}, view, kCanvas, std::nullopt));
   // Zoomed in until one item leaves the view.
-  const auto g = minimap_geometry({at(2, {0, 0}), at(3, {900, 700})}, View{{0, 0}, 1.1f}, kCanvas, std::nullopt);
+  const auto g =
+      minimap_geometry({at(2, {0, 0}), at(3, {900, 700})}, View{{0, 0}, 1.1f}, kCanvas, std::nullopt);
   ASSERT_TRUE(g);
   EXPECT_EQ(g->view.min, (Vec2{0, 0}));
   EXPECT_NEAR(g->view.max.x, 1000.0f / 1.1f, 1e-3f);
@@ -131,10 +132,15 @@ TEST_F(Minimap, ActionsMoveTheCameraAndADragHoldsTheExtent) {
 }
 
 TEST_F(Minimap, PaintsEachKindItsWayAndTheViewport) {
-  std::vector<Item> items{at(1, {0, 0}), at(2, {100, 0}), make_item(3, Kind::Palette{{{9, 8, 7}}}),
-                          make_item(4, Kind::Palette{}), make_item(5, Kind::Note{"n", 2}),
-                          make_item(6, Kind::Frame{"f"}), make_item(7, Kind::Placeholder{}),
-                          make_item(8, Kind::Drawing{}), make_item(9, Kind::File{"/x/y.pdf", false})};
+  std::vector<Item> items{at(1, {0, 0}),
+                          at(2, {100, 0}),
+                          make_item(3, Kind::Palette{{{9, 8, 7}}}),
+                          make_item(4, Kind::Palette{}),
+                          make_item(5, Kind::Note{"n", 2}),
+                          make_item(6, Kind::Frame{"f"}),
+                          make_item(7, Kind::Placeholder{}),
+                          make_item(8, Kind::Drawing{}),
+                          make_item(9, Kind::File{"/x/y.pdf", false})};
   RecordingPainter painter;
   const auto textures = [](const Item& item) -> std::optional<std::uint64_t> {
     if (item.id == 1) return 77;

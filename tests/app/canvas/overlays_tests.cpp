@@ -9,9 +9,9 @@
 
 #include "app/canvas/camera.h"
 #include "app/canvas/help_overlay.h"
+#include "app/editing/keys.h"
 #include "app/shell/app.h"
 #include "i18n/i18n.h"
-#include "app/editing/keys.h"
 #include "support/app_frames.h"
 #include "support/imgui_frame.h"
 #include "support/items.h"

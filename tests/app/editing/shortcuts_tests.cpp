@@ -945,8 +945,8 @@ TEST_F(Keys, KeysWithNothingToChangeTakeNoUndoStep) {
 // Keys whose commands are not built change nothing at all until they are.
 TEST_F(Keys, WaitingKeysChangeNothing) {
   const std::vector<KeyEvent> waiting = {
-      press(L('q')), press(keys::Return), press(L('j'), "s"),
-      press(L('s'), "a"), press(L('s'), "s"),  press(L('s')), press(L('v'), "c"),
+      press(L('q')),      press(keys::Return), press(L('j'), "s"), press(L('s'), "a"),
+      press(L('s'), "s"), press(L('s')),       press(L('v'), "c"),
   };
   add(picture(1));
   add(picture(2, {200, 0}));

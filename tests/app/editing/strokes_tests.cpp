@@ -147,7 +147,8 @@ TEST_F(Strokes, OnEmptyBoardAStrokeBecomesADrawing) {
   app.canvas_state.draw_tool = MarkShape::Arrow;
   app.canvas_state.draw_color = 7;
   // Begun on empty board and ended over the picture: still a Drawing.
-  pointer.drag({100, 250}, {{100, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 0}});
+  pointer.drag({100, 250},
+               {{100, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 0}, {100, 0}});
   ASSERT_EQ(app.board.items.size(), 2u);
   const Item& drawing = item(1);
   EXPECT_EQ(drawing.id, 10u);
@@ -192,8 +193,9 @@ TEST_F(Strokes, ACardWithoutAreaOrVisibleCropTakesNoMark) {
     Vec2 size;
     Rect4 crop;
   };
-  for (const Case& c : {Case{"no width", {0, 100}, {0, 0, 1, 1}}, Case{"a crop of no width", {100, 100}, {0.5f, 0, 0.5f, 1}},
-                        Case{"a NaN crop", {100, 100}, {0, 0, std::nanf(""), 1}}}) {
+  for (const Case& c :
+       {Case{"no width", {0, 100}, {0, 0, 1, 1}}, Case{"a crop of no width", {100, 100}, {0.5f, 0, 0.5f, 1}},
+        Case{"a NaN crop", {100, 100}, {0, 0, std::nanf(""), 1}}}) {
     SCOPED_TRACE(c.name);
     Item card = make_item(1, Kind::Image{}, {100, 100}, c.size);
     card.crop = c.crop;

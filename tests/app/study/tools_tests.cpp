@@ -32,8 +32,9 @@ TEST(Straightened, KeepsTheLongerAxisAndPrefersHorizontal) {
     bool shift;
     Vec2 expected;
   };
-  for (const Case& c : {Case{{30, 40}, true, {0, 40}}, Case{{40, 30}, true, {40, 0}}, Case{{30, 30}, true, {30, 0}},
-                        Case{{-30, -30}, true, {-30, 0}}, Case{{30, 40}, false, {30, 40}}})
+  for (const Case& c :
+       {Case{{30, 40}, true, {0, 40}}, Case{{40, 30}, true, {40, 0}}, Case{{30, 30}, true, {30, 0}},
+        Case{{-30, -30}, true, {-30, 0}}, Case{{30, 40}, false, {30, 40}}})
     EXPECT_EQ(straightened({0, 0}, c.end, c.shift), c.expected) << c.end.x << " " << c.end.y;
 }
 
@@ -165,9 +166,10 @@ TEST_F(Overlay, MeasurementsWithTheirTicksLabelsAndThePill) {
   EXPECT_EQ(lines[0].color, (PremulColor{0, 0, 0, 140}));
   EXPECT_EQ(lines[1].color, ACCENT);
   EXPECT_EQ(lines[2].points, (std::vector<Vec2>{{100, 106}, {100, 94}}));
-  EXPECT_EQ(painter.texts(), (std::vector<std::string>{"unit",
-                                               "Measuring \u00b7 drag across the unit (a head, say) \u00b7 Shift "
-                                               "keeps it straight \u00b7 Esc done"}));
+  EXPECT_EQ(painter.texts(),
+            (std::vector<std::string>{"unit",
+                                      "Measuring \u00b7 drag across the unit (a head, say) \u00b7 Shift "
+                                      "keeps it straight \u00b7 Esc done"}));
   // Without the pointer the live segment is not drawn.
   painter.clear();
   paint_tool_overlays(app, painter, canvas, std::nullopt);
@@ -184,9 +186,10 @@ TEST_F(Overlay, MeasurementsWithTheirTicksLabelsAndThePill) {
   EXPECT_EQ(lines[5].color, PremulColor::opaque(255, 210, 80));
   // A zero-length segment keeps its ticks as points, its label on the midpoint.
   EXPECT_EQ(lines[10].points, (std::vector<Vec2>{{5, 5}, {5, 5}}));
-  EXPECT_EQ(painter.texts(), (std::vector<std::string>{"unit", "2\u00bd", "0",
-                                               "Measuring \u00b7 drag to compare \u00b7 Backspace undo \u00b7 "
-                                               "Shift keeps it straight \u00b7 Esc done"}));
+  EXPECT_EQ(painter.texts(),
+            (std::vector<std::string>{"unit", "2\u00bd", "0",
+                                      "Measuring \u00b7 drag to compare \u00b7 Backspace undo \u00b7 "
+                                      "Shift keeps it straight \u00b7 Esc done"}));
 }
 
 TEST_F(Overlay, PerspectivePointsOfTheToolsPictureOnly) {
@@ -203,9 +206,10 @@ TEST_F(Overlay, PerspectivePointsOfTheToolsPictureOnly) {
   EXPECT_EQ(rings[3].center, (Vec2{500, 300}));  // off the picture, still drawn
   EXPECT_EQ(rings[3].color, rings[0].color);
   const std::vector<std::string> labels = painter.texts();
-  EXPECT_EQ(labels, (std::vector<std::string>{"1", "2", "3", "4",
-                                              "Perspective \u00b7 click to add a vanishing point \u00b7 drag to "
-                                              "move \u00b7 Backspace remove \u00b7 Esc done"}));
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"1", "2", "3", "4",
+                                      "Perspective \u00b7 click to add a vanishing point \u00b7 drag to "
+                                      "move \u00b7 Backspace remove \u00b7 Esc done"}));
   // The other picture is off the canvas: no lines of it. Without the tool, only its lines.
   painter.clear();
   app.study.tool = ToolNone{};
