@@ -13,6 +13,7 @@
 #include "app/editing/pointer.h"
 #include "app/export/export.h"
 #include "app/shell/app.h"
+#include "app/sources/link_prompt.h"
 #include "i18n/i18n.h"
 #include "ui/areas.h"
 #include "ui/fonts.h"
@@ -149,8 +150,6 @@ namespace {
 // Steps whose panels are not in this version; each keeps its place in the order.
 void show_find_more(App&, const Rect&) {}
 void show_radial_menu(App&, const Rect&) {}
-void show_link_prompt(App&, const Rect&) {}
-
 // Drawing mode and the tools show the crosshair over the board, where no panel lies.
 void board_cursor(App& app, const FrameInput& input, const Rect& canvas) {
   const bool marking = app.canvas_state.draw_mode || !std::holds_alternative<ToolNone>(app.study.tool);

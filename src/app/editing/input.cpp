@@ -14,6 +14,7 @@
 #include "storage/archive.h"
 #include "storage/files.h"
 #include "storage/user_files.h"
+#include "ui/text_field.h"
 
 namespace qv {
 
@@ -24,7 +25,8 @@ bool magnifier_held(const FrameInput& input) {
 }
 
 bool focus_requested(const Editing& editing) {
-  return editing.editor_focus_request || editing.search_focus || editing.tags_focus;
+  return editing.editor_focus_request || editing.search_focus || editing.tags_focus ||
+         (editing.link_prompt && editing.link_prompt->focus);
 }
 
 bool space_held(const FrameInput& input) {
@@ -38,11 +40,14 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
   if (!input.dropped_files.empty()) route_dropped_files(input.dropped_files, canvas, command_point);
   if (!input.dropped_texts.empty()) add_dropped_addresses(*this, canvas, command_point, input.dropped_texts);
 
-  if (!context.text_focus) {
-    for (const KeyEvent& key : input.keys) {
-      // A key that opened a field ends the board's keys of the frame.
-      if (focus_requested(editing)) break;
-      if (key.down) handle_key(key, input, canvas, command_point);
+  if (!context.text_focus && !focus_requested(editing)) {
+    for (std::size_t i = 0; i < input.keys.size(); ++i) {
+      if (input.keys[i].down) handle_key(input.keys[i], input, canvas, command_point);
+      if (!focus_requested(editing)) continue;
+      // A key that opened a field ends the board's keys of the frame; what was typed after it
+      // goes into the field.
+      keep_typed_after_key(i + 1 < input.keys.size() ? input.keys[i + 1].text_at : input.text.size());
+      break;
     }
   }
 

@@ -13,6 +13,7 @@ inline constexpr std::int32_t scancode_key(std::int32_t scancode) {
 
 inline constexpr std::int32_t Return = '\r';
 inline constexpr std::int32_t Escape = 27;
+inline constexpr std::int32_t KeypadEnter = scancode_key(88);
 inline constexpr std::int32_t Backspace = 8;
 inline constexpr std::int32_t Tab = '\t';
 inline constexpr std::int32_t Space = ' ';

@@ -1,5 +1,4 @@
-// Minimal forms of what the pointer hands to other areas: the radial menu, the link prompt
-// and opening a card.
+// Minimal forms of what the pointer hands to other areas: the radial menu and opening a card.
 // Each area's own file replaces its entry here.
 
 #include "app/canvas/canvas.h"
@@ -11,11 +10,6 @@ namespace qv {
 
 void radial_press(App& app, Vec2, Vec2) {
   app.editing.radial_center.reset();  // a press into the canvas closes the ring
-}
-
-void open_link_prompt(App& app, Vec2 canvas_origin, Vec2 screen_point) {
-  app.editing.link_prompt =
-      LinkPrompt{std::string(), screen_to_board(app.board.view, canvas_origin, screen_point)};
 }
 
 void open_item(App& app, std::uint64_t id) {

@@ -107,7 +107,7 @@ Cursor toolkit_cursor() {
 void App::update(const FrameInput& input) {
   // The last frame is on the screen by now: the textures it dropped can go.
   pictures.textures.release_dropped();
-  text_fields_new_frame(input.text);
+  text_fields_new_frame(input.text, end_key_text_at(input));
   ++pictures.frame_number;
   editing.files_over = input.files_over;
   const Rect canvas{{0.0f, 0.0f}, input.window_size};
