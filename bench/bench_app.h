@@ -39,6 +39,7 @@ class BenchHost : public WindowHost {
   void set_always_on_top(bool) override {}
   void minimize() override {}
   void restore_and_focus() override {}
+  void set_cursor(Cursor) override {}
   void close() override {}
   void set_cursor(Cursor) override {}
   std::shared_ptr<NoRepaint> repaint = std::make_shared<NoRepaint>();

@@ -96,15 +96,25 @@ class SdlWindow final : public WindowHost {
   bool imgui_gl_ = false;
   bool closing_ = false;
   Cursor cursor_ = Cursor::Arrow;
-  std::array<SDL_Cursor*, 4> cursors_{};  // made on first use, freed with the window
+  std::array<SDL_Cursor*, 11> cursors_{};  // made on first use, freed with the window
 };
 
 void SdlWindow::set_cursor(Cursor cursor) {
   if (cursor == cursor_) return;
   cursor_ = cursor;
-  static constexpr SDL_SystemCursor kShapes[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_CROSSHAIR,
-                                                 SDL_SYSTEM_CURSOR_HAND, SDL_SYSTEM_CURSOR_SIZEALL};
+  if (cursor == Cursor::Hidden) {
+    SDL_ShowCursor(SDL_DISABLE);
+    return;
+  }
+  SDL_ShowCursor(SDL_ENABLE);
+  static constexpr SDL_SystemCursor kShapes[] = {
+      SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_HAND,
+      SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_IBEAM,     SDL_SYSTEM_CURSOR_SIZENS,
+      SDL_SYSTEM_CURSOR_SIZEWE,  SDL_SYSTEM_CURSOR_SIZENESW,  SDL_SYSTEM_CURSOR_SIZENWSE,
+      SDL_SYSTEM_CURSOR_NO,
+  };
   const auto index = static_cast<std::size_t>(cursor);
+  if (index >= std::size(kShapes)) return;
   if (cursors_[index] == nullptr) cursors_[index] = SDL_CreateSystemCursor(kShapes[index]);
   if (cursors_[index] != nullptr) SDL_SetCursor(cursors_[index]);
 }
@@ -259,7 +269,9 @@ bool SdlWindow::wait_for_event(SDL_Event& event) {
   const double deadline = repaint_->deadline();
   if (std::isinf(deadline)) return SDL_WaitEvent(&event) == 1;
   const double remaining_ms = (deadline - clock_.now()) * 1000.0;
-  if (remaining_ms <= 0) return false;
+  // Due already: the events still have to be read, or a window that repaints every frame
+  // (the magnifier) would never see another.
+  if (remaining_ms <= 0) return SDL_PollEvent(&event) == 1;
   // Rounded up: waking a little early would only mean waiting again.
   const int timeout = static_cast<int>(std::ceil(std::min(remaining_ms, kLongestWaitMs)));
   return SDL_WaitEventTimeout(&event, timeout) == 1;

@@ -76,6 +76,14 @@ Box crop_box(const Item& item) {
   return usable(box) ? box : Box{0.0f, 0.0f, 1.0f, 1.0f};
 }
 
+}  // namespace
+
+bool has_visible_crop(const Item& item) {
+  return usable(displayed_box(item.crop, quarter_turns(item.rotation), item.flip_x));
+}
+
+namespace {
+
 const Rect4& shown_crop(const Item& item) {
   return usable(displayed_box(item.crop, quarter_turns(item.rotation), item.flip_x)) ? item.crop
                                                                                      : kWholePicture;

@@ -16,6 +16,10 @@ namespace qv {
 // A crop whose displayed extent is below 2^-23 either way, or is not finite, cannot be divided by:
 // every mapping below then treats the item as showing the whole picture, so no result turns NaN.
 
+// Whether the crop can be divided by (the mappings below stand in the whole picture when not):
+// marks, vanishing points and new crops need it to map back to the picture.
+bool has_visible_crop(const Item& item);
+
 Vec2 picture_to_item_uv(const Item& item, Vec2 picture_point);
 Vec2 item_to_picture_uv(const Item& item, Vec2 item_point);
 

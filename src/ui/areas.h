@@ -9,9 +9,9 @@
 
 namespace qv {
 
-// An area without frame or background whose top-left corner stands at the point. End with
-// ImGui::End().
-void begin_bare_area(const char* id, Vec2 top_left);
+// An area without frame or background whose content's top-left corner stands at the point,
+// with `margin` points of room round the content to draw into. End with ImGui::End().
+void begin_bare_area(const char* id, Vec2 top_left, float margin = 0.0f);
 
 // A panel with the floating panels' frame and background, placed with its `pivot` point (0..1
 // of its own size) at `at`. End with ImGui::End().

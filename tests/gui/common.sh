@@ -36,7 +36,15 @@ start_quiverlen() {
   shift
   "$exe" "$@" > "$shots/$name-stdout.txt" 2> "$shots/$name-stderr.txt" &
   pid=$!
-  wid=$(timeout 30 xdotool search --sync --name '^Quiverlen 0\.5\.0' | head -n 1) || fail "no window appeared"
+  # Polled rather than --sync: a window closing during the search (the start-up's visual probe)
+  # makes xdotool fail with BadWindow.
+  wid=
+  for _ in $(seq 300); do
+    wid=$(xdotool search --name '^Quiverlen 0\.5\.0' 2>/dev/null | head -n 1) || true
+    [ -n "$wid" ] && return 0
+    sleep 0.1
+  done
+  fail "no window appeared"
 }
 
 # SIGTERM (what a desktop session's end sends, and the road SDL's quit takes) and a clean exit.

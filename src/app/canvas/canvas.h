@@ -8,8 +8,11 @@
 #include <string>
 
 #include "app/canvas/camera.h"
+#include "app/canvas/drawing.h"
 #include "app/canvas/hit_test.h"
+#include "app/canvas/loupe.h"
 #include "app/canvas/marks.h"
+#include "app/canvas/minimap.h"
 #include "app/canvas/motion.h"
 #include "app/canvas/note_cards.h"
 #include "app/canvas/overlays.h"
@@ -32,9 +35,9 @@ struct CanvasState {
   bool help_open = false;
   bool draw_mode = false;
   bool show_drawings = true;
-  MarkShape draw_shape = MarkShape::Arrow;
+  MarkShape draw_tool = MarkShape::Arrow;
   std::uint8_t draw_color = 0;
-  std::optional<Vec2> minimap_drag;
+  std::optional<Rect> minimap_world;  // the map's extent, held while a drag on it runs
   std::optional<Rect> help_rect;
   TopPanels top_panels;
   NoteLayouts note_layouts;

@@ -7,6 +7,10 @@
 #include <cstdio>
 
 #include "app/canvas/camera.h"
+#include "app/canvas/drawing.h"
+#include "app/canvas/loupe.h"
+#include "app/canvas/minimap.h"
+#include "app/editing/pointer.h"
 #include "app/export/export.h"
 #include "app/shell/app.h"
 #include "app/sources/link_prompt.h"
@@ -146,7 +150,6 @@ namespace {
 
 // Steps whose panels are not in this version; each keeps its place in the order.
 void show_find_more(App&, const Rect&) {}
-void show_draw_toolbar(App&, const Rect&) {}
 // On the toolkit's foreground layer: over the board and the panels, taking no input there (the
 // ring is chosen through the board's input).
 void show_radial_menu(App& app, const FrameInput& input) {
@@ -154,8 +157,13 @@ void show_radial_menu(App& app, const FrameInput& input) {
   ImGuiPainter painter(*ImGui::GetForegroundDrawList());
   paint_radial_menu(app, painter, input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt);
 }
-void show_minimap(App&, const Rect&) {}
-void show_magnifier(App&, const FrameInput&, const Rect&) {}
+// Drawing mode and the tools show the crosshair over the board, where no panel lies.
+void board_cursor(App& app, const FrameInput& input, const Rect& canvas) {
+  const bool marking = app.canvas_state.draw_mode || !std::holds_alternative<ToolNone>(app.study.tool);
+  if (marking && input.pointer_inside && canvas.contains(input.pointer) &&
+      !any_contains(app.editing.panel_rects, input.pointer))
+    app.cursor = Cursor::Crosshair;
+}
 
 void show_help_and_zoom(App& app, const Rect& canvas) {
   const HelpButtonFace face =
@@ -170,15 +178,16 @@ void show_help_and_zoom(App& app, const Rect& canvas) {
 void show_overlays(App& app, const FrameInput& input, const Rect& canvas) {
   const bool escape = escape_pressed(input);
   top_panels_new_frame(app.canvas_state.top_panels);
-  show_text_editor(app, canvas);          // 1
-  show_find_more(app, canvas);            // 2
-  show_search_bar(app, canvas, escape);   // 3
-  show_draw_toolbar(app, canvas);         // 4
+  show_text_editor(app, canvas);         // 1
+  show_find_more(app, canvas);           // 2
+  show_search_bar(app, canvas, escape);  // 3
+  show_draw_toolbar(app, canvas);        // 4
+  board_cursor(app, input, canvas);
   show_tags_window(app, canvas, escape);  // 5
   show_align_bar(app, canvas);            // 6
   show_radial_menu(app, input);           // 7
   show_link_prompt(app, canvas);          // 8
-  show_minimap(app, canvas);              // 9
+  minimap_step(app, canvas);              // 9
   show_help_and_zoom(app, canvas);        // 10, 11
   show_export_notice(app, canvas);        // 12
   show_magnifier(app, input, canvas);     // 13

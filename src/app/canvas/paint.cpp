@@ -333,7 +333,14 @@ TexturedQuad image_quad(std::uint64_t texture, const Rect& rect, const Item& ite
   return quad_of(texture, rect, item.crop, item.rotation, item.flip_x, tint, angle);
 }
 
+bool has_area(const Rect& rect) {
+  return rect.width() > 0.0f && rect.height() > 0.0f && std::isfinite(rect.width()) &&
+         std::isfinite(rect.height());
+}
+
 Rect whole_picture_rect(const Item& item, const Rect& shown) {
+  // A crop of no extent cannot be divided by: the card is all there is.
+  if (!has_visible_crop(item)) return shown;
   const Rect4 v = visible_crop_rect(item);
   const Vec2 size{shown.width() / (v[2] - v[0]), shown.height() / (v[3] - v[1])};
   return Rect::from_min_size(shown.min - Vec2{v[0] * size.x, v[1] * size.y}, size);
@@ -473,7 +480,7 @@ void paint_decorations(App& app, Painter& painter, const Rect& canvas, const Can
     Rect over = canvas;
     if (stroke->target)
       if (const Item* target = item_with_id(app.board.items, *stroke->target)) over = unmoved(*target);
-    preview_mark_shapes(painter, over, app.canvas_state.draw_shape, app.canvas_state.draw_color,
+    preview_mark_shapes(painter, over, app.canvas_state.draw_tool, app.canvas_state.draw_color,
                         stroke->points, view.zoom);
   }
   if (frame.drop_target)
@@ -501,6 +508,7 @@ void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasIn
   apply_note_heights(app, frame.note_heights, now);
   // Then perspective lines, the measure overlay, the tool hint, the colour readout, the box
   // select or crop rectangle and the frame shown while files are dragged over the window.
+  paint_tool_overlays(app, painter, canvas, inputs.pointer);
   if (app.study.color_picker && !app.study.focus && inputs.pointer)
     show_color_readout(app, painter, canvas, *inputs.pointer);
   const Vec2* box_start = nullptr;

@@ -56,8 +56,11 @@ std::string status_line_text(const App& app);
 TexturedQuad image_quad(std::uint64_t texture, const Rect& rect, const Item& item, PremulColor tint,
                         float angle);
 
-// Where the whole picture lies when `shown` is the screen rect of the item's crop.
+// Where the whole picture lies when `shown` is the screen rect of the item's crop; `shown`
+// itself when the crop has no extent.
 Rect whole_picture_rect(const Item& item, const Rect& shown);
+// Both sides of the rect above 0 and finite.
+bool has_area(const Rect& rect);
 
 // The soft shadow under a lifted picture.
 void paint_lift_shadow(Painter& painter, const Item& item, const Rect& rect, float lift);

@@ -11,6 +11,7 @@
 #include "app/editing/moving.h"
 #include "app/editing/open_card.h"
 #include "app/editing/radial.h"
+#include "app/editing/strokes.h"
 #include "app/editing/text_edit.h"
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
@@ -161,7 +162,7 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
       if (press->button != PRIMARY || space_held(input)) {
         editing.drag = DragPan{};
       } else if (canvas_state.draw_mode) {
-        editing.drag = DragStroke{{at}, std::nullopt};
+        editing.drag = DragStroke{{at}, stroke_target(board.items, board.view, origin, at)};
       } else if (study.crop_mode) {
         editing.drag = DragCrop{at};
       } else if ((handle = resize_handle_at(board.items, editing.selection, board.view, origin, at))) {
@@ -176,7 +177,8 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
     }
   }
 
-  // 4. The running drag follows the pointer.
+  // 4. The tools' drags, then the running drag, follow the pointer.
+  advance_tools(*this, input, origin);
   std::visit(Overloaded{
                  [](DragNone&) {},
                  [&](DragPan&) {
@@ -205,10 +207,12 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
                    }
                    stamp_change(*this);
                  },
-                 // A box and a crop wait for the release; the drawing tool finishes strokes.
+                 // A box and a crop wait for the release.
                  [](DragBoxSelect&) {},
                  [](DragCrop&) {},
-                 [](DragStroke&) {},
+                 [&](DragStroke& stroke) {
+                   if (pointer) extend_stroke(stroke.points, *pointer);
+                 },
              },
              editing.drag);
 
@@ -222,6 +226,8 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
       start_flick(*this, input.pointer_velocity, {});
     } else if (auto* move = std::get_if<DragMove>(&ended)) {
       end_move(*this, std::move(*move), pointer, origin, toggle, input.pointer_velocity);
+    } else if (const auto* stroke = std::get_if<DragStroke>(&ended)) {
+      finish_stroke(*this, origin, stroke->points, stroke->target);
     } else if (const auto* crop = std::get_if<DragCrop>(&ended)) {
       finish_crop_drag(*this, origin, crop->start, pointer);
     } else if (const auto* box = std::get_if<DragBoxSelect>(&ended)) {

@@ -49,8 +49,4 @@ std::vector<std::uint64_t> items_in_box(const std::vector<Item>& items, const Vi
 // Does any of the rects hold the point (edges included).
 bool any_contains(const std::vector<Rect>& rects, Vec2 point);
 
-// Presses and double-clicks handed to other areas (minimal forms in pointer_needed.cpp).
-// The measure and perspective tools: true when the tool took the primary press.
-bool tool_press(App& app, Vec2 canvas_origin, Vec2 point);
-
 }  // namespace qv

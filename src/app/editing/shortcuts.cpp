@@ -370,7 +370,7 @@ void toggle_perspective_tool(App& app) {
     return;
   }
   clear_for_tool(app);
-  app.study.tool = ToolPerspective{pictures.front()};
+  app.study.tool = ToolPerspective{pictures.front(), std::nullopt};
   hint(app, "Perspective: click where lines meet to add a vanishing point");
 }
 
@@ -394,7 +394,7 @@ void escape_chain(App& app) {
       app.editing.radial_center.reset();
       break;
     case EscapeStep::EndDrawing:
-      // Waits for toggle_drawing_mode, which leaves drawing mode.
+      toggle_drawing_mode(app);
       break;
     case EscapeStep::ClearSelection:
       app.editing.selection.clear();
@@ -625,8 +625,8 @@ void App::handle_key(const KeyEvent& key, const FrameInput& input, const Rect& c
       radial_key(*this, key, canvas, command_point,
                  input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt);
       break;
-    // This waits for its command: toggle_drawing_mode.
     case ToggleDrawMode:
+      toggle_drawing_mode(*this);
       break;
   }
 }

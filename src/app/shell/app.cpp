@@ -77,6 +77,32 @@ bool painted_item_matches(const Item& item, std::string_view query) {
   return item_matches(item, words);
 }
 
+// The shape the toolkit asks for (the text beam over a field, arrows over a window's edge).
+Cursor toolkit_cursor() {
+  switch (ImGui::GetMouseCursor()) {
+    case ImGuiMouseCursor_None:
+      return Cursor::Hidden;
+    case ImGuiMouseCursor_TextInput:
+      return Cursor::TextBeam;
+    case ImGuiMouseCursor_ResizeAll:
+      return Cursor::Move;
+    case ImGuiMouseCursor_ResizeNS:
+      return Cursor::ResizeNS;
+    case ImGuiMouseCursor_ResizeEW:
+      return Cursor::ResizeEW;
+    case ImGuiMouseCursor_ResizeNESW:
+      return Cursor::ResizeNESW;
+    case ImGuiMouseCursor_ResizeNWSE:
+      return Cursor::ResizeNWSE;
+    case ImGuiMouseCursor_Hand:
+      return Cursor::Grab;
+    case ImGuiMouseCursor_NotAllowed:
+      return Cursor::NotAllowed;
+    default:
+      return Cursor::Arrow;
+  }
+}
+
 }  // namespace
 
 void App::update(const FrameInput& input) {
@@ -125,7 +151,8 @@ void App::update(const FrameInput& input) {
   watch_tick();
   send_window_level();
   save_step(input);
-  host.set_cursor(cursor);
+  // The board's own shape wins; elsewhere the toolkit's wish.
+  host.set_cursor(cursor != Cursor::Arrow ? cursor : toolkit_cursor());
   // Textures of this frame are drawn by now: what is over the budget goes.
   trim_textures();
 }

@@ -18,8 +18,21 @@ class Repainter {
   void request_repaint() { request_repaint_after(0.0); }
 };
 
-// The pointer's shape over the window.
-enum class Cursor : std::uint8_t { Arrow, Crosshair, Grab, Move };
+// The pointer's shape over the window. After the board's own shapes come the toolkit's wishes
+// (the text beam over a field, the resize arrows); Hidden shows none.
+enum class Cursor : std::uint8_t {
+  Arrow,
+  Crosshair,
+  Grab,
+  Move,
+  TextBeam,
+  ResizeNS,
+  ResizeEW,
+  ResizeNESW,
+  ResizeNWSE,
+  NotAllowed,
+  Hidden,
+};
 
 // What the App asks of the window it runs in: implemented by the platform layer, faked in tests.
 class WindowHost {

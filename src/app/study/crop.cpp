@@ -9,6 +9,7 @@
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
 #include "i18n/i18n.h"
+#include "storage/geometry.h"
 
 namespace qv {
 
@@ -76,6 +77,7 @@ Rect uncropped_rect(const App& app, Vec2 canvas_origin, const Item& item) {
 }
 
 std::optional<CropChange> crop_from_box(const Item& item, const Rect& whole, const Rect& box) {
+  if (!has_visible_crop(item)) return std::nullopt;
   const Rect sel{{std::max(box.min.x, whole.min.x), std::max(box.min.y, whole.min.y)},
                  {std::min(box.max.x, whole.max.x), std::min(box.max.y, whole.max.y)}};
   // Written so that NaN sides also take no crop.

@@ -21,6 +21,7 @@
 #include "app/study/reading_order.h"
 #include "app/study/sorting.h"
 #include "app/study/study_views.h"
+#include "app/study/tools.h"
 #include "base/clock.h"
 #include "base/vec2.h"
 #include "filters/filters.h"
@@ -35,9 +36,11 @@ struct ToolMeasure {
   std::optional<MeasureSegment> unit;  // the length the others are compared with
   bool measuring = false;              // a measuring drag is under way
   Vec2 start;                          // where it began
+  Vec2 end;                            // where it is now, straightened with Shift
 };
 struct ToolPerspective {
   std::uint64_t item = 0;
+  std::optional<std::size_t> dragged;  // the vanishing point following the pointer
 };
 using Tool = std::variant<ToolNone, ToolMeasure, ToolPerspective>;
 

@@ -5,12 +5,16 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/canvas/camera.h"
 #include "app/canvas/help_overlay.h"
+#include "app/editing/keys.h"
 #include "app/shell/app.h"
 #include "i18n/i18n.h"
+#include "support/app_frames.h"
 #include "support/imgui_frame.h"
+#include "support/items.h"
 #include "support/test_app.h"
 #include "ui/fonts.h"
 #include "ui/imgui_painter.h"
@@ -192,6 +196,52 @@ TEST(TopPanels, EachStandsAtItsPlaceOrBelowTheOneAboveLastFrame) {
     top_panel_shown(stack, TopPanel::Tags, 200);
     EXPECT_EQ(top_panel_y(stack, TopPanel::Update, 12), f.update_y);
   }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The pointer's shape as the frame hands it to the window: the board's own where it chooses
+// one, else the toolkit's.
+struct Cursors : ::testing::Test, testing::AppFrames {
+  Cursor at(Vec2 pointer, std::vector<std::int32_t> held = {}) {
+    ImGui::GetIO().MousePos = ImVec2(pointer.x, pointer.y);
+    FrameInput input;
+    input.pointer = pointer;
+    input.pointer_inside = true;
+    input.held_keys = std::move(held);
+    frame("", {}, input);
+    return host.cursor;
+  }
+};
+
+TEST_F(Cursors, CrosshairHandAndNoneWhereTheyBelong) {
+  a.canvas_state.help_open = false;
+  EXPECT_EQ(at({600, 400}), Cursor::Arrow);
+  a.canvas_state.draw_mode = true;
+  EXPECT_EQ(at({600, 400}), Cursor::Crosshair);
+  // Over a panel (the zoom strip) the toolkit decides.
+  at({20, 780});
+  EXPECT_EQ(at({20, 780}), Cursor::Arrow);
+  a.canvas_state.draw_mode = false;
+  a.study.tool = ToolMeasure{};
+  EXPECT_EQ(at({600, 400}), Cursor::Crosshair);
+  a.study.tool = ToolNone{};
+  // Under the loupe, none; and the next frame is asked for at once.
+  const int before = host.repaint->requests;
+  EXPECT_EQ(at({600, 400}, {keys::letter('z')}), Cursor::Hidden);
+  EXPECT_GT(host.repaint->requests, before);
+  // Over the minimap, the hand.
+  a.board.items = {testing::make_item(1, Kind::Note{"far", 0}, {5000, 5000})};
+  at({600, 400});
+  const auto g = minimap_geometry(a.board.items, a.board.view, {1280, 800}, std::nullopt);
+  ASSERT_TRUE(g);
+  const Vec2 middle = minimap_origin({{0, 0}, {1280, 800}}, g->size) + g->size * 0.5f;
+  at(middle);
+  EXPECT_EQ(at(middle), Cursor::Grab);
 }
 
 }  // namespace

@@ -655,7 +655,7 @@ TEST_F(Keys, EscapeTakesTheFirstStepThatApplies) {
       {"perspective over crop",
        [](App& a) {
          a.study.crop_mode = 1;
-         a.study.tool = ToolPerspective{1};
+         a.study.tool = ToolPerspective{1, std::nullopt};
        },
        EscapeStep::EndTool},
   };
@@ -693,7 +693,7 @@ TEST_F(Keys, DeleteWithThePerspectiveToolTakesBackTheLastVanishingPoint) {
   with_points.vanishing = {{0.1f, 0.2f}, {0.8f, 0.3f}};
   add(with_points);
   add(picture(2));
-  app.study.tool = ToolPerspective{1};
+  app.study.tool = ToolPerspective{1, std::nullopt};
   key(press(keys::Delete));
   EXPECT_EQ(item(0).vanishing, (std::vector<Vec2>{{0.1f, 0.2f}}));
   EXPECT_EQ(app.editing.undo.size(), 1u);
@@ -703,7 +703,7 @@ TEST_F(Keys, DeleteWithThePerspectiveToolTakesBackTheLastVanishingPoint) {
   EXPECT_TRUE(item(0).vanishing.empty());
   EXPECT_EQ(app.editing.undo.size(), 2u);
 
-  app.study.tool = ToolPerspective{99};  // its picture has gone
+  app.study.tool = ToolPerspective{99, std::nullopt};  // its picture has gone
   key(press(keys::Delete));
   EXPECT_EQ(app.editing.undo.size(), 2u);
   EXPECT_EQ(app.board.items.size(), 2u);
@@ -940,7 +940,6 @@ TEST_F(Keys, KeysWithNothingToChangeTakeNoUndoStep) {
 TEST_F(Keys, WaitingKeysChangeNothing) {
   const std::vector<KeyEvent> waiting = {
       press(L('q')),
-      press(L('d')),
       press(L('s'), "a"),
       press(L('v'), "c"),
   };
@@ -954,7 +953,7 @@ TEST_F(Keys, WaitingKeysChangeNothing) {
     EXPECT_TRUE(same_items(before, app.board.items));
     EXPECT_EQ(app.editing.selection.size(), 2u);
     EXPECT_TRUE(app.editing.undo.empty());
-    EXPECT_FALSE(app.canvas_state.hint);
+    EXPECT_FALSE(app.canvas_state.hint) << hint();
     EXPECT_FALSE(app.dirty_since);
     EXPECT_FALSE(app.study.focus);
     EXPECT_FALSE(app.editing.adjust_window);

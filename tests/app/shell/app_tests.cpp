@@ -41,7 +41,7 @@ TEST_F(AppFixture, NewBoardOpensWithHelpShown) {
   EXPECT_EQ(app->generation, 0u);
   EXPECT_EQ(app->study.loupe_zoom, 3.0f);
   EXPECT_EQ(app->editing.radial_ring, (std::array<std::uint8_t, 8>{8, 9, 10, 11, 12, 13, 14, 15}));
-  EXPECT_EQ(app->canvas_state.draw_shape, MarkShape::Arrow);
+  EXPECT_EQ(app->canvas_state.draw_tool, MarkShape::Arrow);
   EXPECT_TRUE(app->canvas_state.show_drawings);
   EXPECT_EQ(app->sources.last_watch_scan, clock.time);
   EXPECT_EQ(app->pictures.anim.epoch, clock.time);
