@@ -97,6 +97,7 @@ class SdlWindow final : public WindowHost {
   bool closing_ = false;
   Cursor cursor_ = Cursor::Arrow;
   std::array<SDL_Cursor*, 11> cursors_{};  // made on first use, freed with the window
+  bool icon_set_ = false;
 };
 
 void SdlWindow::set_cursor(Cursor cursor) {
@@ -146,7 +147,14 @@ std::string SdlWindow::open() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 
   fonts_ = std::make_unique<ImFontAtlas>();
-  font_baker_ = std::thread([atlas = fonts_.get()] { build_ui_font_atlas(*atlas); });
+  font_baker_ = std::thread([atlas = fonts_.get()] {
+    build_ui_font_atlas(*atlas);
+    // The GL backend uploads the atlas as RGBA: convert it here, not before the first frame.
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+  });
 
   // Only video: joysticks or sensors would make SDL poll while waiting for events.
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdl_error("cannot start SDL");
@@ -158,7 +166,6 @@ std::string SdlWindow::open() {
     error = create_window_and_context(false);
   }
   if (!error.empty()) return error;
-  set_icon();
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
   // Where files are dragged over the window is only in X11's own drag-and-drop messages.
@@ -309,6 +316,11 @@ std::string SdlWindow::run(const std::function<std::unique_ptr<HostedApp>(Window
     if (!input && !due && frames_owed == 0) continue;  // woken for a later deadline
     frames_owed = input ? kFramesAfterInput : std::max(frames_owed - 1, 0);
     frame(*app);
+    // A large icon is a long X request: it goes once the window shows its first frame.
+    if (!icon_set_) {
+      set_icon();
+      icon_set_ = true;
+    }
   }
   // The App may release GL objects: it goes while the context still exists.
   app.reset();

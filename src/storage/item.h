@@ -27,22 +27,23 @@ struct Adjust {
   constexpr bool is_zero() const { return brightness == 0 && contrast == 0 && saturation == 0; }
 };
 
-// One thing on a board. Field order is the saved order.
+// One thing on a board. The saved order is item_json's; here the fields that painting reads
+// of every item each frame come first, so a large board's walk touches few cache lines.
 struct Item {
-  std::uint64_t id = 0;
-  std::string file;  // bare name inside images/, empty when the item has no picture
+  Kind kind;
   Vec2 pos;
   Vec2 size;
-  std::uint8_t rotation = 0;  // quarter turns clockwise; always used modulo 4
-  bool flip_x = false;        // mirrored after the turns
+  std::optional<Rect4> pinned;  // screen rectangle relative to the canvas
+  std::uint8_t rotation = 0;    // quarter turns clockwise; always used modulo 4
+  bool flip_x = false;          // mirrored after the turns
   bool grayscale = false;
   Analysis analysis = Analysis::None;
+  std::uint64_t id = 0;
+  std::string file;  // bare name inside images/, empty when the item has no picture
   Guide guide = Guide::None;
   std::uint8_t guide_orientation = 0;
   Rect4 crop{0.0f, 0.0f, 1.0f, 1.0f};
-  Kind kind;
   bool locked = false;
-  std::optional<Rect4> pinned;  // screen rectangle relative to the canvas
   std::vector<std::string> tags;
   std::vector<Mark> marks;
   std::string caption;

@@ -53,6 +53,57 @@ void ImGuiPainter::fill_rect(const Rect& rect, PremulColor color, float radius, 
   list_.AddRectFilled(im(rect.min), im(rect.max), to_imgui_color(color), radius, corner_flags(corners));
 }
 
+void ImGuiPainter::fill_rects(std::span<const FilledRect> rects) {
+  const ImVec2 uv = list_._Data->TexUvWhitePixel;
+  PremulColor last{};
+  ImU32 col = 0;
+  std::size_t next = 0;
+  while (next < rects.size()) {
+    // With 16-bit indices, a new vertex range starts exactly where AddRectFilled would start one,
+    // so the list is the same as from one call per rect.
+    std::size_t room = rects.size();
+    if (sizeof(ImDrawIdx) == 2 && (list_.Flags & ImDrawListFlags_AllowVtxOffset)) {
+      const unsigned current = list_._VtxCurrentIdx;
+      room = current + 4 < (1u << 16) ? ((1u << 16) - 1 - current) / 4 : 1;
+    }
+    std::size_t end = next;
+    std::size_t count = 0;
+    for (; end < rects.size() && count < room; ++end)
+      if (!rects[end].color.transparent()) ++count;
+    if (count == 0) return;
+    list_.PrimReserve(static_cast<int>(count * 6), static_cast<int>(count * 4));
+    ImDrawVert* vtx = list_._VtxWritePtr;
+    ImDrawIdx* idx = list_._IdxWritePtr;
+    unsigned index = list_._VtxCurrentIdx;
+    for (; next < end; ++next) {
+      const FilledRect& r = rects[next];
+      if (r.color.transparent()) continue;
+      if (!(r.color == last)) {
+        last = r.color;
+        col = to_imgui_color(last);
+      }
+      // The corners and triangles of ImDrawList::PrimRect.
+      vtx[0] = {ImVec2(r.rect.min.x, r.rect.min.y), uv, col};
+      vtx[1] = {ImVec2(r.rect.max.x, r.rect.min.y), uv, col};
+      vtx[2] = {ImVec2(r.rect.max.x, r.rect.max.y), uv, col};
+      vtx[3] = {ImVec2(r.rect.min.x, r.rect.max.y), uv, col};
+      const auto i = static_cast<ImDrawIdx>(index);
+      idx[0] = i;
+      idx[1] = static_cast<ImDrawIdx>(i + 1);
+      idx[2] = static_cast<ImDrawIdx>(i + 2);
+      idx[3] = i;
+      idx[4] = static_cast<ImDrawIdx>(i + 2);
+      idx[5] = static_cast<ImDrawIdx>(i + 3);
+      vtx += 4;
+      idx += 6;
+      index += 4;
+    }
+    list_._VtxWritePtr = vtx;
+    list_._IdxWritePtr = idx;
+    list_._VtxCurrentIdx = index;
+  }
+}
+
 Rect stroke_path_rect(const Rect& rect, float width, StrokeAlign align) {
   // ImGui strokes centred on the path: move the path by half the width.
   float shift = 0.0f;

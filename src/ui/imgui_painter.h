@@ -23,6 +23,7 @@ class ImGuiPainter final : public Painter {
   explicit ImGuiPainter(ImDrawList& list) : list_(list) {}
 
   void fill_rect(const Rect& rect, PremulColor color, float radius, Corners corners) override;
+  void fill_rects(std::span<const FilledRect> rects) override;
   void stroke_rect(const Rect& rect, PremulColor color, float width, StrokeAlign align, float radius,
                    Corners corners) override;
   void fill_circle(Vec2 center, float radius, PremulColor color) override;

@@ -63,12 +63,23 @@ struct TexturedQuad {
   static constexpr std::array<std::uint32_t, 6> indices{0, 1, 2, 0, 2, 3};
 };
 
+// One plain rect of a colour, for drawing many at once.
+struct FilledRect {
+  Rect rect;
+  PremulColor color;
+};
+
 class Painter {
  public:
   virtual ~Painter() = default;
 
   virtual void fill_rect(const Rect& rect, PremulColor color, float radius = 0.0f,
                          Corners corners = CornersAll) = 0;
+  // The same as fill_rect on each in turn; a renderer may take them in one go.
+  virtual void fill_rects(std::span<const FilledRect> rects) {
+    for (const FilledRect& r : rects)
+      fill_rect(r.rect, r.color);
+  }
   virtual void stroke_rect(const Rect& rect, PremulColor color, float width, StrokeAlign align,
                            float radius = 0.0f, Corners corners = CornersAll) = 0;
   virtual void fill_circle(Vec2 center, float radius, PremulColor color) = 0;

@@ -1,22 +1,62 @@
 #include "web/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <mutex>
 #include <new>
 
 #include "base/text.h"
 
 namespace qv {
 
+namespace {
+
+// The libcurl calls the client makes, from the library opened at the first request.
+struct Curl {
+  CURLcode (*global_init)(long flags) = nullptr;
+  CURL* (*easy_init)() = nullptr;
+  CURLcode (*easy_setopt)(CURL* curl, CURLoption option, ...) = nullptr;
+  CURLcode (*easy_perform)(CURL* curl) = nullptr;
+  CURLcode (*easy_getinfo)(CURL* curl, CURLINFO info, ...) = nullptr;
+  void (*easy_cleanup)(CURL* curl) = nullptr;
+  const char* (*easy_strerror)(CURLcode code) = nullptr;
+};
+
+template <class F>
+bool find(void* library, F& function, const char* name) {
+  function = reinterpret_cast<F>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// Null when libcurl cannot be opened. Never closed nor cleaned up: detached workers may still be
+// inside a request at exit.
+const Curl* curl_library() {
+  static const Curl* const loaded = []() -> const Curl* {
+    void* library = dlopen(QV_CURL_SONAME, RTLD_LAZY | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Curl curl;
+    if (!find(library, curl.global_init, "curl_global_init") ||
+        !find(library, curl.easy_init, "curl_easy_init") ||
+        !find(library, curl.easy_setopt, "curl_easy_setopt") ||
+        !find(library, curl.easy_perform, "curl_easy_perform") ||
+        !find(library, curl.easy_getinfo, "curl_easy_getinfo") ||
+        !find(library, curl.easy_cleanup, "curl_easy_cleanup") ||
+        !find(library, curl.easy_strerror, "curl_easy_strerror"))
+      return nullptr;
+    VERIFY(curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK);
+    return &curl;
+  }();
+  return loaded;
+}
+
+}  // namespace
+
 void init_web_client() {
-  // Never cleaned up: detached workers may still be inside a request at exit.
-  static std::once_flag once;
-  std::call_once(once, [] { VERIFY(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK); });
+  static_cast<void>(curl_library());
 }
 
 namespace {
@@ -45,7 +85,7 @@ struct HttpAgent::State {
   bool out_of_memory = false;
 
   ~State() {
-    if (curl) curl_easy_cleanup(curl);
+    if (curl) curl_library()->easy_cleanup(curl);
   }
 };
 
@@ -68,7 +108,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     if (!s.reserved) {
       s.reserved = true;
       curl_off_t declared = -1;
-      curl_easy_getinfo(s.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+      curl_library()->easy_getinfo(s.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
       if (declared > 0) s.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(declared, s.cap)));
     }
     s.body.append(data, length);
@@ -90,16 +130,16 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 template <class T>
 void set(CURL* curl, CURLoption option, T value) {
   // An option this libcurl refuses (a wrong protocol list, a missing feature) is a build fault.
-  VERIFY(curl_easy_setopt(curl, option, value) == CURLE_OK);
+  VERIFY(curl_library()->easy_setopt(curl, option, value) == CURLE_OK);
 }
 
 }  // namespace
 
 HttpAgent http_agent(const HttpOptions& options) {
-  init_web_client();
+  const Curl* library = curl_library();
   auto state = std::make_unique<HttpAgent::State>();
   HttpAgent::State& s = *state;
-  s.curl = curl_easy_init();
+  s.curl = library ? library->easy_init() : nullptr;
   if (!s.curl) {
     s.setup_error = "the web client could not start";
     return HttpAgent(std::move(state));
@@ -159,20 +199,21 @@ Result<Fetched> http_get(HttpAgent& agent, std::string_view address, std::uint64
       static_cast<curl_off_t>(std::min<std::uint64_t>(cap, std::numeric_limits<curl_off_t>::max()));
   set(s.curl, CURLOPT_MAXFILESIZE_LARGE, std::max<curl_off_t>(declared_limit, 1));
 
-  const CURLcode code = curl_easy_perform(s.curl);
+  const Curl& curl = *curl_library();
+  const CURLcode code = curl.easy_perform(s.curl);
   if (code != CURLE_OK || s.over_cap) {
     HttpFailure failure{static_cast<int>(code), 0, s.error, s.over_cap, cap};
-    curl_easy_getinfo(s.curl, CURLINFO_RESPONSE_CODE, &failure.status);
+    curl.easy_getinfo(s.curl, CURLINFO_RESPONSE_CODE, &failure.status);
     if (s.out_of_memory) failure.detail = "not enough memory for the response";
     s.body = std::string();
     return Error{http_failure_text(failure)};
   }
   Fetched fetched;
   char* content_type = nullptr;
-  if (curl_easy_getinfo(s.curl, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type)
+  if (curl.easy_getinfo(s.curl, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type)
     fetched.content_type = clean_content_type(content_type);
   char* effective = nullptr;
-  if (curl_easy_getinfo(s.curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+  if (curl.easy_getinfo(s.curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
     fetched.address = effective;
   else
     fetched.address = url;
@@ -198,7 +239,9 @@ std::string http_failure_text(const HttpFailure& failure) {
   }
   const std::string detail = one_line(failure.detail);
   if (!detail.empty()) return detail;
-  return curl_easy_strerror(static_cast<CURLcode>(failure.code));
+  const Curl* library = curl_library();
+  if (library == nullptr) return "the web client could not start";
+  return library->easy_strerror(static_cast<CURLcode>(failure.code));
 }
 
 std::string clean_content_type(std::string_view value) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,58 @@ TEST(ImGuiPainter, EveryCallDrawsInAFrameWithoutTrippingImGui) {
     EXPECT_EQ(list._CmdHeader.TextureId, font_texture) << "the font texture is back for what follows";
     EXPECT_GT(list.CmdBuffer.Size, commands_before);
     ImGui::End();
+  });
+}
+
+TEST(ImGuiPainter, ManyRectsAtOnceMakeTheListOfOneCallEach) {
+  testing::HeadlessImGui gui;
+  gui.frame([] {
+    // Past 65,536 vertices a 16-bit index list starts a new vertex range; transparent rects
+    // draw nothing.
+    std::vector<FilledRect> rects;
+    for (int i = 0; i < 20000; ++i) {
+      const float x = static_cast<float>(i % 200);
+      const float y = static_cast<float>(i / 200);
+      const auto a = static_cast<std::uint8_t>(i % 7 == 3 ? 0 : 255 - i % 5);
+      rects.push_back(
+          {{{x, y}, {x + 0.8f, y + 0.6f}}, PremulColor{static_cast<std::uint8_t>(i % 3 * 60), 20, 30, a}});
+    }
+    const auto list_of = [&](auto draw) {
+      auto list = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+      list->_ResetForNewFrame();
+      list->Flags |= ImDrawListFlags_AllowVtxOffset;
+      list->PushClipRectFullScreen();
+      list->PushTextureID(ImGui::GetIO().Fonts->TexID);
+      ImGuiPainter painter(*list);
+      painter.fill_rect({{0, 0}, {4, 4}}, WHITE, 0.0f, CornersAll);  // a start off the range's edge
+      draw(painter);
+      return list;
+    };
+    const auto one_by_one = list_of([&](ImGuiPainter& p) {
+      for (const FilledRect& r : rects)
+        p.fill_rect(r.rect, r.color, 0.0f, CornersAll);
+    });
+    const auto at_once = list_of([&](ImGuiPainter& p) { p.fill_rects(rects); });
+
+    ASSERT_EQ(at_once->VtxBuffer.Size, one_by_one->VtxBuffer.Size);
+    ASSERT_GT(one_by_one->VtxBuffer.Size, 65536);
+    for (int i = 0; i < one_by_one->VtxBuffer.Size; ++i) {
+      const ImDrawVert& a = at_once->VtxBuffer[i];
+      const ImDrawVert& b = one_by_one->VtxBuffer[i];
+      ASSERT_TRUE(a.pos.x == b.pos.x && a.pos.y == b.pos.y && a.uv.x == b.uv.x && a.uv.y == b.uv.y &&
+                  a.col == b.col)
+          << "vertex " << i;
+    }
+    ASSERT_EQ(at_once->IdxBuffer.Size, one_by_one->IdxBuffer.Size);
+    for (int i = 0; i < one_by_one->IdxBuffer.Size; ++i)
+      ASSERT_EQ(at_once->IdxBuffer[i], one_by_one->IdxBuffer[i]) << "index " << i;
+    ASSERT_EQ(at_once->CmdBuffer.Size, one_by_one->CmdBuffer.Size);
+    ASSERT_GT(one_by_one->CmdBuffer.Size, 1);
+    for (int i = 0; i < one_by_one->CmdBuffer.Size; ++i) {
+      EXPECT_EQ(at_once->CmdBuffer[i].ElemCount, one_by_one->CmdBuffer[i].ElemCount) << "command " << i;
+      EXPECT_EQ(at_once->CmdBuffer[i].VtxOffset, one_by_one->CmdBuffer[i].VtxOffset) << "command " << i;
+      EXPECT_EQ(at_once->CmdBuffer[i].IdxOffset, one_by_one->CmdBuffer[i].IdxOffset) << "command " << i;
+    }
   });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <variant>
 
 #include "app/canvas/camera.h"
@@ -38,6 +39,8 @@ constexpr PremulColor kCropDim = PremulColor::opaque(90, 90, 90);
 constexpr PremulColor kCropWhole = PremulColor::opaque(150, 150, 150);
 constexpr Rect4 kWholeCrop{0.0f, 0.0f, 1.0f, 1.0f};
 constexpr std::string_view kSeparator = "  \u00b7  ";
+// How many items ahead the ordering pass asks for memory.
+constexpr std::size_t kPrefetchItems = 16;
 
 bool is_blank(std::string_view text) {
   return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
@@ -221,8 +224,9 @@ void paint_item(App& app, Painter& painter, const LookInputs& inputs, const Item
   if (p.selected) paint_selection_outline(painter, p.rect, !item.locked);
 }
 
-// The one colour an item drawn smaller than TINY_ITEM_POINTS shows, before the item alpha.
-std::optional<PremulColor> tiny_item_color(const App& app, TextureSource* textures, const Item& item) {
+// The one colour an item drawn smaller than TINY_ITEM_POINTS shows, before the item alpha;
+// transparent when it shows nothing. A plain value: it is stored per item on large boards.
+PremulColor tiny_item_color(const App& app, TextureSource* textures, const Item& item) {
   const auto rgb = [](Color c) { return PremulColor::opaque(c[0], c[1], c[2]); };
   const auto faint = [](std::uint8_t v) { return PremulColor{v, v, v, v}; };
   switch (item.kind.value.index()) {
@@ -234,7 +238,7 @@ std::optional<PremulColor> tiny_item_color(const App& app, TextureSource* textur
       if (const auto* palette = item.kind.get<Kind::Palette>(); !palette->colors.empty())
         return rgb(
             shown_swatch_color({app.study.color_blind, app.study.board_values}, palette->colors.front()));
-      return std::nullopt;
+      return {};
     case 2:  // Note
       return rgb(note_colors(item.kind.get<Kind::Note>()->color).body);
     case 3:  // Frame
@@ -242,7 +246,7 @@ std::optional<PremulColor> tiny_item_color(const App& app, TextureSource* textur
     case 4:  // Placeholder
       return faint(9);
     case 6:  // Drawing
-      if (!app.canvas_state.show_drawings) return std::nullopt;
+      if (!app.canvas_state.show_drawings) return {};
       return rgb(mark_color(item.kind.get<Kind::Drawing>()->mark));
     default:  // File, Link
       return CARD_BODY;
@@ -380,8 +384,8 @@ CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const Ca
   const bool still =
       !app.animations || (motion.moves.empty() && motion.pops.empty() && motion.swings.empty());
   // One pass over every item orders them, leaves out what is off screen, gathers the
-  // selected groups' outlines and settles the colour of items too small for their look; the
-  // drawing pass then reads items only where it needs more.
+  // selected groups' outlines and settles the shown colour of items too small for their look;
+  // the drawing pass then reads items only where it needs more.
   const std::vector<std::uint64_t> selected_ids = sorted_selection(app.editing.selection);
   const bool any_selected = !selected_ids.empty();
   PaintOrder& order = app.canvas_state.paint_order;
@@ -390,38 +394,66 @@ CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const Ca
   TextureSource* averages = inputs.textures.has_average_colors() ? &inputs.textures : nullptr;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
+    // The pass reads the fields at the head of each large item: fetch them ahead of the walk.
+    if (i + kPrefetchItems < items.size()) {
+      const Item& ahead = items[i + kPrefetchItems];
+      __builtin_prefetch(&ahead.pos);
+      __builtin_prefetch(&ahead.id);
+    }
     const Rect rect = item_screen_rect(item, view, canvas.min);
     if (any_selected && item.group && std::binary_search(selected_ids.begin(), selected_ids.end(), item.id))
       frame.groups.add(*item.group, rect);
     const bool is_note = item.kind.is<Kind::Note>();
     if (still && !is_note && !rect.intersects(canvas)) continue;
-    PaintEntry entry{static_cast<std::uint32_t>(i), rect, {}, false};
+    std::vector<PaintEntry>& list = item.pinned                   ? order.pinned
+                                    : item.kind.is<Kind::Frame>() ? order.frames
+                                                                  : order.others;
     // Items this small show one rect of their colour and ask for no picture, so a whole large
-    // board in view costs about what its rects cost.
+    // board in view costs about what its rects cost: consecutive ones are one entry, a run of
+    // rects that goes to the painter in one call.
     if (still && !is_note && std::max(rect.width(), rect.height()) < TINY_ITEM_POINTS) {
+      const PremulColor color = tiny_item_color(app, averages, item);
+      const float base =
+          dimming && !inputs.item_matches(item, *app.editing.search) ? 0.18f * opacity : opacity;
+      const PremulColor shown = base == 1.0f ? color : color.at(base);
+      const bool selected = any_selected && app.editing.selection.contains(item.id);
+      if (!selected) {
+        if (shown.transparent()) continue;
+        const auto next = static_cast<std::uint32_t>(order.tiny_rects.size());
+        if (list.empty() || list.back().run == 0 || list.back().index + list.back().run != next) {
+          PaintEntry& run = list.emplace_back();
+          run.index = next;
+        }
+        ++list.back().run;
+        order.tiny_rects.push_back({rect, shown});
+        continue;
+      }
+      PaintEntry& entry = list.emplace_back();
+      entry.index = static_cast<std::uint32_t>(i);
+      entry.rect = rect;
       entry.tiny = true;
-      entry.tiny_color = tiny_item_color(app, averages, item).value_or(PremulColor{});
+      entry.tiny_color = shown;
+      continue;
     }
-    if (item.pinned)
-      order.pinned.push_back(entry);
-    else if (item.kind.is<Kind::Frame>())
-      order.frames.push_back(entry);
-    else
-      order.others.push_back(entry);
+    // Filled in place: an entry built aside and copied in stalls on its partly written bytes.
+    PaintEntry& entry = list.emplace_back();
+    entry.index = static_cast<std::uint32_t>(i);
+    entry.rect = rect;
   }
 
   NoteLayouts& layouts = app.canvas_state.note_layouts;
   if (layouts.size() > items.size()) layouts.resize(items.size());
+  const std::span<const FilledRect> tiny_rects = order.tiny_rects;
   const auto paint_entry = [&](const PaintEntry& entry) {
+    if (entry.run > 0) {
+      painter.fill_rects(tiny_rects.subspan(entry.index, entry.run));
+      return;
+    }
     const std::size_t index = entry.index;
     const Item& item = items[index];
-    if (entry.tiny) {
-      const float base =
-          dimming && !inputs.item_matches(item, *app.editing.search) ? 0.18f * opacity : opacity;
-      if (!entry.tiny_color.transparent())
-        painter.fill_rect(entry.rect, base == 1.0f ? entry.tiny_color : entry.tiny_color.at(base));
-      if (any_selected && app.editing.selection.contains(item.id))
-        paint_selection_outline(painter, entry.rect, !item.locked);
+    if (entry.tiny) {  // a selected one
+      if (!entry.tiny_color.transparent()) painter.fill_rect(entry.rect, entry.tiny_color);
+      paint_selection_outline(painter, entry.rect, !item.locked);
       return;
     }
     const MotionLook look =
@@ -438,8 +470,7 @@ CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const Ca
     const bool selected = any_selected && app.editing.selection.contains(item.id);
     const float alpha = look.alpha * base;
     if (std::max(look.rect.width(), look.rect.height()) < TINY_ITEM_POINTS) {
-      if (const auto color = tiny_item_color(app, &inputs.textures, item))
-        painter.fill_rect(look.rect, color->at(alpha));
+      painter.fill_rect(look.rect, tiny_item_color(app, &inputs.textures, item).at(alpha));
       if (selected) paint_selection_outline(painter, look.rect, !item.locked);
       return;
     }

@@ -68,19 +68,22 @@ void paint_lift_shadow(Painter& painter, const Item& item, const Rect& rect, flo
 // The items to draw this frame in paint order, as the ordering pass found them: kept between
 // frames so a large board does not allocate its lists anew each frame.
 struct PaintEntry {
-  std::uint32_t index = 0;  // into the board's items
+  std::uint32_t index = 0;  // into the board's items; for a run, into PaintOrder::tiny_rects
+  std::uint32_t run = 0;    // above 0: a run of that many unselected items drawn as one rect each
   Rect rect;                // item_screen_rect
-  PremulColor tiny_color;   // for an item drawn as one rect: its colour (transparent: nothing)
+  PremulColor tiny_color;   // for a selected item drawn as one rect: its shown colour
   bool tiny = false;
 };
 struct PaintOrder {
   std::vector<PaintEntry> frames;
   std::vector<PaintEntry> others;
   std::vector<PaintEntry> pinned;
+  std::vector<FilledRect> tiny_rects;  // of the runs, in the order they were found
   void clear() {
     frames.clear();
     others.clear();
     pinned.clear();
+    tiny_rects.clear();
   }
 };
 

@@ -841,6 +841,32 @@ TEST_F(Paint, ItemsSmallerThanTwoPointsAreOneRectOfTheirColour) {
   EXPECT_EQ(painter.all<StrokeRect>().size(), 2u) << "the selected one keeps its outline";
 }
 
+TEST_F(Paint, SmallItemsGoTogetherYetKeepTheirPlaceInTheOrder) {
+  app->board.view.zoom = 0.03f;
+  add(picture(1, {0, 0}, {60, 40}));
+  add(picture(2, {100, 0}, {60, 40}));
+  add(picture(3, {200, 0}, {60, 40}));
+  add(picture(4, {0, 1000}, {100, 100}));  // drawn as a picture, between the small ones
+  add(picture(5, {300, 0}, {60, 40}));
+  textures.set_ready(filter_key(Filter{}, "p4.png"), 4);
+  app->editing.selection = {2};
+  paint_items_only();
+  // What each record is: the small items' rects by their left edge, outlines and meshes by kind.
+  std::vector<std::string> order;
+  for (const PaintRecord& r : painter.records) {
+    if (const auto* f = std::get_if<FillRect>(&r)) {
+      if (f->rect.height() < 2.0f)
+        order.push_back("rect " + std::to_string(std::lround(f->rect.min.x / 0.03f)));
+    } else if (std::holds_alternative<StrokeRect>(r)) {
+      if (order.empty() || order.back() != "outline") order.push_back("outline");
+    } else if (std::holds_alternative<Mesh>(r)) {
+      order.push_back("picture");
+    }
+  }
+  const std::vector<std::string> expected{"rect 0", "rect 100", "outline", "rect 200", "picture", "rect 300"};
+  EXPECT_EQ(order, expected);
+}
+
 TEST_F(Paint, DecorationsComeInTheirOrderOverAllItems) {
   Item locked = picture(1, {0, 0}, {100, 100});
   locked.locked = true;
