@@ -41,7 +41,6 @@ class BenchHost : public WindowHost {
   void restore_and_focus() override {}
   void set_cursor(Cursor) override {}
   void close() override {}
-  void set_cursor(Cursor) override {}
   std::shared_ptr<NoRepaint> repaint = std::make_shared<NoRepaint>();
   std::shared_ptr<Uploader> uploader = std::make_shared<Uploader>();
 };
