@@ -143,7 +143,6 @@ void top_panel_shown(TopPanels& stack, TopPanel panel, float bottom_y) {
 namespace {
 
 // Steps whose panels are not in this version; each keeps its place in the order.
-void show_find_more(App&, const Rect&) {}
 void show_draw_toolbar(App&, const Rect&) {}
 void show_radial_menu(App&, const Rect&) {}
 void show_link_prompt(App&, const Rect&) {}
