@@ -12,6 +12,13 @@ std::string_view before_any(std::string_view text, std::string_view stops) {
   return text.substr(0, std::min(text.find_first_of(stops), text.size()));
 }
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char lower = ascii_lower(c);
+  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
+  return -1;
+}
+
 }  // namespace
 
 std::optional<std::string> web_address(std::string_view text) {
@@ -44,6 +51,31 @@ std::string link_host(std::string_view address) {
   while (host.starts_with("www."))
     host.remove_prefix(4);
   return std::string(host);
+}
+
+std::optional<std::string> file_address_path(std::string_view text) {
+  if (!starts_with_ignoring_ascii_case(text, "file://")) return std::nullopt;
+  std::string_view rest = text.substr(7);
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view host = rest.substr(0, slash);
+  if (!host.empty() && !equals_ignoring_ascii_case(host, "localhost")) return std::nullopt;
+  // File managers escape "?" and "#" in names: bare ones start a query or a fragment.
+  const std::string_view encoded = before_any(rest.substr(slash), "?#");
+  std::string path;
+  path.reserve(encoded.size());
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] != '%') {
+      path += encoded[i];
+      continue;
+    }
+    const int high = i + 2 < encoded.size() ? hex_digit(encoded[i + 1]) : -1;
+    const int low = high >= 0 ? hex_digit(encoded[i + 2]) : -1;
+    if (low < 0 || (high == 0 && low == 0)) return std::nullopt;
+    path += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return path;
 }
 
 }  // namespace qv

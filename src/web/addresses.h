@@ -21,4 +21,9 @@ std::optional<std::string> guess_web_address(std::string_view text);
 // an address without "://" gives its text before the first "/", "?" or "#". May be empty.
 std::string link_host(std::string_view address);
 
+// The path of a "file://" address, what file managers copy ("file:///a%20b" gives "/a b").
+// Only an empty host or "localhost" is this machine; none for any other host, a broken or
+// NUL escape, or text of another scheme.
+std::optional<std::string> file_address_path(std::string_view text);
+
 }  // namespace qv

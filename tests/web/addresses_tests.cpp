@@ -68,5 +68,26 @@ TEST(WebAddress, LinkHost) {
     EXPECT_EQ(link_host(c.address), c.host) << c.address;
 }
 
+TEST(FileAddress, ThePathAFileManagerCopied) {
+  const struct {
+    std::string text;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"file:///home/ann/Refs%20Old/a.png", "/home/ann/Refs Old/a.png"},
+      {"FILE://localhost/tmp/%C3%A9t%c3%a9", "/tmp/\xC3\xA9t\xC3\xA9"},  // either case of hex digits
+      {"file:///tmp/a%23b?x#y", "/tmp/a#b"},
+      {"file:///", "/"},
+      {"file://server/share/a", std::nullopt},  // another machine
+      {"file:///tmp/a%2", std::nullopt},
+      {"file:///tmp/a%zz", std::nullopt},
+      {"file:///tmp/a%00b", std::nullopt},
+      {"file://", std::nullopt},
+      {"/tmp/a", std::nullopt},
+      {"https://example.com/a", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(file_address_path(c.text), c.path) << c.text;
+}
+
 }  // namespace
 }  // namespace qv

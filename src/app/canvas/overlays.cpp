@@ -9,6 +9,7 @@
 #include "app/canvas/camera.h"
 #include "app/export/export.h"
 #include "app/shell/app.h"
+#include "app/sources/link_prompt.h"
 #include "i18n/i18n.h"
 #include "ui/areas.h"
 #include "ui/fonts.h"
@@ -145,7 +146,6 @@ namespace {
 // Steps whose panels are not in this version; each keeps its place in the order.
 void show_draw_toolbar(App&, const Rect&) {}
 void show_radial_menu(App&, const Rect&) {}
-void show_link_prompt(App&, const Rect&) {}
 void show_minimap(App&, const Rect&) {}
 void show_magnifier(App&, const FrameInput&, const Rect&) {}
 

@@ -60,9 +60,13 @@ struct DragStroke {
 };
 using DragState = std::variant<DragNone, DragPan, DragMove, DragResize, DragBoxSelect, DragCrop, DragStroke>;
 
+// The add-a-link prompt while open (sources/link_prompt.h): nothing of it is saved, and a board
+// switch leaves it open.
 struct LinkPrompt {
-  std::string address;
-  Vec2 board_point;
+  std::string text;
+  Vec2 board_point;    // where the card goes
+  Vec2 screen_point;   // where the panel shows
+  bool focus = false;  // one-shot: the field is to take the keyboard
 };
 
 // The adjust window while open: its pictures (fixed at opening), whether this opening has
@@ -122,7 +126,7 @@ struct InputContext {
 };
 
 // A field is to take the keyboard focus (the note or caption editor, the search bar, the tags
-// field): the board's keys stop there, the rest are typed into it.
+// field, the link prompt): the board's keys stop there, the rest are typed into it.
 bool focus_requested(const Editing& editing);
 
 // Z held without Alt or Ctrl: the magnifier shows and the wheel zooms it.

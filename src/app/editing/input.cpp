@@ -24,7 +24,8 @@ bool magnifier_held(const FrameInput& input) {
 }
 
 bool focus_requested(const Editing& editing) {
-  return editing.editor_focus_request || editing.search_focus || editing.tags_focus;
+  return editing.editor_focus_request || editing.search_focus || editing.tags_focus ||
+         (editing.link_prompt && editing.link_prompt->focus);
 }
 
 bool space_held(const FrameInput& input) {

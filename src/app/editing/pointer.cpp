@@ -12,6 +12,7 @@
 #include "app/editing/text_edit.h"
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
+#include "app/sources/link_prompt.h"
 
 namespace qv {
 

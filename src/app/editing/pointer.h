@@ -54,8 +54,6 @@ bool any_contains(const std::vector<Rect>& rects, Vec2 point);
 void radial_press(App& app, Vec2 canvas_origin, Vec2 point);
 // The measure and perspective tools: true when the tool took the primary press.
 bool tool_press(App& app, Vec2 canvas_origin, Vec2 point);
-// A Ctrl-click on empty canvas: the add-a-link prompt opens there.
-void open_link_prompt(App& app, Vec2 canvas_origin, Vec2 screen_point);
 // A double-click on a file or link card.
 void open_item(App& app, std::uint64_t id);
 

@@ -1,5 +1,5 @@
 // Minimal forms of what the pointer hands to other areas: the radial menu, the measure and
-// perspective tools, the link prompt and opening a card.
+// perspective tools, and opening a card.
 // Each area's own file replaces its entry here.
 
 #include "app/canvas/canvas.h"
@@ -15,11 +15,6 @@ void radial_press(App& app, Vec2, Vec2) {
 
 bool tool_press(App& app, Vec2, Vec2) {
   return !std::holds_alternative<ToolNone>(app.study.tool);
-}
-
-void open_link_prompt(App& app, Vec2 canvas_origin, Vec2 screen_point) {
-  app.editing.link_prompt =
-      LinkPrompt{std::string(), screen_to_board(app.board.view, canvas_origin, screen_point)};
 }
 
 void open_item(App& app, std::uint64_t id) {

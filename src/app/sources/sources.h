@@ -1,7 +1,8 @@
 #pragma once
 
 // The sources room: where material comes from besides drops and the clipboard: the watched
-// folder, similar pictures, downloads, PDFs, link previews and screen snips.
+// folder, similar pictures, downloads, PDFs, link previews, screen snips and the add-a-link
+// prompt (sources/link_prompt.h; its record is the editing room's).
 
 #include <atomic>
 #include <cstddef>

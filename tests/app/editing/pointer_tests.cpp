@@ -161,6 +161,9 @@ TEST_F(Pointer, ACtrlClickOnEmptyCanvasOpensTheLinkPromptThere) {
     EXPECT_EQ(app.editing.selection, (Ids{1}));
     if (c.opens) {
       EXPECT_EQ(app.editing.link_prompt->board_point, (Vec2{320, 115}));  // the press, on the board
+      EXPECT_EQ(app.editing.link_prompt->screen_point, (Vec2{650, 250}));
+      EXPECT_TRUE(app.editing.link_prompt->text.empty());
+      EXPECT_TRUE(app.editing.link_prompt->focus);
     }
   }
 }
