@@ -10,6 +10,7 @@
 
 #include "app/canvas/camera.h"
 #include "app/shell/app.h"
+#include "app/sources/image_search_widgets.h"
 #include "base/utf8.h"
 #include "i18n/i18n.h"
 #include "storage/files.h"
@@ -158,14 +159,21 @@ std::optional<fs::path> find_results_list(App& app, const FindResults& matches, 
   return clicked;
 }
 
-void search_web_tab(FindMore& find_more) {
+void search_web_tab(App& app, FindMore& find_more) {
   small_text(tr("Opens an image search in your browser."), true);
   TextFieldOptions options;
   options.hint = tr("Subject, e.g. oak tree at dusk");
   options.width = 340.0f;
   text_field("##find-subject", find_more.subject, options);
+  // Until the user picks one, the filter is the picture's own colour.
+  ToneFilter tone = find_more.tone ? *find_more.tone : ToneFilter::named(find_more.color_name);
+  const ToneFilter before = tone;
+  web_tone_combo(find_more.color_name, tone);
+  if (tone != before) find_more.tone = tone;
   ImGui::Dummy(ImVec2(0.0f, 4.0f));
-  if (trim_white_space(find_more.subject).empty()) small_text(tr("Type a subject to search."), true);
+  const bool has_subject = !trim_white_space(find_more.subject).empty();
+  search_engine_buttons(app, has_subject, find_more.subject, tone);
+  if (!has_subject) small_text(tr("Type a subject to search."), true);
 }
 
 library::SimilarRequest similar_request(const App& app, const Item& picture) {
@@ -236,6 +244,7 @@ bool take_similar_message(std::optional<FindMore>& find_more, std::uint64_t gene
                           library::SimilarMessage message) {
   if (!find_more || message.generation != generation || message.item != find_more->item) return false;
   if (auto* found = std::get_if<library::SimilarFound>(&message.scan.result)) {
+    find_more->color_name = std::string(dominant_color_name(found->query.palette));
     find_more->status = std::move(found->matches);
   } else {
     find_more->status = FindFailed{std::get<std::string>(std::move(message.scan.result))};
@@ -275,7 +284,7 @@ void start_find_similar(App& app, FindMode mode) {
 std::optional<fs::path> show_find_more_window(App& app, FindMore& find_more) {
   find_mode_tabs(find_more.mode);
   if (find_more.mode == FindMode::SearchWeb) {
-    search_web_tab(find_more);
+    search_web_tab(app, find_more);
     return std::nullopt;
   }
   const std::string_view ranked_by =

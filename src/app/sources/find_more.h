@@ -16,6 +16,7 @@
 #include "library/find_similar.h"
 #include "storage/board.h"
 #include "storage/item.h"
+#include "web/image_search.h"
 
 namespace qv {
 
@@ -35,6 +36,7 @@ using FindStatus = std::variant<FindScanning, FindResults, FindFailed>;
 // The open window's state; the App's `sources.find_more` is absent while the window is closed.
 struct FindMore {
   FindStatus status;
+  std::optional<ToneFilter> tone;   // the web search's colour filter once the user picked one
   std::string subject;              // of the web search
   std::string color_name = "gray";  // the query picture's colour word once a scan found it
   std::uint64_t item = 0;           // the query Image item's id

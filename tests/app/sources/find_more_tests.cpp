@@ -153,6 +153,10 @@ TEST(SimilarMessages, OnlyTheOpenWindowsGenerationAndPictureApply) {
   EXPECT_TRUE(std::holds_alternative<FindScanning>(find_more->status));
 
   EXPECT_TRUE(take_similar_message(find_more, 4, ok));
+  EXPECT_EQ(find_more->color_name, "gray") << "a query without a palette";
+  found.query.palette = {{Color{230, 20, 20}, 1.0f}};
+  EXPECT_TRUE(take_similar_message(find_more, 4, library::SimilarMessage{4, 7, {found}}));
+  EXPECT_EQ(find_more->color_name, "red");
   ASSERT_TRUE(std::holds_alternative<FindResults>(find_more->status));
   EXPECT_EQ(std::get<FindResults>(find_more->status).size(), 1u);
   // A later message for the same picture replaces the status.
