@@ -79,14 +79,7 @@ other_board alpha mirror.png cool.png
 other_board beta turned.png fresh.png
 other_board gamma gray.png plasma.png
 
-# The browser: a stub first on PATH that only writes down what it was given.
-mkdir -p "$work/bin"
-cat > "$work/bin/xdg-open" << EOF2
-#!/bin/sh
-printf '%s\n' "\$@" >> "$work/opened.txt"
-EOF2
-chmod +x "$work/bin/xdg-open"
-export PATH="$work/bin:$PATH"
+stub_browser
 
 in_x "$exe" "$shots" "$board"
 [ ! -s "$shots/find-more-stderr.txt" ] || fail "it wrote: $(cat "$shots/find-more-stderr.txt")"
