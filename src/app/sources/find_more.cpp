@@ -86,12 +86,10 @@ void find_mode_tabs(FindMode& mode) {
   }
 }
 
-// Whether a spinner showed.
-bool scanning_boards_note() {
+void scanning_boards_note() {
   spinner();
   ImGui::SameLine();
   plain_text(tr("Scanning your boards…"));
-  return true;
 }
 
 struct TileOutcome {
@@ -293,7 +291,8 @@ std::optional<fs::path> show_find_more_window(App& app, FindMore& find_more) {
   bool waiting = false;
   std::optional<fs::path> clicked;
   if (std::holds_alternative<FindScanning>(find_more.status)) {
-    waiting = scanning_boards_note();
+    scanning_boards_note();
+    waiting = true;
   } else if (const auto* failed = std::get_if<FindFailed>(&find_more.status)) {
     plain_text(trf("Couldn't read this image: {}", failed->error));
   } else if (const auto& matches = std::get<FindResults>(find_more.status); matches.empty()) {

@@ -245,6 +245,7 @@ TEST_F(FindMoreWindow, AFrameInEachStatusAndTab) {
       frame();
       ASSERT_TRUE(a.sources.find_more) << "the window stays open";
       EXPECT_EQ(a.sources.find_more->mode, mode);
+      EXPECT_FALSE(a.sources.find_more->tone) << "no colour filter until the user picks one";
     }
   }
   // Only the 30 tiles shown ask for thumbnails; the weakest match is not among them.
