@@ -40,6 +40,7 @@ class BenchHost : public WindowHost {
   void minimize() override {}
   void restore_and_focus() override {}
   void close() override {}
+  void set_cursor(Cursor) override {}
   std::shared_ptr<NoRepaint> repaint = std::make_shared<NoRepaint>();
   std::shared_ptr<Uploader> uploader = std::make_shared<Uploader>();
 };
@@ -50,7 +51,7 @@ class FixedClock : public Clock {
 };
 
 // `root`, or a new folder under the temporary folder, with HOME and the XDG folders inside it,
-// so a benchmark never touches the user's own settings or boards.
+// so a benchmark never touches the user's own settings or boards, nor the update site.
 inline std::filesystem::path private_folder(std::filesystem::path root = {}) {
   if (root.empty()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "quiverlen-bench-XXXXXX").string();
@@ -59,6 +60,8 @@ inline std::filesystem::path private_folder(std::filesystem::path root = {}) {
   ::setenv("HOME", (root / "home").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  // An App checks for updates at start: here it asks a loopback port where nothing listens.
+  ::setenv("QUIVERLEN_UPDATE_URL", "http://127.0.0.1:1/quiverlen/latest.json", 1);
   return root;
 }
 

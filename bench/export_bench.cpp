@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,12 +86,9 @@ bool check(bool ok, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::size_t count = 50;
-  fs::path keep;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--files") == 0) count = std::strtoul(argv[i + 1], nullptr, 10);
-    if (std::strcmp(argv[i], "--keep") == 0) keep = argv[i + 1];
-  }
+  const qv::bench::PhotoArgs args = qv::bench::photo_args(argc, argv, 50);
+  const std::size_t count = args.files;
+  const fs::path& keep = args.keep;
   const fs::path dir = keep.empty() ? fs::temp_directory_path() / "quiverlen-export-bench" : keep;
   const fs::path images = dir / "images";
   fs::create_directories(images);

@@ -83,6 +83,21 @@ inline std::vector<fs::path> write_photos(const fs::path& dir, std::size_t count
   return files;
 }
 
+// The command line of the photograph benchmarks: "--files N" and "--keep DIR" (the folder of
+// photographs kept between runs).
+struct PhotoArgs {
+  std::size_t files = 0;
+  fs::path keep;
+};
+inline PhotoArgs photo_args(int argc, char** argv, std::size_t files) {
+  PhotoArgs args{files, {}};
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::string(argv[i]) == "--files") args.files = std::strtoul(argv[i + 1], nullptr, 10);
+    if (std::string(argv[i]) == "--keep") args.keep = argv[i + 1];
+  }
+  return args;
+}
+
 // The peak resident size is reset, so the figure read afterwards is that of the run alone.
 inline void reset_peak_rss() {
   std::ofstream("/proc/self/clear_refs") << "5";

@@ -10,7 +10,7 @@
 #include "codec/codec.h"
 #include "embedded/quiverlen_icon_png.h"
 #include "i18n/i18n.h"
-#include "platform/clipboard_sdl.h"
+#include "platform/clipboard_linux.h"
 #include "platform/desktop_linux.h"
 #include "platform/helpers.h"
 #include "platform/window.h"
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     recent.join();  // the App reads and writes the list too
     auto app = std::make_unique<qv::App>(std::move(*store), host, clock);
     app->desktop = std::make_shared<qv::LinuxDesktop>();
-    app->clipboard = std::make_shared<qv::SdlClipboard>();
+    app->clipboard = std::make_shared<qv::LinuxClipboard>(qv::sdl_runs_on_wayland());
     return app;
   });
   if (recent.joinable()) recent.join();

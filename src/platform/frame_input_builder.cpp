@@ -9,8 +9,9 @@
 namespace qv {
 
 static_assert(keys::Escape == SDLK_ESCAPE && keys::Return == SDLK_RETURN && keys::Delete == SDLK_DELETE);
+static_assert(keys::KeypadEnter == SDLK_KP_ENTER);
 static_assert(keys::F1 == SDLK_F1 && keys::Right == SDLK_RIGHT && keys::Up == SDLK_UP &&
-              keys::Home == SDLK_HOME);
+              keys::Home == SDLK_HOME && keys::PageUp == SDLK_PAGEUP && keys::PageDown == SDLK_PAGEDOWN);
 static_assert(keys::Backspace == SDLK_BACKSPACE && keys::Space == SDLK_SPACE && keys::letter('z') == SDLK_z);
 static_assert(keys::SCANCODE_1 == SDL_SCANCODE_1 && keys::SCANCODE_9 == SDL_SCANCODE_9);
 static_assert(keys::Left == SDLK_LEFT && keys::Down == SDLK_DOWN && keys::LeftBracket == SDLK_LEFTBRACKET &&
@@ -144,7 +145,8 @@ void FrameInputBuilder::add_key(const SDL_KeyboardEvent& key) {
                            .scancode = key.keysym.scancode,
                            .down = down,
                            .repeat = key.repeat != 0,
-                           .mods = key_mods(mods)});
+                           .mods = key_mods(mods),
+                           .text_at = static_cast<std::uint32_t>(pending_.text.size())});
   // A held shortcut copies or pastes once, not at the key-repeat rate.
   if (!down || key.repeat != 0 || has(mods, KMOD_ALT)) return;
   const bool ctrl = has(mods, KMOD_CTRL);

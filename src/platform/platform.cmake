@@ -4,7 +4,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/imgui.cmake)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QUIVERLEN_SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
-pkg_check_modules(QUIVERLEN_X11 REQUIRED IMPORTED_TARGET GLOBAL x11)
+pkg_check_modules(QUIVERLEN_X11 REQUIRED IMPORTED_TARGET GLOBAL x11 x11-xcb xcb)
 find_package(OpenGL REQUIRED)
 
 # ImGui's SDL2 and OpenGL3 backends, built from the sources libimgui-dev ships. They are

@@ -49,8 +49,10 @@ struct SpawnSetup {
   }
 };
 
-// 0 or the errno of the failure. `stdout_fd` < 0 sends the output to /dev/null.
-int spawn(const std::vector<std::string>& argv, int stdout_fd, bool own_session, pid_t& pid) {
+// 0 or the errno of the failure. `stdout_fd` < 0 sends the output to /dev/null, `stdin_fd` < 0
+// reads /dev/null.
+int spawn(const std::vector<std::string>& argv, int stdout_fd, bool own_session, pid_t& pid,
+          int stdin_fd = -1) {
   SpawnSetup setup;
   int err = posix_spawn_file_actions_init(&setup.actions);
   if (err != 0) return err;
@@ -61,7 +63,9 @@ int spawn(const std::vector<std::string>& argv, int stdout_fd, bool own_session,
 
   // A modal dialog must not wait on our terminal, and descriptors that libraries opened
   // without O_CLOEXEC (the X connection, GL drivers) stay ours.
-  err = posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  err = stdin_fd >= 0
+            ? posix_spawn_file_actions_adddup2(&setup.actions, stdin_fd, STDIN_FILENO)
+            : posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (err == 0) {
     err = stdout_fd >= 0
               ? posix_spawn_file_actions_adddup2(&setup.actions, stdout_fd, STDOUT_FILENO)
@@ -234,6 +238,114 @@ Result<LimitedRun> run_with_time_limit(const std::vector<std::string>& argv, dou
     send(SIGTERM);
     if (!ended_within(1.0)) send(SIGKILL);
   }
+  int status = 0;
+  if (const int err = wait_for(pid, status); err != 0) {
+    return Error{"lost track of " + argv[0] + ": " + std::error_code(err, std::generic_category()).message()};
+  }
+  run.exit_code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  return run;
+}
+
+Result<PipedRun> run_piped(const std::vector<std::string>& argv, std::string_view input,
+                           std::optional<std::size_t> capture_limit, double seconds) {
+  VERIFY(!argv.empty());
+  static std::once_flag sigpipe_ignored;
+  std::call_once(sigpipe_ignored, [] { ::signal(SIGPIPE, SIG_IGN); });
+
+  int in_fds[2];
+  if (::pipe2(in_fds, O_CLOEXEC) != 0) return start_error(argv[0], errno);
+  Fd child_in(in_fds[0]);
+  Fd to_child(in_fds[1]);
+  int out_fds[2] = {-1, -1};
+  if (capture_limit && ::pipe2(out_fds, O_CLOEXEC) != 0) return start_error(argv[0], errno);
+  Fd from_child(out_fds[0]);
+  Fd child_out(out_fds[1]);
+  pid_t pid = 0;
+  if (const int err = spawn(argv, child_out.get(), false, pid, child_in.get()); err != 0)
+    return start_error(argv[0], err);
+  child_in.reset();
+  child_out.reset();
+  ::fcntl(to_child.get(), F_SETFL, O_NONBLOCK);
+  if (from_child.get() >= 0) ::fcntl(from_child.get(), F_SETFL, O_NONBLOCK);
+  const Fd pidfd(::pidfd_open(pid, 0));
+  if (input.empty()) to_child.reset();
+
+  PipedRun run;
+  const std::size_t limit = capture_limit.value_or(0);
+  // False once the pipe has nothing more to give now (or for ever).
+  auto read_some = [&] {
+    char buffer[65536];
+    const ssize_t got = ::read(from_child.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) return true;
+    if (got <= 0) {
+      if (got == 0 || errno != EAGAIN) from_child.reset();
+      return false;
+    }
+    if (static_cast<std::size_t>(got) > limit - run.output.size()) {
+      run.output.append(buffer, limit - run.output.size());
+      run.truncated = true;
+      from_child.reset();
+      return false;
+    }
+    run.output.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  };
+  auto exited = [&] {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+  };
+  auto kill_child = [&] {
+    if (pidfd.get() >= 0)
+      ::pidfd_send_signal(pidfd.get(), SIGKILL, nullptr, 0);
+    else
+      ::kill(pid, SIGKILL);
+  };
+
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, seconds));
+  for (;;) {
+    if (exited()) {
+      // What it wrote before it ended is in the pipe; a child it left behind may hold the pipe
+      // open, so only what is there now is read.
+      while (from_child.get() >= 0 && read_some()) {
+      }
+      break;
+    }
+    if (run.truncated) {
+      kill_child();
+      break;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      run.timed_out = true;
+      kill_child();
+      break;
+    }
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (pidfd.get() >= 0) fds[count++] = {pidfd.get(), POLLIN, 0};
+    const int in_slot = to_child.get() >= 0 ? static_cast<int>(count) : -1;
+    if (to_child.get() >= 0) fds[count++] = {to_child.get(), POLLOUT, 0};
+    const int out_slot = from_child.get() >= 0 ? static_cast<int>(count) : -1;
+    if (from_child.get() >= 0) fds[count++] = {from_child.get(), POLLIN, 0};
+    // Without a pidfd the end is found by looking again every 50 ms.
+    const int wait_ms =
+        static_cast<int>(std::min<std::int64_t>(left.count(), pidfd.get() >= 0 ? left.count() : 50));
+    const int ready = ::poll(fds, count, wait_ms);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    if (in_slot >= 0 && fds[in_slot].revents != 0) {
+      const ssize_t put = ::write(to_child.get(), input.data(), input.size());
+      if (put > 0) input.remove_prefix(static_cast<std::size_t>(put));
+      // A reader that went away (EPIPE) or took everything: its input is over.
+      if (input.empty() || (put < 0 && errno != EAGAIN && errno != EINTR)) to_child.reset();
+    }
+    if (out_slot >= 0 && fds[out_slot].revents != 0) read_some();
+  }
+  to_child.reset();
+  from_child.reset();
   int status = 0;
   if (const int err = wait_for(pid, status); err != 0) {
     return Error{"lost track of " + argv[0] + ": " + std::error_code(err, std::generic_category()).message()};

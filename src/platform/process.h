@@ -50,6 +50,23 @@ struct LimitedRun {
 // so only that child can receive them.
 Result<LimitedRun> run_with_time_limit(const std::vector<std::string>& argv, double seconds);
 
+// How a program fed and read through pipes finished.
+struct PipedRun {
+  int exit_code = 0;       // as for ProcessResult
+  std::string output;      // its standard output, up to the limit
+  bool truncated = false;  // it wrote more than the limit and was ended
+  bool timed_out = false;  // it was still running at the limit and was killed
+};
+
+// Runs the program on the calling thread with `input` on its standard input. With a
+// `capture_limit` its output is kept, and the program is killed once it passes the limit;
+// without one the output goes to /dev/null, so a program that leaves a child behind holding
+// it (xclip and wl-copy serve the clipboard that way) does not keep us waiting. At `seconds`
+// it gets SIGKILL. SIGPIPE is ignored from the first call on, so a program that stops reading
+// ends the writing with EPIPE instead of ending us.
+Result<PipedRun> run_piped(const std::vector<std::string>& argv, std::string_view input,
+                           std::optional<std::size_t> capture_limit, double seconds);
+
 // Starts the program in a session of its own, its output to /dev/null, and returns at once
 // with its process id. A thread waiting on that one id reaps it, so no zombie is left and no
 // other wait in the process (SDL's, run_and_capture's) is disturbed.

@@ -64,6 +64,7 @@ class SdlWindow final : public WindowHost {
     SDL_RaiseWindow(window_);
   }
   void close() override { closing_ = true; }
+  void set_cursor(Cursor cursor) override;
 
  private:
   std::string create_window_and_context(bool see_through);
@@ -94,9 +95,23 @@ class SdlWindow final : public WindowHost {
   bool imgui_sdl_ = false;
   bool imgui_gl_ = false;
   bool closing_ = false;
+  Cursor cursor_ = Cursor::Arrow;
+  std::array<SDL_Cursor*, 4> cursors_{};  // made on first use, freed with the window
 };
 
+void SdlWindow::set_cursor(Cursor cursor) {
+  if (cursor == cursor_) return;
+  cursor_ = cursor;
+  static constexpr SDL_SystemCursor kShapes[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_CROSSHAIR,
+                                                 SDL_SYSTEM_CURSOR_HAND, SDL_SYSTEM_CURSOR_SIZEALL};
+  const auto index = static_cast<std::size_t>(cursor);
+  if (cursors_[index] == nullptr) cursors_[index] = SDL_CreateSystemCursor(kShapes[index]);
+  if (cursors_[index] != nullptr) SDL_SetCursor(cursors_[index]);
+}
+
 SdlWindow::~SdlWindow() {
+  for (SDL_Cursor* cursor : cursors_)
+    if (cursor != nullptr) SDL_FreeCursor(cursor);
   // Textures still held anywhere must not reach a context that is gone.
   uploader_->shut_down();
   if (imgui_gl_) ImGui_ImplOpenGL3_Shutdown();

@@ -31,6 +31,7 @@ constexpr ImWchar kGlyphRanges[] = {
     0x25CB, 0x25CB,  // ○
     0x25CF, 0x25CF,  // ●
     0x2713, 0x2718,  // ✓ ✔ ✕ ✖ ✗ ✘
+    0x275A, 0x275A,  // ❚ (the pause sign)
     0x2921, 0x2922,  // ⤡ ⤢
     0,
 };

@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -21,6 +23,32 @@ bool had_keys = false;
 int handed_frame = -10;
 int started_frame = -1;
 ImGuiID last_field = 0;
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+// This frame's typed text, where in it the first Escape or Enter went down, and where the text
+// after a key that asked for a focus starts.
+std::string frame_typed;
+std::size_t end_key_at = kNone;
+std::size_t kept_from = kNone;
+
+// What this frame typed from `from` up to the end key (a later key's text is not the field's).
+std::string typed_from(std::size_t from) {
+  if (from >= frame_typed.size()) return {};
+  const std::size_t to = end_key_at != kNone && end_key_at >= from ? end_key_at : frame_typed.size();
+  return frame_typed.substr(from, to - from);
+}
+
+// ImGui takes all of a frame's characters before it looks at Enter or Escape: those typed after
+// the key stay out of the field the key leaves.
+void hold_back_after_end_key() {
+  if (end_key_at == kNone) return;
+  int before = 0;
+  for (std::size_t i = 0; i < end_key_at && i < frame_typed.size(); ++i)
+    if ((static_cast<unsigned char>(frame_typed[i]) & 0xC0) != 0x80) ++before;
+  ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
+  if (before < queue.Size) queue.resize(before);
+}
 
 struct Binding {
   std::string* text = nullptr;
@@ -50,18 +78,25 @@ bool key_pressed(ImGuiKey key) {
 
 }  // namespace
 
-void text_fields_new_frame(std::string_view typed) {
+void text_fields_new_frame(std::string_view typed, std::size_t end_key) {
   const ImGuiContext& g = *GImGui;
   const int frame = ImGui::GetFrameCount();
   if (frame == started_frame) return;  // once a frame
   started_frame = frame;
+  frame_typed = typed;
+  end_key_at = end_key;
+  kept_from = kNone;
   had_keys = (g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID) || handed_frame == frame - 1;
   if (!bridge.armed) return;
   if (frame > bridge.request_frame + 3) {
     bridge.armed = false;  // the field was not shown again
     return;
   }
-  if (frame > bridge.request_frame) bridge.typed.append(typed);
+  if (frame > bridge.request_frame) bridge.typed.append(typed_from(0));
+}
+
+void keep_typed_after_key(std::size_t offset) {
+  kept_from = offset;
 }
 
 bool text_field_had_keys() {
@@ -74,9 +109,20 @@ TextFieldResult text_field(const char* id, std::string& text, const TextFieldOpt
   Binding binding{&text, bridge.armed && bridge.id == item_id && !options.focus};
   if (options.focus) {
     ImGui::SetKeyboardFocusHere();
-    bridge = FocusBridge{item_id, ImGui::GetFrameCount(), std::string(), true};
+    bridge = FocusBridge{item_id, ImGui::GetFrameCount(), typed_from(kept_from), true};
     handed_frame = ImGui::GetFrameCount();
   }
+  const bool was_active = ImGui::GetActiveID() == item_id;
+  const bool escape = key_pressed(ImGuiKey_Escape);
+  if (was_active &&
+      (escape || (!options.multiline && (key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter)))))
+    hold_back_after_end_key();
+  // ImGui's Escape would put back the text from the activation, dropping what this frame typed
+  // before it, and is not seen in the activation frame at all: the field leaves by itself.
+  ImGuiIO& io = ImGui::GetIO();
+  const int escape_index = ImGui::GetKeyIndex(ImGuiKey_Escape);
+  const bool hide_escape = escape && escape_index >= 0 && escape_index < IM_ARRAYSIZE(io.KeysDownDuration);
+  if (hide_escape) io.KeysDownDuration[escape_index] = -1.0f;
   ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
   if (binding.bridge) flags |= ImGuiInputTextFlags_CallbackAlways;
   if (options.text_color != 0) ImGui::PushStyleColor(ImGuiCol_Text, options.text_color);
@@ -90,17 +136,19 @@ TextFieldResult text_field(const char* id, std::string& text, const TextFieldOpt
                              &binding);
   }
   if (options.text_color != 0) ImGui::PopStyleColor();
+  if (hide_escape) io.KeysDownDuration[escape_index] = 0.0f;
   if (binding.bridged) bridge.armed = false;
   last_field = item_id;
 
   TextFieldResult result;
-  result.active = ImGui::IsItemActive();
-  result.left = ImGui::IsItemDeactivated();
-  if (result.left && key_pressed(ImGuiKey_Escape)) {
-    text = before;  // ImGui put back the text from the activation
+  if (escape && ImGui::IsItemActive()) {
+    ImGui::ClearActiveID();
     result.escaped = true;
-  } else if (result.left && !options.multiline &&
-             (key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter))) {
+  }
+  result.active = ImGui::IsItemActive();
+  result.left = result.escaped || ImGui::IsItemDeactivated();
+  if (result.left && !result.escaped && !options.multiline &&
+      (key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter))) {
     result.entered = true;
   }
   result.changed = text != before;
@@ -112,7 +160,9 @@ TextFieldResult text_field(const char* id, std::string& text, const TextFieldOpt
 
 void refocus_last_field() {
   ImGui::SetKeyboardFocusHere(-1);
-  bridge = FocusBridge{last_field, ImGui::GetFrameCount(), std::string(), true};
+  // What was typed after the Enter that left the field goes into it again.
+  bridge = FocusBridge{last_field, ImGui::GetFrameCount(),
+                       end_key_at == kNone ? std::string() : frame_typed.substr(end_key_at), true};
   handed_frame = ImGui::GetFrameCount();
 }
 

@@ -2,9 +2,12 @@
 
 // The one text field every panel uses, bound to a std::string, with what ImGui 1.86 gets wrong
 // for us mended: a field asked to take the focus gets it a frame late, drops what was typed in
-// between and selects all; Escape would put back the text from before the edit; and
-// io.WantTextInput lags a frame behind on entry and two frames behind on leaving.
+// between and selects all; Escape would put back the text from before the edit, losing what its
+// own frame typed, and goes unseen in the activation frame; characters typed after Enter or
+// Escape in the same frame would land in the field they leave; and io.WantTextInput lags a frame
+// behind on entry and two frames behind on leaving.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,8 +33,13 @@ struct TextFieldResult {
   Rect rect;             // the field's rectangle, screen points
 };
 
-// Once per frame, before any board input and any field: the text typed since the last frame.
-void text_fields_new_frame(std::string_view typed);
+// Once per frame, before any board input and any field: the text typed since the last frame,
+// and where in it (bytes) the first Escape or Enter went down (npos: neither).
+void text_fields_new_frame(std::string_view typed, std::size_t end_key_at = std::string_view::npos);
+
+// A key of this frame asks a field for the focus: what was typed after it, from `offset` bytes
+// into this frame's text, goes into that field. Call before the field is shown.
+void keep_typed_after_key(std::size_t offset);
 
 // A field held the keyboard at the end of the last frame, or a focus was handed to one in the
 // last frame (it becomes active in this one). Focus requests not yet handed out are the

@@ -22,7 +22,6 @@ if [ "${1:-}" = "--inside-x" ]; then
   xdotool mousemove --window "$wid" 100 100
   sleep 0.3
   xdotool key n
-  sleep 0.3
   xdotool type --delay 30 "Cobalt and umber"
   xdotool key Escape
   sleep 0.5
@@ -32,7 +31,6 @@ if [ "${1:-}" = "--inside-x" ]; then
   xdotool mousemove --window "$wid" 100 300
   sleep 0.3
   xdotool key n
-  sleep 0.3
   xdotool type --delay 30 "Rose madder"
   xdotool key Escape
   sleep 0.5
@@ -85,14 +83,17 @@ if [ "${1:-}" = "--inside-x" ]; then
   import -window root "$shots/overlays-selected.png"
   [ "$(pixel "$shots/overlays-selected.png" 500 28)" != "$field" ] || fail "Enter did not close the search"
 
-  # Ctrl+T tags the selected note.
+  # Ctrl+T tags the selected note; the next tag is typed right after Enter.
   xdotool key ctrl+t
   xdotool type --delay 30 "  Blue  Hour "
+  xdotool key Return
+  xdotool type --delay 30 "dusk"
   xdotool key Return
   sleep 0.5
   import -window root "$shots/overlays-tags.png"
   xdotool key Escape
   saved | grep -q '"blue hour"' || fail "the tag was not added: $(cat "$board/board.json")"
+  saved | grep -q '"dusk"' || fail "the tag typed after Enter was not added: $(cat "$board/board.json")"
 
   stop_quiverlen overlays
   exit 0

@@ -44,6 +44,23 @@ TEST(PerspectiveRays, Horizon) {
   EXPECT_FALSE(perspective_rays(PICTURE, {{INFINITY, 10}}, PICTURE).horizon.has_value());
 }
 
+TEST(PerspectiveRays, InsideRaysTurnByAnEighthHorizonThroughTwoPoints) {
+  // From the centre: angle k·π/8, the first heading right, clipped at the edges.
+  const PerspectiveRays centre = perspective_rays(PICTURE, {{100, 50}}, PICTURE);
+  ASSERT_EQ(centre.rays.size(), 16u);
+  EXPECT_EQ(centre.rays[0].segment.b, (Vec2{200, 50}));
+  EXPECT_NEAR(centre.rays[4].segment.b.x, 100.0f, 1e-3f);  // straight down
+  EXPECT_NEAR(centre.rays[4].segment.b.y, 100.0f, 1e-3f);
+  // Two points: the horizon is their line, across the whole bounds.
+  const Rect bounds{{-500, -500}, {500, 500}};
+  const auto tilted = perspective_rays(PICTURE, {{0, 0}, {100, 100}}, bounds).horizon;
+  ASSERT_TRUE(tilted.has_value());
+  EXPECT_NEAR(tilted->a.x, -500.0f, 1e-2f);
+  EXPECT_NEAR(tilted->a.y, -500.0f, 1e-2f);
+  EXPECT_NEAR(tilted->b.x, 500.0f, 1e-2f);
+  EXPECT_NEAR(tilted->b.y, 500.0f, 1e-2f);
+}
+
 TEST(ClipSegment, LiangBarsky) {
   EXPECT_EQ(clip_segment({{-10, 50}, {300, 50}}, PICTURE), (Segment{{0, 50}, {200, 50}}));
   EXPECT_FALSE(clip_segment({{-10, -5}, {300, -5}}, PICTURE).has_value());

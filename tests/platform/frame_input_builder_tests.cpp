@@ -118,6 +118,27 @@ TEST(FrameInputBuilder, KeysKeepTheirOrderAndDetails) {
   EXPECT_FALSE(input.keys[2].down);
 }
 
+// Each key knows how much of the frame's text came before it, so the text typed after a key
+// that opens a field can go into that field.
+TEST(FrameInputBuilder, KeysKnowWhereTheyFallInTheText) {
+  SDL_Event n_text{};
+  n_text.type = SDL_TEXTINPUT;
+  std::snprintf(n_text.text.text, sizeof n_text.text.text, "%s", "n");
+  SDL_Event c_text = n_text;
+  std::snprintf(c_text.text.text, sizeof c_text.text.text, "%s", "ñ");
+  const FrameInput input = frame_of(
+      {key(SDLK_n, SDL_SCANCODE_N, 0), n_text, key(SDLK_n, SDL_SCANCODE_N, 0, false),
+       key(SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, 0), c_text, key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 0)});
+  ASSERT_EQ(input.keys.size(), 4u);
+  EXPECT_EQ(input.text, "nñ");
+  EXPECT_EQ(input.keys[0].text_at, 0u);
+  EXPECT_EQ(input.keys[1].text_at, 1u);
+  EXPECT_EQ(input.keys[2].text_at, 1u);
+  EXPECT_EQ(input.keys[3].text_at, 3u);
+  EXPECT_EQ(end_key_text_at(input), 3u);
+  EXPECT_EQ(end_key_text_at(frame_of({key(SDLK_n, SDL_SCANCODE_N, 0)})), std::string::npos);
+}
+
 TEST(FrameInputBuilder, WheelNotchesBecomePoints) {
   const struct {
     const char* name;

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -290,6 +291,52 @@ TEST(FindProgram, SearchesTheAbsoluteFoldersOfPath) {
     path.set(c.path);
     EXPECT_EQ(find_program(c.name), c.found);
   }
+}
+
+TEST(RunPiped, FeedsInputAndKeepsOutputUpToTheLimit) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    std::string input;
+    std::optional<std::size_t> limit;
+    std::string output;
+    bool truncated;
+  };
+  const std::string large(1 << 20, 'x');
+  const Case cases[] = {
+      {"echoed", {"/bin/cat"}, "picture bytes", 1024, "picture bytes", false},
+      {"more than a pipe holds", {"/bin/cat"}, large, large.size(), large, false},
+      {"over the limit", {"/bin/cat"}, large, 1000, std::string(1000, 'x'), true},
+      {"input not read", {"/bin/sh", "-c", "echo done"}, large, 64, "done\n", false},
+      {"output not kept", {"/bin/cat"}, "ignored", std::nullopt, "", false},
+  };
+  for (const Case& c : cases) {
+    const auto run = run_piped(c.argv, c.input, c.limit, 10.0);
+    ASSERT_TRUE(run.ok()) << c.name;
+    EXPECT_EQ(run->output.size(), c.output.size()) << c.name;
+    EXPECT_TRUE(run->output == c.output) << c.name;
+    EXPECT_EQ(run->truncated, c.truncated) << c.name;
+    EXPECT_FALSE(run->timed_out) << c.name;
+  }
+}
+
+TEST(RunPiped, AProgramPastTheLimitIsKilled) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto run = run_piped({"/bin/sleep", "30"}, "", 64, 0.2);
+  ASSERT_TRUE(run.ok());
+  EXPECT_TRUE(run->timed_out);
+  EXPECT_EQ(run->exit_code, 128 + SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(RunPiped, AChildLeftHoldingTheOutputDoesNotKeepUsWaiting) {
+  // As xclip serves a copy: the program ends and leaves a process behind with its descriptors.
+  const auto start = std::chrono::steady_clock::now();
+  const auto run = run_piped({"/bin/sh", "-c", "echo served; sleep 3 & exit 0"}, "", 64, 10.0);
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run->output, "served\n");
+  EXPECT_EQ(run->exit_code, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // A real App driven through whole headless frames, with typing that reaches both the App's
 // FrameInput and the toolkit.
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -28,17 +29,20 @@ struct AppFrames : TestApp {
   App& a = *app;
 
   // One frame: `typed` text, the key slots pressed (Enter and Escape reach the App's key events
-  // too), the rest of the input as given.
-  void frame(const std::string& typed = "", std::initializer_list<int> slots = {}, FrameInput input = {}) {
+  // too, after the first `key_at` bytes of the text), the rest of the input as given.
+  void frame(const std::string& typed = "", std::initializer_list<int> slots = {}, FrameInput input = {},
+             std::size_t key_at = std::string::npos) {
     input.now = clock.time;
     input.window_size = {1280, 800};
     input.text = typed;
     for (int slot : slots) {
       KeyEvent key;
       key.key = slot == kEscapeSlot ? keys::Escape : keys::Return;
+      key.text_at = static_cast<std::uint32_t>(std::min(key_at, typed.size()));
       input.keys.push_back(key);
     }
-    typing_frame(imgui, typed, slots, [&] { a.update(input); });
+    typing_frame(
+        imgui, typed, slots, [&] { a.update(input); }, key_at);
     clock.time += 1.0 / 60.0;
   }
 };

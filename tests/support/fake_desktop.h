@@ -43,6 +43,8 @@ class FakeDesktop : public Desktop {
   Result<std::optional<std::string>> snip_screen() override { return snip(); }
 
   std::optional<std::filesystem::path> answer;
+  // Answers to the next dialogs, one each, before `answer` serves again.
+  std::vector<std::optional<std::filesystem::path>> answers;
   // Set: opening a path fails with this reason.
   std::optional<std::string> open_error;
   std::optional<std::string> helper_error;  // helpers fail to start with this text
@@ -57,6 +59,11 @@ class FakeDesktop : public Desktop {
   std::optional<std::string> error;
   std::optional<std::filesystem::path> ask(const FileDialog& dialog) {
     dialogs.push_back(dialog);
+    if (!answers.empty()) {
+      std::optional<std::filesystem::path> next = answers.front();
+      answers.erase(answers.begin());
+      return next;
+    }
     return answer;
   }
 };

@@ -57,6 +57,7 @@ class FakeHost : public WindowHost {
   void minimize() override { minimized = true; }
   void restore_and_focus() override { minimized = false; }
   void close() override { closed = true; }
+  void set_cursor(Cursor shape) override { cursor = shape; }
 
   std::shared_ptr<FakeRepainter> repaint = std::make_shared<FakeRepainter>();
   std::shared_ptr<FakeUploader> uploader = std::make_shared<FakeUploader>();
@@ -64,6 +65,7 @@ class FakeHost : public WindowHost {
   bool on_top = false;
   bool minimized = false;
   bool closed = false;
+  Cursor cursor = Cursor::Arrow;
 };
 
 class FakeClock : public Clock {

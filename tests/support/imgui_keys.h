@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -25,17 +26,21 @@ inline void map_field_keys() {
   io.KeyMap[ImGuiKey_Backspace] = kBackspaceSlot;
 }
 
-// One frame in which `typed` was typed and the keys in `slots` went down (and up again after).
+// One frame in which `typed` was typed and the keys in `slots` went down (and up again after),
+// Escape or Enter after the first `key_at` bytes of the text (all of it by default).
 template <class Body>
 void typing_frame(HeadlessImGui& imgui, const std::string& typed, std::initializer_list<int> slots,
-                  Body&& body) {
+                  Body&& body, std::size_t key_at = std::string::npos) {
   ImGuiIO& io = ImGui::GetIO();
   map_field_keys();
   io.AddInputCharactersUTF8(typed.c_str());
-  for (int slot : slots)
+  bool end_key = false;
+  for (int slot : slots) {
     io.KeysDown[slot] = true;
+    end_key = end_key || slot == kEnterSlot || slot == kEscapeSlot;
+  }
   imgui.frame([&] {
-    text_fields_new_frame(typed);
+    text_fields_new_frame(typed, end_key ? std::min(key_at, typed.size()) : std::string::npos);
     body();
   });
   for (int slot : slots)

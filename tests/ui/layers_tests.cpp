@@ -43,5 +43,14 @@ TEST(Layers, PanelsOfTheLastFrameButNotTheBoardsWindow) {
   EXPECT_TRUE(rects.empty());
 }
 
+// A window painted over the board that takes no input (the focus view) is no panel.
+TEST(Layers, WindowsWithoutInputAreNotPanels) {
+  testing::HeadlessImGui gui;
+  gui.frame([] { window_at("painting", {0, 0}, {1280, 800}, ImGuiWindowFlags_NoInputs); });
+  std::vector<Rect> rects;
+  gui.frame([&] { rects = floating_panel_rects(""); });
+  EXPECT_TRUE(rects.empty());
+}
+
 }  // namespace
 }  // namespace qv

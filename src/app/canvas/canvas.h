@@ -9,6 +9,7 @@
 
 #include "app/canvas/camera.h"
 #include "app/canvas/hit_test.h"
+#include "app/canvas/marks.h"
 #include "app/canvas/motion.h"
 #include "app/canvas/note_cards.h"
 #include "app/canvas/overlays.h"

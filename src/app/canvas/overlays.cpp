@@ -13,6 +13,7 @@
 #include "i18n/i18n.h"
 #include "ui/areas.h"
 #include "ui/fonts.h"
+#include "ui/imgui_painter.h"
 
 namespace qv {
 
@@ -145,7 +146,13 @@ namespace {
 
 // Steps whose panels are not in this version; each keeps its place in the order.
 void show_draw_toolbar(App&, const Rect&) {}
-void show_radial_menu(App&, const Rect&) {}
+// On the toolkit's foreground layer: over the board and the panels, taking no input there (the
+// ring is chosen through the board's input).
+void show_radial_menu(App& app, const FrameInput& input) {
+  if (!app.editing.radial_center) return;
+  ImGuiPainter painter(*ImGui::GetForegroundDrawList());
+  paint_radial_menu(app, painter, input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt);
+}
 void show_minimap(App&, const Rect&) {}
 void show_magnifier(App&, const FrameInput&, const Rect&) {}
 
@@ -168,7 +175,7 @@ void show_overlays(App& app, const FrameInput& input, const Rect& canvas) {
   show_draw_toolbar(app, canvas);         // 4
   show_tags_window(app, canvas, escape);  // 5
   show_align_bar(app, canvas);            // 6
-  show_radial_menu(app, canvas);          // 7
+  show_radial_menu(app, input);           // 7
   show_link_prompt(app, canvas);          // 8
   show_minimap(app, canvas);              // 9
   show_help_and_zoom(app, canvas);        // 10, 11

@@ -501,7 +501,7 @@ void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasIn
   apply_note_heights(app, frame.note_heights, now);
   // Then perspective lines, the measure overlay, the tool hint, the colour readout, the box
   // select or crop rectangle and the frame shown while files are dragged over the window.
-  if (app.study.color_picker && app.study.focus.mode == FocusMode::Off && inputs.pointer)
+  if (app.study.color_picker && !app.study.focus && inputs.pointer)
     show_color_readout(app, painter, canvas, *inputs.pointer);
   const Vec2* box_start = nullptr;
   if (const auto* box = std::get_if<DragBoxSelect>(&app.editing.drag)) box_start = &box->start;
@@ -521,7 +521,8 @@ void paint_canvas(App& app, Painter& painter, const Rect& canvas, const CanvasIn
 
   paint_help_overlay(painter, app, canvas);
 
-  paint_hint(app, painter, canvas, now);
+  // The focus view shows the hint at its top instead.
+  if (!app.study.focus) paint_hint(app, painter, canvas, now);
   painter.pop_clip();
 }
 

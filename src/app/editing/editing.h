@@ -16,8 +16,13 @@
 #include "app/editing/adding.h"
 #include "app/editing/adjust.h"
 #include "app/editing/commands.h"
+#include "app/editing/context_menu.h"
 #include "app/editing/drops.h"
 #include "app/editing/keys.h"
+#include "app/editing/open_card.h"
+#include "app/editing/paste_copy.h"
+#include "app/editing/pointer.h"
+#include "app/editing/radial.h"
 #include "app/editing/search.h"
 #include "app/editing/shortcuts.h"
 #include "app/editing/tags_window.h"
@@ -116,13 +121,19 @@ struct Editing {
   bool tags_open = false;
   bool tags_focus = false;
   bool search_focus = false;
-  bool clipboard = true;  // the system clipboard is reached through the platform layer
+  bool paste_requested = false;  // Ctrl+V in this frame's keys
+  bool copy_requested = false;   // copy_selection_as_picture runs in the next frame
+  // The secondary press that reached the board, and the click it made when released nearby:
+  // the context menu opens there.
+  std::optional<Vec2> secondary_press;
+  std::optional<Vec2> context_click;
 };
 
 // What the frame knows of the toolkit when the board's input runs.
 struct InputContext {
   bool text_focus = false;          // a text field holds the keyboard
   bool pointer_over_panel = false;  // a floating panel or window lies under the pointer
+  bool menu_open = false;           // the context menu takes Escape
 };
 
 // A field is to take the keyboard focus (the note or caption editor, the search bar, the tags

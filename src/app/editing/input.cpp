@@ -14,6 +14,7 @@
 #include "storage/archive.h"
 #include "storage/files.h"
 #include "storage/user_files.h"
+#include "ui/text_field.h"
 
 namespace qv {
 
@@ -39,13 +40,23 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
   if (!input.dropped_files.empty()) route_dropped_files(input.dropped_files, canvas, command_point);
   if (!input.dropped_texts.empty()) add_dropped_addresses(*this, canvas, command_point, input.dropped_texts);
 
-  if (!context.text_focus) {
-    for (const KeyEvent& key : input.keys) {
-      // A key that opened a field ends the board's keys of the frame.
-      if (focus_requested(editing)) break;
-      if (key.down) handle_key(key, input, canvas, command_point);
+  if (!context.text_focus && !focus_requested(editing)) {
+    for (std::size_t i = 0; i < input.keys.size(); ++i) {
+      const KeyEvent& key = input.keys[i];
+      if (context.menu_open && key.key == keys::Escape) continue;
+      // Q acts on its release too: it chooses from the radial menu.
+      if (key.down || key.key == keys::letter('q')) handle_key(key, input, canvas, command_point);
+      if (!focus_requested(editing)) continue;
+      // A key that opened a field ends the board's keys of the frame; what was typed after it
+      // goes into the field.
+      keep_typed_after_key(i + 1 < input.keys.size() ? input.keys[i + 1].text_at : input.text.size());
+      break;
     }
+    // Copy first, so that a paste in the same frame finds it.
+    if (input.copy) copy_selection_as_picture(*this);
+    if (input.paste || editing.paste_requested) paste(*this, canvas, command_point, std::nullopt);
   }
+  editing.paste_requested = false;
 
   if (!context.text_focus && !focus_requested(editing) && magnifier_held(input)) {
     if (input.scroll.y != 0.0f)

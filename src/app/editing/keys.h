@@ -13,6 +13,7 @@ inline constexpr std::int32_t scancode_key(std::int32_t scancode) {
 
 inline constexpr std::int32_t Return = '\r';
 inline constexpr std::int32_t Escape = 27;
+inline constexpr std::int32_t KeypadEnter = scancode_key(88);
 inline constexpr std::int32_t Backspace = 8;
 inline constexpr std::int32_t Tab = '\t';
 inline constexpr std::int32_t Space = ' ';
@@ -23,6 +24,8 @@ inline constexpr std::int32_t Left = scancode_key(80);
 inline constexpr std::int32_t Down = scancode_key(81);
 inline constexpr std::int32_t Up = scancode_key(82);
 inline constexpr std::int32_t Home = scancode_key(74);
+inline constexpr std::int32_t PageUp = scancode_key(75);
+inline constexpr std::int32_t PageDown = scancode_key(78);
 inline constexpr std::int32_t LeftBracket = '[';
 inline constexpr std::int32_t RightBracket = ']';
 inline constexpr std::int32_t letter(char c) {

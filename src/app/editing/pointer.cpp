@@ -9,6 +9,8 @@
 
 #include "app/canvas/canvas.h"
 #include "app/editing/moving.h"
+#include "app/editing/open_card.h"
+#include "app/editing/radial.h"
 #include "app/editing/text_edit.h"
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
@@ -19,6 +21,9 @@ namespace qv {
 namespace {
 
 constexpr int PRIMARY = 0;
+constexpr int SECONDARY = 1;
+// A secondary press released within this many points is a click (the context menu), not a pan.
+constexpr float kContextClickReach = 6.0f;
 
 template <class... Ts>
 struct Overloaded : Ts... {
@@ -114,12 +119,23 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
   if (reached) {
     const bool primary = press->button == PRIMARY;
     if (editing.radial_center) {
-      radial_press(*this, origin, press->pos);
+      radial_press(*this, canvas, press->pos);
       reached = false;
-    } else if (primary && study.color_picker && copy_picked_color(*this, origin, press->pos)) {
+    } else if (primary && study.color_picker && copy_picked_color(*this, canvas, press->pos)) {
       reached = false;
     } else if (primary && !space_held(input) && tool_press(*this, origin, press->pos)) {
       reached = false;
+    }
+  }
+
+  // A secondary click on the board opens the context menu after the input step.
+  for (const ButtonEvent& b : input.buttons) {
+    if (b.button != SECONDARY) continue;
+    if (b.down) {
+      if (reached && &b == &*press) editing.secondary_press = b.pos;
+    } else if (const auto start = std::exchange(editing.secondary_press, std::nullopt)) {
+      if (std::hypot(b.pos.x - start->x, b.pos.y - start->y) <= kContextClickReach)
+        editing.context_click = b.pos;
     }
   }
 

@@ -50,11 +50,7 @@ std::vector<std::uint64_t> items_in_box(const std::vector<Item>& items, const Vi
 bool any_contains(const std::vector<Rect>& rects, Vec2 point);
 
 // Presses and double-clicks handed to other areas (minimal forms in pointer_needed.cpp).
-// The radial menu takes a press while it is open.
-void radial_press(App& app, Vec2 canvas_origin, Vec2 point);
 // The measure and perspective tools: true when the tool took the primary press.
 bool tool_press(App& app, Vec2 canvas_origin, Vec2 point);
-// A double-click on a file or link card.
-void open_item(App& app, std::uint64_t id);
 
 }  // namespace qv

@@ -1,5 +1,4 @@
-// Minimal forms of what the pointer hands to other areas: the radial menu, the measure and
-// perspective tools, and opening a card.
+// Minimal forms of what the pointer hands to other areas: the measure and perspective tools.
 // Each area's own file replaces its entry here.
 
 #include "app/canvas/canvas.h"
@@ -9,16 +8,8 @@
 
 namespace qv {
 
-void radial_press(App& app, Vec2, Vec2) {
-  app.editing.radial_center.reset();  // a press into the canvas closes the ring
-}
-
 bool tool_press(App& app, Vec2, Vec2) {
   return !std::holds_alternative<ToolNone>(app.study.tool);
-}
-
-void open_item(App& app, std::uint64_t id) {
-  if (const auto item = find_item(app.board.items, id)) open_video_card(app, *item);
 }
 
 }  // namespace qv

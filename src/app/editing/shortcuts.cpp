@@ -344,12 +344,6 @@ void open_tags_window(App& app) {
   app.editing.tags_input.clear();
 }
 
-void open_export_window(App& app) {
-  if (app.board.items.empty()) return;
-  // Until the export window is built, export_open would keep the board's input off for good.
-  hint(app, "The export window isn't in this version yet");
-}
-
 void toggle_drawings_shown(App& app) {
   app.canvas_state.show_drawings = !app.canvas_state.show_drawings;
   hint(app, app.canvas_state.show_drawings ? "Drawings shown" : "Drawings hidden");
@@ -434,7 +428,7 @@ void delete_chain(App& app) {
 
 // ---------------------------------------------------------------------------------------
 
-void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas, Vec2 command_point) {
+void App::handle_key(const KeyEvent& key, const FrameInput& input, const Rect& canvas, Vec2 command_point) {
   using enum KeyCommand;
   const KeyCommand command =
       key_command(key, KeyState{study.crop_mode.has_value(), editing.text_edit.has_value()});
@@ -558,6 +552,20 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
     case Redo:
       redo_edit(*this);
       break;
+    case EnterFocus: {
+      const bool hovering = input.pointer_inside && canvas.contains(input.pointer);
+      enter_focus(*this, canvas.min, hovering ? std::optional<Vec2>(input.pointer) : std::nullopt);
+      break;
+    }
+    case RemovePerspective:
+      remove_perspective_lines(*this);
+      break;
+    case GesturePractice:
+      start_gesture_practice(*this);
+      break;
+    case Surprise:
+      surprise_me(*this);
+      break;
     case AlignLeft:
       align_selection(*this, AlignKind::Left);
       break;
@@ -610,17 +618,15 @@ void App::handle_key(const KeyEvent& key, const FrameInput&, const Rect& canvas,
     case StudyBackward:
       cycle_study_view(*this, command == StudyForward);
       break;
-    // The input frame makes the paste request from Ctrl+V itself.
     case PasteRequest:
-    // These wait for their commands: the radial menu; enter_focus (with the pointer when it is
-    // in the canvas); toggle_drawing_mode; remove_perspective_lines; start_gesture_practice;
-    // surprise_me.
+      editing.paste_requested = true;  // the input frame pastes once, after its keys
+      break;
     case RadialMenu:
-    case EnterFocus:
+      radial_key(*this, key, canvas, command_point,
+                 input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt);
+      break;
+    // This waits for its command: toggle_drawing_mode.
     case ToggleDrawMode:
-    case RemovePerspective:
-    case GesturePractice:
-    case Surprise:
       break;
   }
 }

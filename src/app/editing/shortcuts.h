@@ -147,9 +147,7 @@ void save_now_key(App& app);
 
 void open_search_bar(App& app);
 void open_tags_window(App& app);
-void open_export_window(App& app);
 
-void toggle_picker(App& app);
 void toggle_drawings_shown(App& app);
 void toggle_measure_tool(App& app);
 void toggle_perspective_tool(App& app);

@@ -1,15 +1,19 @@
 #pragma once
 
-// The export room: writing the board out as a picture.
+// The export room: the export window, the PNG export and the contact sheet.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "app/export/contact_launch.h"
+#include "app/export/export_window.h"
 #include "app/export/launch.h"
 
 namespace qv {
+
+struct App;
 
 struct ExportResult {
   std::variant<std::filesystem::path, std::string> result;  // the written file, or an error text
@@ -20,5 +24,8 @@ struct ExportState {
   bool exporting = false;
   std::optional<std::filesystem::path> export_notice;
 };
+
+// Ctrl+E and the board menu: opens the export window when the board has items.
+void open_export_window(App& app);
 
 }  // namespace qv

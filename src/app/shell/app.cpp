@@ -8,6 +8,7 @@
 
 #include "app/canvas/canvas.h"
 #include "app/pictures/pictures.h"
+#include "app/study/study.h"
 #include "app/windows/windows.h"
 #include "i18n/i18n.h"
 #include "ui/imgui_painter.h"
@@ -81,22 +82,27 @@ bool painted_item_matches(const Item& item, std::string_view query) {
 void App::update(const FrameInput& input) {
   // The last frame is on the screen by now: the textures it dropped can go.
   pictures.textures.release_dropped();
-  text_fields_new_frame(input.text);
+  text_fields_new_frame(input.text, end_key_text_at(input));
   ++pictures.frame_number;
   editing.files_over = input.files_over;
   const Rect canvas{{0.0f, 0.0f}, input.window_size};
+  run_requested_copy(*this);
   take_texture_results();
   place_pinned_items();
-  const bool board_mode = study.focus.mode == FocusMode::Off;
-  if (board_mode && !export_state.export_open && !windows.boards_open && !editing.tags_open &&
-      !editing.adjust_window) {
+  cursor = Cursor::Arrow;
+  const bool modal = export_state.export_open || windows.boards_open;
+  InputContext context;
+  // The toolkit's WantTextInput lags behind: a first key would act as a shortcut.
+  context.text_focus = text_field_had_keys() || focus_requested(editing);
+  context.pointer_over_panel = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
+  if (!study.focus && !modal && !editing.tags_open && !editing.adjust_window) {
     // The board is drawn beneath all windows: every window shown counts as a panel over it.
     editing.panel_rects = floating_panel_rects("");
-    InputContext context;
-    // The toolkit's WantTextInput lags behind: a first key would act as a shortcut.
-    context.text_focus = text_field_had_keys() || focus_requested(editing);
-    context.pointer_over_panel = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
+    context.menu_open = context_menu_open();
     handle_input(input, canvas, context);
+    context_menu_step(*this, canvas, escape_pressed(input));
+  } else if (study.focus && !study.focus->closing && !modal) {
+    focus_input(*this, input, canvas, context);
   }
   advance_motion(*this, input.pointer_velocity);
   {
@@ -108,13 +114,18 @@ void App::update(const FrameInput& input) {
         CanvasInputs{texture_source, input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt,
                      painted_item_matches});
   }
-  if (board_mode) show_overlays(*this, input, canvas);
+  if (study.focus)
+    show_focus_view(*this, input, canvas);
+  else
+    show_overlays(*this, input, canvas);
+  export_window_step(*this, input);
   adjust_window_step(*this, input);
   if (windows.boards_open) show_boards_window(*this, input);
   poll_results(canvas);
   watch_tick();
   send_window_level();
   save_step(input);
+  host.set_cursor(cursor);
   // Textures of this frame are drawn by now: what is over the budget goes.
   trim_textures();
 }

@@ -88,7 +88,8 @@ struct App : HostedApp {
   // The shell's own: the window level, closing, saving, updates
   bool level_sent = false;
   bool close_refused = false;
-  Instant next_save_try = 0.0;  // after a failed autosave
+  Instant next_save_try = 0.0;    // after a failed autosave
+  Cursor cursor = Cursor::Arrow;  // the pointer's shape this frame, chosen by input
   UpdateState updates;
 
   // One record per area

@@ -68,7 +68,7 @@ bool App::switch_board(std::filesystem::path folder) {
   editing.radial_center.reset();
   sources.find_more.reset();
   canvas_state.motion = MotionState{};
-  study.focus.mode = FocusMode::Off;
+  study.focus.reset();
   sources.watch_pending.clear();
   sources.watch_error.reset();
   dirty_since.reset();

@@ -26,6 +26,7 @@ struct KeyEvent {
   bool down = true;
   bool repeat = false;
   KeyMods mods;
+  std::uint32_t text_at = 0;  // bytes of the frame's text typed before this key
 };
 
 struct ButtonEvent {
@@ -70,6 +71,15 @@ struct FrameInput {
     return false;
   }
 };
+
+// Where in the frame's text (bytes) the first Escape or Enter went down: what is typed after it
+// is not for the field it leaves. npos: neither was pressed.
+inline std::size_t end_key_text_at(const FrameInput& input) {
+  constexpr std::int32_t kEscape = 0x1B, kReturn = '\r', kKeypadEnter = 0x40000058;
+  for (const KeyEvent& key : input.keys)
+    if (key.down && (key.key == kEscape || key.key == kReturn || key.key == kKeypadEnter)) return key.text_at;
+  return std::string::npos;
+}
 
 // Any Escape press (SDLK_ESCAPE) among the frame's key events, repeats included.
 inline bool escape_pressed(const FrameInput& input) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,9 @@ class Repainter {
   void request_repaint() { request_repaint_after(0.0); }
 };
 
+// The pointer's shape over the window.
+enum class Cursor : std::uint8_t { Arrow, Crosshair, Grab, Move };
+
 // What the App asks of the window it runs in: implemented by the platform layer, faked in tests.
 class WindowHost {
  public:
@@ -27,6 +31,8 @@ class WindowHost {
   virtual void set_always_on_top(bool on) = 0;
   virtual void minimize() = 0;
   virtual void restore_and_focus() = 0;
+  // Called every frame; the host changes the shape only when it differs.
+  virtual void set_cursor(Cursor cursor) = 0;
   // Ends the window loop after the current frame.
   virtual void close() = 0;
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/sources/find_more.h"
+#include "app/sources/link_prompt.h"
 #include "app/sources/pdfs.h"
 #include "app/sources/snip.h"
 #include "app/sources/video_cards.h"

@@ -25,13 +25,7 @@ bool open_grabber(App& app, const fs::path& video) {
     return true;
   }
   std::fprintf(stderr, "quiverlen: frame grabber: %s\n", started.error().text.c_str());
-  if (app.desktop->open_path(video)) {
-    app.show_hint(std::string(tr("Opening…")));
-  } else {
-    const auto why = app.desktop->take_error();
-    app.show_hint(trf("Couldn't open it: {}", why ? *why : video.string()));
-  }
-  return true;
+  return false;
 }
 
 bool open_player(App& app, const Kind::Link& link) {

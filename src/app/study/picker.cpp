@@ -82,14 +82,20 @@ std::optional<Color> read_pixel(const App& app, const Item& item, const Rect& re
   return picture_pixel(found->second, item, rect, pointer);
 }
 
-std::optional<Color> pick_color(const App& app, Vec2 canvas_origin, Vec2 pointer) {
-  // The focus view picks from its own cells, and comes with it.
-  if (app.study.focus.mode != FocusMode::Off) return std::nullopt;
-  const auto hit = item_at(app, canvas_origin, pointer);
+std::optional<Color> pick_color(const App& app, const Rect& canvas, Vec2 pointer) {
+  if (app.study.focus) {
+    const std::vector<FocusPicture> layout = focus_layout(app, canvas);
+    const std::vector<Rect> rects = zoomed_focus_rects(layout, *app.study.focus);
+    for (std::size_t i = layout.size(); i-- > 0;)
+      if (rects[i].contains(pointer) && layout[i].cell.contains(pointer))
+        return read_pixel(app, layout[i].item, rects[i], pointer);
+    return std::nullopt;
+  }
+  const auto hit = item_at(app, canvas.min, pointer);
   if (!hit) return std::nullopt;
   const auto item = find_item(app.board.items, *hit);
   if (!item) return std::nullopt;
-  return read_pixel(app, *item, item_screen_rect(*item, app.board.view, canvas_origin), pointer);
+  return read_pixel(app, *item, item_screen_rect(*item, app.board.view, canvas.min), pointer);
 }
 
 ColorReading read_color(Color color) {
@@ -139,7 +145,7 @@ Vec2 readout_corner(const Rect& canvas, Vec2 pointer, Vec2 block) {
 }
 
 void show_color_readout(const App& app, Painter& painter, const Rect& canvas, Vec2 pointer) {
-  const std::optional<Color> color = pick_color(app, canvas.min, pointer);
+  const std::optional<Color> color = pick_color(app, canvas, pointer);
   if (!color) return;
   const std::string text = readout_text(*color);
   const Vec2 block = painter.measure_text(FontFamily::Monospace, kReadoutFont, text);
@@ -155,8 +161,8 @@ void show_color_readout(const App& app, Painter& painter, const Rect& canvas, Ve
   painter.stroke_circle(pointer, 5.0f, WHITE, 1.5f);
 }
 
-bool copy_picked_color(App& app, Vec2 canvas_origin, Vec2 pointer) {
-  const std::optional<Color> color = pick_color(app, canvas_origin, pointer);
+bool copy_picked_color(App& app, const Rect& canvas, Vec2 pointer) {
+  const std::optional<Color> color = pick_color(app, canvas, pointer);
   if (!color) return false;
   const std::string hex = color_hex(*color);
   if (app.clipboard->set_text(hex))

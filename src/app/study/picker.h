@@ -22,8 +22,10 @@ class Painter;
 // I: the picker on or off, with its hint.
 void toggle_color_picker(App& app);
 
-// The colour of the topmost item under the pointer; none over nothing or while it cannot tell.
-std::optional<Color> pick_color(const App& app, Vec2 canvas_origin, Vec2 pointer);
+// The colour under the pointer: while the focus view is open, of the topmost of its pictures
+// whose shown rect and cell hold the pointer; else of the topmost item. None over nothing or
+// while it cannot tell.
+std::optional<Color> pick_color(const App& app, const Rect& canvas, Vec2 pointer);
 // The colour of the item drawn in `rect` at the pointer: a palette's swatch, or a picture's
 // picking copy through its mirror, quarter turns and crop.
 std::optional<Color> read_pixel(const App& app, const Item& item, const Rect& rect, Vec2 pointer);
@@ -53,6 +55,6 @@ void show_color_readout(const App& app, Painter& painter, const Rect& canvas, Ve
 
 // A primary press with the picker on: true when a colour was picked (the press is then used
 // up), whether or not the clipboard took it.
-bool copy_picked_color(App& app, Vec2 canvas_origin, Vec2 pointer);
+bool copy_picked_color(App& app, const Rect& canvas, Vec2 pointer);
 
 }  // namespace qv

@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "app/study/crop.h"
+#include "app/study/focus.h"
+#include "app/study/gesture.h"
 #include "app/study/guides.h"
+#include "app/study/measure.h"
 #include "app/study/organize.h"
 #include "app/study/palettes.h"
 #include "app/study/picker.h"
+#include "app/study/reading_order.h"
 #include "app/study/sorting.h"
 #include "app/study/study_views.h"
 #include "base/clock.h"
@@ -23,14 +27,6 @@
 #include "storage/kind.h"
 
 namespace qv {
-
-enum class FocusMode { Off, Single, Compare };
-struct FocusState {
-  FocusMode mode = FocusMode::Off;
-  bool closing = false;
-  std::optional<Instant> gesture_timer;
-  std::optional<Instant> gesture_paused;
-};
 
 struct ToolNone {};
 using MeasureSegment = std::array<Vec2, 2>;  // start and end, board points
@@ -47,7 +43,8 @@ using Tool = std::variant<ToolNone, ToolMeasure, ToolPerspective>;
 
 struct StudyTools {
   std::optional<std::uint64_t> crop_mode;  // the picture being cropped
-  FocusState focus;
+  std::optional<FocusState> focus;         // the focus view is open while set
+  FocusPointer focus_pointer;
   Tool tool;
   float loupe_zoom = 3.0f;
   bool color_picker = false;

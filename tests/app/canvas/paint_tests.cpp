@@ -17,7 +17,9 @@
 #include "storage/geometry.h"
 #include "support/env.h"
 #include "support/fake_host.h"
+#include "support/fake_textures.h"
 #include "support/imgui_frame.h"
+#include "support/items.h"
 #include "support/temp_dir.h"
 #include "ui/fonts.h"
 #include "ui/imgui_painter.h"
@@ -29,71 +31,17 @@ namespace {
 using namespace paint_record;
 using testing::FakeClock;
 using testing::FakeHost;
+using testing::FakeTextures;
 using testing::TempDir;
 
 constexpr Rect kCanvas{{0, 0}, {800, 600}};
 
-// The texture cache as painting sees it: every key answers what the test put there, Loading
-// otherwise; every request is kept.
-class FakeTextures : public TextureSource {
- public:
-  struct Request {
-    std::string file;
-    Filter filter;
-    Vec2 size;
-  };
-
-  TextureLookup texture_for(const std::string& file, const Filter& filter, Vec2 drawn_size) override {
-    requests.push_back({file, filter, drawn_size});
-    const auto it = states.find(filter_key(filter, file));
-    return it == states.end() ? TextureLookup{TextureLoading{}} : it->second;
-  }
-  std::string key_for(const std::string& file, const Filter& filter, Vec2) override {
-    return filter_key(filter, file);
-  }
-  std::optional<TextureView> ready(const std::string& key) override {
-    const auto it = states.find(key);
-    if (it == states.end()) return std::nullopt;
-    if (const auto* view = std::get_if<TextureView>(&it->second)) return *view;
-    return std::nullopt;
-  }
-  std::optional<TextureView> animated_frame(const std::string& file) override {
-    animated_asked.push_back(file);
-    const auto it = frames.find(file);
-    return it == frames.end() ? std::nullopt : std::optional<TextureView>(it->second);
-  }
-
-  std::optional<Color> average_color(const std::string& file) override {
-    const auto it = averages.find(file);
-    return it == averages.end() ? std::nullopt : std::optional<Color>(it->second);
-  }
-
-  bool has_average_colors() override { return !averages.empty(); }
-
-  void set_ready(const std::string& key, std::uint64_t id) { states[key] = TextureView{id, 64, 64}; }
-
-  std::map<std::string, TextureLookup> states;
-  std::map<std::string, TextureView> frames;
-  std::vector<Request> requests;
-  std::vector<std::string> animated_asked;
-  std::map<std::string, Color> averages;
-};
-
 Item picture(std::uint64_t id, Vec2 pos, Vec2 size = {100, 80}) {
-  Item item;
-  item.id = id;
-  item.file = "p" + std::to_string(id) + ".png";
-  item.pos = pos;
-  item.size = size;
-  item.kind = Kind::Image{};
-  return item;
+  return testing::picture_card(id, pos, size);
 }
 
 Item of_kind(std::uint64_t id, Kind kind, Vec2 pos, Vec2 size = {100, 80}) {
-  Item item = picture(id, pos, size);
-  item.file.clear();
-  item.kind = std::move(kind);
-  return item;
+  return testing::make_item(id, std::move(kind), pos, size);
 }
 
 struct Paint : ::testing::Test {

@@ -772,8 +772,9 @@ TEST_F(Keys, CtrlSSaysSavedOnlyWhenTheBoardWasWritten) {
   EXPECT_EQ(hint(), GUARDED_BOARD_HINT);
 }
 
-TEST_F(Keys, TheExportWindowSaysItIsNotBuiltAndCtrlTOpensTheTags) {
+TEST_F(Keys, CtrlEOpensTheExportWindowOnABoardWithItemsAndCtrlTOpensTheTags) {
   key(press(L('e'), "c"));  // an empty board has nothing to export
+  EXPECT_FALSE(app.export_state.export_open);
   EXPECT_FALSE(app.canvas_state.hint);
   key(press(L('t'), "c"));
   EXPECT_EQ(hint(), "Select something to tag");
@@ -781,20 +782,13 @@ TEST_F(Keys, TheExportWindowSaysItIsNotBuiltAndCtrlTOpensTheTags) {
   add(picture(1));
   app.editing.selection = {1};
   key(press(L('e'), "c"));
-  EXPECT_EQ(hint(), "The export window isn't in this version yet");
-  // The export window open would stop the board's input with nothing there to close it.
-  EXPECT_FALSE(app.export_state.export_open);
+  EXPECT_TRUE(app.export_state.export_open);
+  app.export_state.export_open = false;
   app.editing.tags_input = "left over";
   key(press(L('t'), "c"));
   EXPECT_TRUE(app.editing.tags_open);
   EXPECT_TRUE(app.editing.tags_focus);
   EXPECT_EQ(app.editing.tags_input, "");
-
-  for (const std::uint8_t language : {SPANISH, CATALAN}) {
-    set_language(language);
-    key(press(L('e'), "c"));
-    EXPECT_NE(hint(), "The export window isn't in this version yet");
-  }
 }
 
 TEST_F(Keys, CtrlFOpensTheSearchAndKeepsItsQuery) {
@@ -945,8 +939,10 @@ TEST_F(Keys, KeysWithNothingToChangeTakeNoUndoStep) {
 // Keys whose commands are not built change nothing at all until they are.
 TEST_F(Keys, WaitingKeysChangeNothing) {
   const std::vector<KeyEvent> waiting = {
-      press(L('q')),      press(keys::Return), press(L('d')), press(L('j'), "s"),
-      press(L('s'), "a"), press(L('s'), "s"),  press(L('s')), press(L('v'), "c"),
+      press(L('q')),
+      press(L('d')),
+      press(L('s'), "a"),
+      press(L('v'), "c"),
   };
   add(picture(1));
   add(picture(2, {200, 0}));
@@ -960,7 +956,7 @@ TEST_F(Keys, WaitingKeysChangeNothing) {
     EXPECT_TRUE(app.editing.undo.empty());
     EXPECT_FALSE(app.canvas_state.hint);
     EXPECT_FALSE(app.dirty_since);
-    EXPECT_EQ(app.study.focus.mode, FocusMode::Off);
+    EXPECT_FALSE(app.study.focus);
     EXPECT_FALSE(app.editing.adjust_window);
   }
 }

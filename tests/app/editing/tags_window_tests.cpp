@@ -118,5 +118,37 @@ TEST(TagsWindowFrames, EnterTakesTheTagAndTheFieldStaysReady) {
   EXPECT_FALSE(a.editing.tags_open);
 }
 
+// Typing the next tag right after Enter keeps every character for it, however the frames fall:
+// in Enter's own frame after the key, the next frame, later, or split.
+TEST(TagsWindowFrames, QuickTypingAfterEnterGoesToTheNextTag) {
+  struct Case {
+    const char* name;
+    std::string with_enter;  // typed in Enter's frame, after it
+    std::vector<std::string> frames;
+  };
+  const Case cases[] = {
+      {"in the frame of Enter", "dusk", {}},
+      {"in the next frame", "", {"dusk"}},
+      {"two frames later", "", {"", "dusk"}},
+      {"split across frames", "d", {"u", "", "sk"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::AppFrames f;
+    App& a = f.a;
+    a.board.items = {tagged(1, {})};
+    a.editing.selection = {1};
+    f.frame("", {}, testing::key_press(keys::letter('t'), true));
+    f.frame("blue");
+    f.frame("r" + c.with_enter, {testing::kEnterSlot}, {}, 1);
+    for (const std::string& typed : c.frames)
+      f.frame(typed);
+    f.frame();  // the field holds the keys again
+    EXPECT_EQ(a.editing.tags_input, "dusk");
+    f.frame("", {testing::kEnterSlot});
+    EXPECT_EQ(a.board.items[0].tags, (std::vector<std::string>{"bluer", "dusk"}));
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -249,3 +249,53 @@ TEST(TextEditPointer, APressOnTheBoardEndsTheEditBeforeItsDrag) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// However the frames cut quick typing after N, the note ends with all of it: text in N's own
+// frame, in the frame the field takes the keys, later, split, and in Escape's own frame.
+TEST(TextEditFrames, QuickTypingAfterNIsKeptHoweverTheFramesFall) {
+  struct Case {
+    const char* name;
+    std::string with_n;               // typed in N's frame, after N's own "n"
+    std::vector<std::string> frames;  // the frames after it
+    std::string with_escape;          // typed in Escape's frame, before it
+  };
+  const Case cases[] = {
+      {"in the frame of N", "Cobalt", {}, ""},
+      {"in the next frame", "", {"Cobalt"}, ""},
+      {"two frames later", "", {"", "Cobalt"}, ""},
+      {"four frames later", "", {"", "", "", "Cobalt"}, ""},
+      {"split across frames", "C", {"ob", "", "al", "t"}, ""},
+      {"with Escape in the frame after N", "", {}, "Cobalt"},
+      {"with Escape later", "", {"Coba"}, "lt"},
+      {"with Escape, field long active", "", {"", "", "", "", "Coba"}, "lt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::AppFrames f;
+    FrameInput n = testing::key_press(keys::letter('n'));
+    KeyEvent up = n.keys[0];
+    up.down = false;
+    up.text_at = 1;  // after N's own character
+    n.keys.push_back(up);
+    n.pointer = {300, 300};
+    n.pointer_inside = true;
+    f.frame("n" + c.with_n, {}, n);
+    ASSERT_TRUE(f.a.editing.text_edit);
+    const std::uint64_t id = *f.a.editing.text_edit;
+    for (const std::string& typed : c.frames)
+      f.frame(typed);
+    // What is typed after Escape in its frame is nobody's.
+    f.frame(c.with_escape + "xyz", {testing::kEscapeSlot}, {}, c.with_escape.size());
+    f.frame();
+    EXPECT_FALSE(f.a.editing.text_edit);
+    ASSERT_TRUE(find_item(f.a.board.items, id));
+    EXPECT_EQ(note_text(f.a, id), "Cobalt");
+    EXPECT_EQ(f.a.editing.undo.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace qv

@@ -11,6 +11,7 @@
 #include "codec/codec.h"
 #include "i18n/i18n.h"
 #include "support/export_board.h"
+#include "support/export_results.h"
 #include "support/fake_desktop.h"
 #include "support/imgui_frame.h"
 #include "support/test_app.h"
@@ -37,14 +38,7 @@ struct ExportLaunch : ::testing::Test {
         item_at(4, Kind::Drawing{Mark{MarkShape::Pen, {{0, 0}, {1, 1}}, 0}}, {400, 0}, {40, 40})};
   }
 
-  ExportResult wait_for_result() {
-    for (int i = 0; i < 2000; ++i) {
-      if (auto result = app.export_rx.try_recv()) return std::move(*result);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ADD_FAILURE() << "no export result";
-    return ExportResult{std::string("none")};
-  }
+  ExportResult wait_for_result() { return testing::wait_for_export(app.export_rx); }
 };
 
 TEST_F(ExportLaunch, WithoutASelectionEveryItemIsExported) {

@@ -15,6 +15,8 @@
 namespace qv {
 namespace {
 
+const Rect kCanvas{{0, 0}, {1200, 800}};
+
 // 2 × 2: top-left red, top-right green, bottom-left blue, bottom-right white.
 Picture corners() {
   Picture p = make_picture(2, 2, 0, 0, 0, 255);
@@ -116,12 +118,12 @@ struct PickerApp : ::testing::Test {
 TEST_F(PickerApp, ReadsThePicturesOwnColoursWhateverTheView) {
   app.study.color_blind = ColorBlind::Protanopia;
   app.study.board_values = BoardValues::Tones3;
-  EXPECT_EQ(pick_color(app, {0, 0}, {10, 10}), kRed);
-  EXPECT_EQ(pick_color(app, {0, 0}, {90, 90}), kWhite);
-  EXPECT_EQ(pick_color(app, {0, 0}, {260, 10}), (Color{6, 5, 4}));
-  EXPECT_FALSE(pick_color(app, {0, 0}, {150, 10}));  // the gap between them
+  EXPECT_EQ(pick_color(app, kCanvas, {10, 10}), kRed);
+  EXPECT_EQ(pick_color(app, kCanvas, {90, 90}), kWhite);
+  EXPECT_EQ(pick_color(app, kCanvas, {260, 10}), (Color{6, 5, 4}));
+  EXPECT_FALSE(pick_color(app, kCanvas, {150, 10}));  // the gap between them
   app.pictures.pixels.clear();
-  EXPECT_FALSE(pick_color(app, {0, 0}, {10, 10}));  // no picking copy yet
+  EXPECT_FALSE(pick_color(app, kCanvas, {10, 10}));  // no picking copy yet
 }
 
 TEST_F(PickerApp, AClickCopiesTheHexAndIsUsedUp) {
@@ -132,11 +134,11 @@ TEST_F(PickerApp, AClickCopiesTheHexAndIsUsedUp) {
   EXPECT_TRUE(app.editing.selection.empty()) << "the press selects nothing";
 
   clipboard->refuse = true;
-  EXPECT_TRUE(copy_picked_color(app, {0, 0}, {10, 10}));
+  EXPECT_TRUE(copy_picked_color(app, kCanvas, {10, 10}));
   EXPECT_EQ(testing::hint_text(app), "Couldn't copy: no clipboard");
 
   // Over nothing the press goes on as without the picker.
-  EXPECT_FALSE(copy_picked_color(app, {0, 0}, {150, 10}));
+  EXPECT_FALSE(copy_picked_color(app, kCanvas, {150, 10}));
   pointer.click({50, 50});
   EXPECT_TRUE(app.editing.selection.empty());
   clipboard->refuse = false;
