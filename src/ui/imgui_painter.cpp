@@ -37,11 +37,11 @@ ImFont* font_for(FontFamily family, float size) {
   return atlas->Fonts.empty() ? nullptr : atlas->Fonts[0];
 }
 
+}  // namespace
+
 ImTextureID texture_id(std::uint64_t texture) {
   return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
 }
-
-}  // namespace
 
 ImU32 to_imgui_color(PremulColor color) {
   const auto s = straight_rgba(color);

@@ -15,6 +15,9 @@ namespace qv {
 // here.
 ImU32 to_imgui_color(PremulColor color);
 
+// The toolkit's handle of an uploaded texture.
+ImTextureID texture_id(std::uint64_t texture);
+
 // The rect whose centred stroke of `width` lies on, inside or outside `rect`'s edge.
 Rect stroke_path_rect(const Rect& rect, float width, StrokeAlign align);
 

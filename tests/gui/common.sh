@@ -56,6 +56,18 @@ stop_quiverlen() {
   [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM: $(cat "$shots/$name-stderr.txt")"
 }
 
+# The browser: a stub first on PATH that only writes each address it is given into
+# $work/opened.txt. Call it after new_user.
+stub_browser() {
+  mkdir -p "$work/bin"
+  cat > "$work/bin/xdg-open" << EOF2
+#!/bin/sh
+printf '%s\n' "\$@" >> "$work/opened.txt"
+EOF2
+  chmod +x "$work/bin/xdg-open"
+  export PATH="$work/bin:$PATH"
+}
+
 # Outside X: the program and the screenshot folder from the arguments, and a new user.
 test_setup() {
   exe=$(readlink -f "$1")

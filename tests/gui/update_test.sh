@@ -63,14 +63,7 @@ for _ in $(seq 50); do [ -f "$work/port" ] && break; sleep 0.1; done
 [ -f "$work/port" ] || fail "the test server wrote no port"
 export QUIVERLEN_UPDATE_URL="http://127.0.0.1:$(cat "$work/port")/latest.json"
 
-# The browser: a stub first on PATH that only writes down what it was given.
-mkdir -p "$work/bin"
-cat > "$work/bin/xdg-open" << EOF2
-#!/bin/sh
-printf '%s\n' "\$@" >> "$work/opened.txt"
-EOF2
-chmod +x "$work/bin/xdg-open"
-export PATH="$work/bin:$PATH"
+stub_browser
 
 in_x "$exe" "$shots" "$board" "$site"
 [ ! -s "$shots/update-stderr.txt" ] || fail "the checks wrote: $(cat "$shots/update-stderr.txt")"

@@ -148,8 +148,6 @@ void top_panel_shown(TopPanels& stack, TopPanel panel, float bottom_y) {
 
 namespace {
 
-// Steps whose panels are not in this version; each keeps its place in the order.
-void show_find_more(App&, const Rect&) {}
 // On the toolkit's foreground layer: over the board and the panels, taking no input there (the
 // ring is chosen through the board's input).
 void show_radial_menu(App& app, const FrameInput& input) {

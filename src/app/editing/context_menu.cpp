@@ -225,10 +225,10 @@ void run_menu_command(App& app, const Rect& canvas, MenuCommand command) {
       open_adjust_window(app);
       break;
     case MenuCommand::FindSimilar:
-      start_find_similar(app, SimilarMode::SimilarValues);
+      start_find_similar(app, FindMode::SimilarValues);
       break;
     case MenuCommand::SearchWeb:
-      start_find_similar(app, SimilarMode::SearchWeb);
+      start_find_similar(app, FindMode::SearchWeb);
       break;
     case MenuCommand::Caption:
     case MenuCommand::EditText:

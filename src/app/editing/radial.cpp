@@ -115,13 +115,13 @@ void radial_action(App& app, const Rect& canvas, RadialAction action) {
   const Vec2 p = app.editing.radial_center.value_or(canvas.center());
   switch (action) {
     case RadialAction::SimilarValues:
-      start_find_similar(app, SimilarMode::SimilarValues);
+      start_find_similar(app, FindMode::SimilarValues);
       break;
     case RadialAction::SimilarPalette:
-      start_find_similar(app, SimilarMode::SimilarPalette);
+      start_find_similar(app, FindMode::SimilarPalette);
       break;
     case RadialAction::SearchWeb:
-      start_find_similar(app, SimilarMode::SearchWeb);
+      start_find_similar(app, FindMode::SearchWeb);
       break;
     case RadialAction::ExtractPalette:
       start_palette_extraction(app, 6);

@@ -39,7 +39,7 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
   std::tie(texture_tx, texture_rx) = channel<TextureResult>();
   std::tie(export_tx, export_rx) = channel<ExportResult>();
   std::tie(palette_tx, palette_rx) = channel<PaletteResult>();
-  std::tie(similar_tx, similar_rx) = channel<SimilarMessage>();
+  std::tie(similar_tx, similar_rx) = channel<library::SimilarMessage>();
   std::tie(thumb_tx, thumb_rx) = channel<ThumbnailResult>();
   std::tie(download_tx, download_rx) = channel<DownloadMessage>();
   std::tie(pdf_tx, pdf_rx) = channel<PdfImport>();

@@ -66,8 +66,8 @@ struct App : HostedApp {
   Receiver<ExportResult> export_rx;
   Sender<PaletteResult> palette_tx;
   Receiver<PaletteResult> palette_rx;
-  Sender<SimilarMessage> similar_tx;
-  Receiver<SimilarMessage> similar_rx;
+  Sender<library::SimilarMessage> similar_tx;
+  Receiver<library::SimilarMessage> similar_rx;
   Sender<ThumbnailResult> thumb_tx;
   Receiver<ThumbnailResult> thumb_rx;
   Sender<DownloadMessage> download_tx;

@@ -66,7 +66,7 @@ bool App::switch_board(std::filesystem::path folder) {
   study.crop_mode.reset();
   study.tool = ToolNone{};
   editing.radial_center.reset();
-  sources.similar.reset();
+  sources.find_more.reset();
   canvas_state.motion = MotionState{};
   study.focus.reset();
   sources.watch_pending.clear();

@@ -165,11 +165,7 @@ void take_palette_result(App& app, PaletteResult result, bool& step_taken) {
 }  // namespace
 
 void App::poll_results(const Rect& canvas) {
-  while (auto message = similar_rx.try_recv()) {
-    auto& [message_generation, request, scan] = *message;
-    if (sources.similar && sources.similar->request == request && message_generation == generation)
-      sources.similar->scan = std::move(scan);
-  }
+  take_find_more_results(*this);
 
   while (auto thumbnail = thumb_rx.try_recv())
     take_thumbnail_result(std::move(*thumbnail));

@@ -8,6 +8,7 @@
 #include "app/shell/app.h"
 #include "app/shell/web_pages.h"
 #include "i18n/i18n.h"
+#include "ui/spinner.h"
 #include "ui/widgets.h"
 
 namespace qv {
@@ -19,19 +20,6 @@ const ImVec2 kPadding(14.0f, 10.0f);
 
 void tooltip(std::string_view text) {
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(text).c_str());
-}
-
-// ImGui 1.86 has no spinner: a three-quarter arc turning once a second.
-void spinner() {
-  constexpr float kTurn = 6.2831853f;
-  const float radius = ImGui::GetTextLineHeight() * 0.4f;
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  const ImVec2 centre(at.x + radius + 1.0f, at.y + ImGui::GetTextLineHeight() * 0.5f);
-  const float start = static_cast<float>(std::fmod(ImGui::GetTime(), 1.0)) * kTurn;
-  ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->PathArcTo(centre, radius, start, start + 0.75f * kTurn, 16);
-  draw->PathStroke(ImGui::GetColorU32(ImGuiCol_Text), 0, 2.0f);
-  ImGui::Dummy(ImVec2(2.0f * radius + 2.0f, ImGui::GetTextLineHeight()));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/sources/find_more_needed.h"
+#include "app/sources/find_more.h"
 #include "app/sources/link_prompt.h"
 #include "app/sources/pdfs.h"
 #include "app/sources/snip.h"
@@ -31,17 +31,6 @@
 #include "web/previews.h"
 
 namespace qv {
-
-struct SimilarImage {
-  std::filesystem::path board;
-  std::string file;
-  float score = 0.0f;
-};
-
-struct SimilarScan {
-  std::variant<std::vector<SimilarImage>, std::string> result;
-  std::string color_name;
-};
 
 struct PdfImport {
   std::uint64_t generation = 0;
@@ -58,14 +47,8 @@ struct SnipResult {
 };
 
 // The messages on the App's channels of these jobs.
-using SimilarMessage = std::tuple<std::uint64_t, std::uint64_t, SimilarScan>;           // generation, request
 using DownloadMessage = std::tuple<std::string, std::uint64_t, Vec2, PictureDownload>;  // address, generation
 using PreviewMessage = std::tuple<std::uint64_t, std::uint64_t, LinkPreview>;           // generation, item id
-
-struct SimilarState {
-  std::uint64_t request = 0;
-  std::optional<SimilarScan> scan;
-};
 
 struct WatchCandidate {
   std::uint64_t size = 0;
@@ -73,7 +56,7 @@ struct WatchCandidate {
 };
 
 struct Sources {
-  std::optional<SimilarState> similar;
+  std::optional<FindMore> find_more;  // absent while the find-more window is closed
   bool snip_running = false;
   std::uint64_t pdfs_running = 0;
   std::uint64_t downloads_pending = 0;

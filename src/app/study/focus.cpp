@@ -87,7 +87,7 @@ bool stacked(const std::vector<FocusPicture>& layout, const FocusState& state) {
   return layout.size() == 2 && !state.overlay && layout[1].cell.min.y > layout[0].cell.min.y;
 }
 
-// The keys of the view. Commands not in this version leave their key doing nothing.
+// The keys of the view.
 void focus_key(App& app, const KeyEvent& key, bool& copy) {
   FocusState& state = *app.study.focus;
   const KeyMods& m = key.mods;

@@ -147,12 +147,23 @@ TEST_F(Radial, AReleaseWithCtrlLeavesItOpenForAClick) {
   EXPECT_TRUE(std::holds_alternative<DragNone>(app->editing.drag));
 }
 
-TEST_F(Radial, PictureCommandsThatAreNotBuiltSaySo) {
-  app->editing.selection = {picture};
-  app->editing.radial_center = Vec2{800, 600};
-  app->editing.radial_ring = radial_ring_of(true);
-  radial_press(*app, canvas, Vec2{800, 600} + toward(0, 60));
-  EXPECT_EQ(hint(), "This isn't in this version yet");
+TEST_F(Radial, TheFindMoreSectorsOpenTheWindowInTheirTab) {
+  struct Case {
+    float degrees;
+    FindMode mode;
+  };
+  for (const Case& c : {Case{0, FindMode::SimilarValues}, Case{45, FindMode::SimilarPalette},
+                        Case{90, FindMode::SearchWeb}}) {
+    SCOPED_TRACE(c.degrees);
+    app->sources.find_more.reset();
+    app->editing.selection = {picture};
+    app->editing.radial_center = Vec2{800, 600};
+    app->editing.radial_ring = radial_ring_of(true);
+    radial_press(*app, canvas, Vec2{800, 600} + toward(c.degrees, 60));
+    ASSERT_TRUE(app->sources.find_more);
+    EXPECT_EQ(app->sources.find_more->item, picture);
+    EXPECT_EQ(app->sources.find_more->mode, c.mode);
+  }
 }
 
 TEST_F(Radial, TheLitSectorIsTheOneUnderThePointer) {

@@ -936,8 +936,8 @@ TEST_F(Keys, KeysWithNothingToChangeTakeNoUndoStep) {
   }
 }
 
-// Keys whose commands are not built change nothing at all until they are.
-TEST_F(Keys, WaitingKeysChangeNothing) {
+// Q opens the ring, Alt+S starts a snip and Ctrl+V asks for a paste: the board stays as it was.
+TEST_F(Keys, KeysThatOnlyStartSomethingLeaveTheBoardAlone) {
   const std::vector<KeyEvent> waiting = {
       press(L('q')),
       press(L('s'), "a"),
