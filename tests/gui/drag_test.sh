@@ -33,10 +33,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   exit 0
 fi
 
-exe=$(readlink -f "$1")
-shots=${2:-$(mktemp -d)}
-mkdir -p "$shots"
-new_user
+test_setup "$@"
 echo '{"check_updates": false, "animations": false}' > "$XDG_CONFIG_HOME/quiverlen/settings.json"
 
 board="$work/board"

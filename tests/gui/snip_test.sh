@@ -22,10 +22,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   exit 0
 fi
 
-exe=$(readlink -f "$1")
-shots=${2:-$(mktemp -d)}
-mkdir -p "$shots"
-new_user
+test_setup "$@"
 
 tools="$work/tools"
 mkdir -p "$tools" "$work/none"

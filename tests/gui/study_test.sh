@@ -62,10 +62,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   exit 0
 fi
 
-exe=$(readlink -f "$1")
-shots=${2:-$(mktemp -d)}
-mkdir -p "$shots"
-new_user
+test_setup "$@"
 
 board="$work/board"
 mkdir -p "$board/images"

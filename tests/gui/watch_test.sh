@@ -51,10 +51,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   exit 0
 fi
 
-exe=$(readlink -f "$1")
-shots=${2:-$(mktemp -d)}
-mkdir -p "$shots"
-new_user
+test_setup "$@"
 
 folder="$work/shots"
 mkdir -p "$folder"

@@ -15,6 +15,7 @@
 #include "support/export_board.h"
 #include "support/export_results.h"
 #include "support/fake_desktop.h"
+#include "support/imgui_frame.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -58,18 +59,7 @@ struct ExportWindow : ::testing::Test, testing::AppFrames {
     ImGuiWindow* w = window();
     ASSERT_NE(w, nullptr);
     const ImGuiID id = w->GetID(label);
-    ImGuiIO& io = ImGui::GetIO();
-    bool found = false;
-    for (float y = w->Pos.y; y < w->Pos.y + w->Size.y && !found; y += 3.0f) {
-      io.MousePos = ImVec2(w->Pos.x + 16.0f, y);
-      frame();
-      found = ImGui::GetCurrentContext()->HoveredId == id;
-    }
-    ASSERT_TRUE(found) << label;
-    io.MouseDown[0] = true;
-    frame();
-    io.MouseDown[0] = false;
-    frame();
+    ASSERT_TRUE(testing::click_item(*w, id, [&] { frame(); })) << label;
   }
 
   ExportResult wait_for_result() { return testing::wait_for_export(a.export_rx); }

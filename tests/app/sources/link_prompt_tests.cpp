@@ -174,19 +174,7 @@ struct LinkPromptPanel : LinkPromptAdd {
     ImGuiWindow* window = panel();
     ASSERT_NE(window, nullptr);
     const ImGuiID id = window->GetID(label);
-    ImGuiIO& io = ImGui::GetIO();
-    bool found = false;
-    for (float y = window->Pos.y; y < window->Pos.y + window->Size.y && !found; y += 4.0f)
-      for (float x = window->Pos.x; x < window->Pos.x + 140.0f && !found; x += 8.0f) {
-        io.MousePos = ImVec2(x, y);
-        frame();
-        found = ImGui::GetCurrentContext()->HoveredId == id;
-      }
-    ASSERT_TRUE(found) << label;
-    io.MouseDown[0] = true;
-    frame();
-    io.MouseDown[0] = false;
-    frame();
+    ASSERT_TRUE(testing::click_item(*window, id, [&] { frame(); })) << label;
   }
 };
 

@@ -441,18 +441,8 @@ struct NewBoardField : BoardsWindow {
     const ImGuiWindow* window = ImGui::FindWindowByName("Boards");
     ASSERT_NE(window, nullptr);
     const ImGuiID field = const_cast<ImGuiWindow*>(window)->GetID("##new-board");
-    ImGuiIO& io = ImGui::GetIO();
-    bool found = false;
-    for (float y = window->Pos.y; y < window->Pos.y + window->Size.y && !found; y += 3.0f) {
-      io.MousePos = ImVec2(window->Pos.x + 40.0f, y);
-      frame();
-      found = ImGui::GetCurrentContext()->HoveredId == field;
-    }
-    ASSERT_TRUE(found);
-    io.MouseDown[0] = true;
-    frame();
-    io.MouseDown[0] = false;
-    frame();
+    ASSERT_TRUE(testing::click_item(
+        *window, field, [&] { frame(); }, 40.0f));
     ASSERT_EQ(ImGui::GetActiveID(), field);
   }
   void type(const char* text) {
