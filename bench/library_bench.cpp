@@ -5,7 +5,7 @@
 //   and signatures.json files; target at most 1.5 ×;
 // - scoring: one comparison against a plain loop over the same numbers; target at most 2 ×.
 //
-//   library_bench [--rounds N] [--keep DIR]
+//   library_bench [--rounds N] [--keep DIR] [--only cold|warm]
 
 #include <algorithm>
 #include <array>
@@ -328,14 +328,16 @@ void warm(const fs::path& root, int rounds) {
 int main(int argc, char** argv) {
   int rounds = 3;
   fs::path keep;
+  std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--keep") == 0) keep = argv[i + 1];
+    if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
   }
   const fs::path base =
       keep.empty() ? fs::temp_directory_path() / ("library-bench-" + std::to_string(::getpid())) : keep;
-  cold(base / "cold", rounds);
-  warm(base / "warm", rounds);
+  if (only != "warm") cold(base / "cold", rounds);
+  if (only != "cold") warm(base / "warm", rounds);
   if (keep.empty()) fs::remove_all(base);
   return 0;
 }

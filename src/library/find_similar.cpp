@@ -78,11 +78,16 @@ float values_score(const std::vector<std::uint8_t>& query, const std::vector<std
   return closeness(static_cast<float>(std::min(direct, mirrored)) * 0.015625f, 40.0f);
 }
 
+void lab_palette(const std::vector<PaletteEntry>& palette, LabPalette& lab) {
+  lab.clear();
+  for (const auto& [colour, share] : palette)
+    lab.push_back({lab_of(colour), std::isfinite(share) ? share : 0.0f});
+}
+
 LabPalette lab_palette(const std::vector<PaletteEntry>& palette) {
   LabPalette lab;
   lab.reserve(palette.size());
-  for (const auto& [colour, share] : palette)
-    lab.push_back({lab_of(colour), std::isfinite(share) ? share : 0.0f});
+  lab_palette(palette, lab);
   return lab;
 }
 
@@ -151,19 +156,25 @@ SimilarScan find_similar(const SimilarRequest& request, WorkerPool* decoders) {
   boards.erase(boards.begin());  // the open board, which stays first
   const std::vector<Signatures> maps = load_board_signatures(boards, decoders);
 
-  std::unordered_set<std::string> seen(request.board_files.begin(), request.board_files.end());
+  std::size_t candidates = 0;
+  for (const Signatures& map : maps)
+    candidates += map.size();
+  // Views of the request's names and the maps' keys, which all outlive the set.
+  std::unordered_set<std::string_view> seen(request.board_files.begin(), request.board_files.end());
+  seen.reserve(seen.size() + candidates + 1);
   seen.insert(request.file);
   const LabPalette query_lab = lab_palette(query.palette);
+  LabPalette candidate_lab;
   SimilarFound found;
+  found.matches.reserve(candidates);
   for (std::size_t b = 0; b < boards.size(); ++b) {
-    // Paths are made from one string each: splitting them part by part cost more than the scores.
-    const std::string images = (boards[b] / "images").native() + "/";
+    const auto board = std::make_shared<const fs::path>(boards[b]);
     // Every name here is a bare name of that board's Image items.
     for (const auto& [name, signature] : maps[b]) {
       if (!seen.insert(name).second) continue;
-      found.matches.push_back({boards[b], fs::path(images + name),
-                               values_score(query.values, signature.values),
-                               palette_score(query_lab, lab_palette(signature.palette))});
+      lab_palette(signature.palette, candidate_lab);
+      found.matches.push_back({board, name, values_score(query.values, signature.values),
+                               palette_score(query_lab, candidate_lab)});
     }
   }
   found.query = std::move(query);

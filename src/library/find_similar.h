@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,12 +19,15 @@
 
 namespace qv::library {
 
-// One match, in the form in which the board list named its board.
+// One match. A scan makes thousands: they share their board's path, and the picture's path is
+// made only when asked for.
 struct SimilarImage {
-  std::filesystem::path board;
-  std::filesystem::path picture;  // images/<name> inside `board`
-  float values = 0.0f;            // values_score against the query, 0..1
-  float palette = 0.0f;           // palette_score against the query, 0..1
+  std::shared_ptr<const std::filesystem::path> board;  // as the board list named it
+  std::string name;                                    // the picture's file in the board's images/
+  float values = 0.0f;                                 // values_score against the query, 0..1
+  float palette = 0.0f;                                // palette_score against the query, 0..1
+
+  std::filesystem::path picture() const { return *board / "images" / name; }
 };
 
 struct SimilarFound {
@@ -67,6 +71,8 @@ struct LabColour {
 };
 using LabPalette = std::vector<LabColour>;
 LabPalette lab_palette(const std::vector<PaletteEntry>& palette);
+// The same into `lab`, whose storage is reused.
+void lab_palette(const std::vector<PaletteEntry>& palette, LabPalette& lab);
 
 // 1 minus the share-weighted mean nearest ΔE of both directions over 60, clamped to 0..1;
 // 0 when either palette is empty. Never NaN.

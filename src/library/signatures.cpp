@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "codec/codec.h"
@@ -39,9 +40,11 @@ std::array<float, kGridCells> lightness_grid(const Picture& small) {
   return grid;
 }
 
-// The bare picture names of the board's Image items; other names never reach a path.
-std::unordered_set<std::string> image_names(const Board& board) {
-  std::unordered_set<std::string> names;
+// The bare picture names of the board's Image items; other names never reach a path. They
+// point into `board`.
+std::unordered_set<std::string_view> image_names(const Board& board) {
+  std::unordered_set<std::string_view> names;
+  names.reserve(board.items.size());
   for (const Item& item : board.items)
     if (item.kind.is<Kind::Image>() && is_bare_picture_name(item.file)) names.insert(item.file);
   return names;
@@ -114,11 +117,14 @@ Pending read_folder(const fs::path& folder) {
   if (auto stored = read_whole_file(folder / "signatures.json")) {
     if (auto parsed = parse_signatures(*stored)) pending.map = std::move(*parsed);
   }
-  const std::unordered_set<std::string> names = image_names(*board);
+  const std::unordered_set<std::string_view> names = image_names(*board);
   pending.changed =
       std::erase_if(pending.map, [&](const auto& entry) { return !names.contains(entry.first); }) > 0;
-  for (const std::string& name : names)
-    if (!pending.map.contains(name)) pending.missing.push_back(name);
+  // After the prune every entry names a listed picture, so equal counts mean none is missing.
+  if (pending.map.size() < names.size()) {
+    for (const std::string_view name : names)
+      if (!pending.map.contains(std::string(name))) pending.missing.emplace_back(name);
+  }
   return pending;
 }
 

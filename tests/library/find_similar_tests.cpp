@@ -156,7 +156,7 @@ class FindSimilar : public ::testing::Test {
 
 const SimilarImage* match(const SimilarFound& found, const std::string& picture) {
   for (const SimilarImage& m : found.matches)
-    if (m.picture.filename() == picture) return &m;
+    if (m.name == picture) return &m;
   return nullptr;
 }
 
@@ -169,11 +169,11 @@ TEST_F(FindSimilar, OrderSeenSetAndScores) {
     // p from B (recent before the root), m from A, s from C; the open board's pictures, the
     // query on C and the unsaved u on A never.
     ASSERT_EQ(found->matches.size(), 3u);
-    EXPECT_EQ(found->matches[0].picture, board("B") / "images" / "p.png");
-    EXPECT_EQ(found->matches[0].board, board("B"));
+    EXPECT_EQ(found->matches[0].picture(), board("B") / "images" / "p.png");
+    EXPECT_EQ(*found->matches[0].board, board("B"));
     const SimilarImage* mirror = match(*found, "m.png");
     ASSERT_NE(mirror, nullptr);
-    EXPECT_EQ(mirror->board, board("A"));
+    EXPECT_EQ(*mirror->board, board("A"));
     EXPECT_EQ(mirror->values, 1.0f);
     const SimilarImage* shortened = match(*found, "s.png");
     ASSERT_NE(shortened, nullptr);

@@ -100,7 +100,7 @@ struct TileOutcome {
 TileOutcome similar_result_tile(App& app, const library::SimilarImage& match, FindMode mode) {
   TileOutcome outcome;
   const ImVec2 box(FIND_MORE_TILE, FIND_MORE_TILE);
-  const TextureState& thumbnail = app.thumbnail_for(match.picture);
+  const TextureState& thumbnail = app.thumbnail_for(match.picture());
   if (const Texture* texture = ready_texture(thumbnail); texture != nullptr && *texture) {
     const float w = static_cast<float>((*texture)->width()), h = static_cast<float>((*texture)->height());
     const float scale = std::min(box.x / std::max(w, 1.0f), box.y / std::max(h, 1.0f));
@@ -117,8 +117,9 @@ TileOutcome similar_result_tile(App& app, const library::SimilarImage& match, Fi
     outcome.waiting = true;
   }
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("%s", trf("From {}\nClick to copy onto this board", display_name(match.board)).c_str());
-  small_text(similar_caption(tab_score(match, mode), display_name(match.board)), false);
+    ImGui::SetTooltip("%s",
+                      trf("From {}\nClick to copy onto this board", display_name(*match.board)).c_str());
+  small_text(similar_caption(tab_score(match, mode), display_name(*match.board)), false);
   return outcome;
 }
 
@@ -136,7 +137,7 @@ std::optional<fs::path> similar_results_grid(App& app,
     const TileOutcome tile = similar_result_tile(app, *ranked[i], mode);
     ImGui::EndChild();
     ImGui::PopID();
-    if (tile.clicked) clicked = ranked[i]->picture;
+    if (tile.clicked) clicked = ranked[i]->picture();
     waiting = waiting || tile.waiting;
   }
   return clicked;

@@ -37,7 +37,7 @@ Item picture_item(std::uint64_t id, Vec2 pos = {100, 100}, Vec2 size = {100, 100
 }
 
 library::SimilarImage match(const char* board, float values, float palette) {
-  return {fs::path("/boards") / board, fs::path("/boards") / board / "images" / "x.png", values, palette};
+  return {std::make_shared<const fs::path>(fs::path("/boards") / board), "x.png", values, palette};
 }
 
 TEST(FindMoreSubject, FrameTitleThenTagsThenTheOpenWindow) {
@@ -104,7 +104,7 @@ TEST(ResultsBySimilarity, DescendingByTheTabsScoreStable) {
                         Case{FindMode::SimilarPalette, {"c", "a", "b", "d", "e"}}}) {
     std::vector<std::string> order;
     for (const auto* ranked : results_by_similarity(matches, c.mode))
-      order.push_back(ranked->board.filename().string());
+      order.push_back(ranked->board->filename().string());
     EXPECT_EQ(order, c.order);
   }
   // References only: the matches keep their places.
@@ -229,9 +229,10 @@ TEST_F(FindMoreWindow, ANewSearchKeepsTheOpenSubjectButNotAClosedOne) {
 TEST_F(FindMoreWindow, AFrameInEachStatusAndTab) {
   const std::uint64_t picture = add_picture({0, 0});
   FindResults many;
+  const auto board = std::make_shared<const fs::path>(a.store.path);
   for (int i = 0; i < 31; ++i)
-    many.push_back({a.store.path, a.store.path / "images" / ("m" + std::to_string(i) + ".png"),
-                    static_cast<float>(i) / 31.0f, static_cast<float>(i) / 31.0f});
+    many.push_back({board, "m" + std::to_string(i) + ".png", static_cast<float>(i) / 31.0f,
+                    static_cast<float>(i) / 31.0f});
   const FindStatus statuses[] = {FindScanning{}, FindFailed{"damaged JPEG picture"}, FindResults{}, many};
   for (const FindStatus& status : statuses) {
     for (const FindMode mode : {FindMode::SimilarValues, FindMode::SimilarPalette, FindMode::SearchWeb}) {
@@ -250,7 +251,7 @@ TEST_F(FindMoreWindow, AFrameInEachStatusAndTab) {
   }
   // Only the 30 tiles shown ask for thumbnails; the weakest match is not among them.
   EXPECT_EQ(a.pictures.thumbnails.size(), FIND_MORE_SHOWN);
-  EXPECT_FALSE(a.pictures.thumbnails.contains(many[0].picture));
+  EXPECT_FALSE(a.pictures.thumbnails.contains(many[0].picture()));
 }
 
 TEST_F(FindMoreWindow, AClickedResultLandsRightOfTheQuery) {

@@ -50,8 +50,8 @@ TEST(FindMoreSearch, TheMirrorOnAnotherBoardComesFirstAndTheBoardsGainSignatures
   const FindResults& results = std::get<FindResults>(a.sources.find_more->status);
   ASSERT_EQ(results.size(), 2u);
   const auto ranked = results_by_similarity(results, FindMode::SimilarValues);
-  EXPECT_EQ(ranked[0]->picture, root / "mirror" / "images" / "m.png");
-  EXPECT_EQ(similar_caption(ranked[0]->values, display_name(ranked[0]->board)), "100% · mirror");
+  EXPECT_EQ(ranked[0]->picture(), root / "mirror" / "images" / "m.png");
+  EXPECT_EQ(similar_caption(ranked[0]->values, display_name(*ranked[0]->board)), "100% · mirror");
   EXPECT_TRUE(fs::exists(root / "mirror" / "signatures.json"));
   EXPECT_TRUE(fs::exists(root / "copy" / "signatures.json"));
   // Its thumbnails arrive while frames go on.
