@@ -51,13 +51,14 @@ int main(int argc, char** argv) {
 
   qv::WindowOptions options;
   options.title = qv::window_title(folder);
-  const std::string_view icon_png(reinterpret_cast<const char*>(qv::embedded::quiverlen_icon_png),
-                                  qv::embedded::quiverlen_icon_png_size);
-  if (auto icon = qv::decode_picture(icon_png)) {
-    options.icon_width = static_cast<int>(icon->width);
-    options.icon_height = static_cast<int>(icon->height);
-    options.icon_rgba = std::move(icon->rgba);
-  }
+  options.icon = [] {
+    const std::string_view png(reinterpret_cast<const char*>(qv::embedded::quiverlen_icon_png),
+                               qv::embedded::quiverlen_icon_png_size);
+    qv::WindowIcon icon;
+    if (auto picture = qv::decode_picture(png))
+      icon = {std::move(picture->rgba), static_cast<int>(picture->width), static_cast<int>(picture->height)};
+    return icon;
+  };
   if (auto folders = qv::user_folders()) options.imgui_ini = folders->config / "imgui.ini";
 
   qv::SteadyClock clock;

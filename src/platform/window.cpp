@@ -259,11 +259,13 @@ void SdlWindow::destroy_window_and_context() {
 }
 
 void SdlWindow::set_icon() {
-  const int w = options_.icon_width;
-  const int h = options_.icon_height;
-  if (w <= 0 || h <= 0 || options_.icon_rgba.size() != static_cast<std::size_t>(w) * h * 4) return;
+  if (!options_.icon) return;
+  const WindowIcon icon = options_.icon();
+  const int w = icon.width;
+  const int h = icon.height;
+  if (w <= 0 || h <= 0 || icon.rgba.size() != static_cast<std::size_t>(w) * h * 4) return;
   // SDL copies the pixels into the window's icon and never writes them.
-  void* pixels = const_cast<std::uint8_t*>(options_.icon_rgba.data());
+  void* pixels = const_cast<std::uint8_t*>(icon.rgba.data());
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
   if (surface == nullptr) return;
   SDL_SetWindowIcon(window_, surface);

@@ -13,13 +13,18 @@
 
 namespace qv {
 
+struct WindowIcon {
+  std::vector<std::uint8_t> rgba;  // width × height RGBA pixels; empty: no icon
+  int width = 0;
+  int height = 0;
+};
+
 struct WindowOptions {
   std::string title;
   int width = 1280;  // inner size, points
   int height = 800;
-  std::vector<std::uint8_t> icon_rgba;  // icon_width × icon_height RGBA pixels; empty: no icon
-  int icon_width = 0;
-  int icon_height = 0;
+  // Called once the window has shown its first frame, so making the icon never delays it.
+  std::function<WindowIcon()> icon;
   std::string app_id = "quiverlen";  // X11 WM_CLASS and Wayland app id
   std::filesystem::path imgui_ini;   // where ImGui keeps its window layout; empty: nowhere
   // Cleared to the App's clear colour with its alpha where the system can show a see-through

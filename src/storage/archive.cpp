@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/shared_library.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "i18n/i18n.h"
@@ -462,32 +463,88 @@ Result<std::size_t> write_archive(int fd, const fs::path& board_folder, const Bo
 // ---------------------------------------------------------------------------------------
 // Reading
 
+// The libzip calls the reader makes, from the library opened with the first board file.
+struct Zip {
+  void (*error_init)(zip_error_t* error) = nullptr;
+  void (*error_fini)(zip_error_t* error) = nullptr;
+  zip_source_t* (*source_filep_create)(FILE* file, zip_uint64_t start, zip_int64_t length,
+                                       zip_error_t* error) = nullptr;
+  void (*source_free)(zip_source_t* source) = nullptr;
+  zip_t* (*open_from_source)(zip_source_t* source, int flags, zip_error_t* error) = nullptr;
+  void (*discard)(zip_t* archive) = nullptr;
+  void (*stat_init)(zip_stat_t* st) = nullptr;
+  int (*stat_index)(zip_t* archive, zip_uint64_t index, zip_flags_t flags, zip_stat_t* st) = nullptr;
+  zip_file_t* (*fopen_index)(zip_t* archive, zip_uint64_t index, zip_flags_t flags) = nullptr;
+  zip_int64_t (*fread)(zip_file_t* file, void* buffer, zip_uint64_t length) = nullptr;
+  int (*fclose)(zip_file_t* file) = nullptr;
+  const char* (*file_strerror)(zip_file_t* file) = nullptr;
+  const char* (*strerror)(zip_t* archive) = nullptr;
+  zip_int64_t (*name_locate)(zip_t* archive, const char* name, zip_flags_t flags) = nullptr;
+  zip_int64_t (*get_num_entries)(zip_t* archive, zip_flags_t flags) = nullptr;
+  const char* (*get_name)(zip_t* archive, zip_uint64_t index, zip_flags_t flags) = nullptr;
+};
+
+// Null when libzip cannot be opened. Never closed.
+const Zip* zip_library() {
+  static const Zip* const loaded = []() -> const Zip* {
+    void* library = dlopen(QV_LIBZIP_SONAME, RTLD_LAZY | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Zip zip;
+    const bool found = find_function(library, zip.error_init, "zip_error_init") &&
+                       find_function(library, zip.error_fini, "zip_error_fini") &&
+                       find_function(library, zip.source_filep_create, "zip_source_filep_create") &&
+                       find_function(library, zip.source_free, "zip_source_free") &&
+                       find_function(library, zip.open_from_source, "zip_open_from_source") &&
+                       find_function(library, zip.discard, "zip_discard") &&
+                       find_function(library, zip.stat_init, "zip_stat_init") &&
+                       find_function(library, zip.stat_index, "zip_stat_index") &&
+                       find_function(library, zip.fopen_index, "zip_fopen_index") &&
+                       find_function(library, zip.fread, "zip_fread") &&
+                       find_function(library, zip.fclose, "zip_fclose") &&
+                       find_function(library, zip.file_strerror, "zip_file_strerror") &&
+                       find_function(library, zip.strerror, "zip_strerror") &&
+                       find_function(library, zip.name_locate, "zip_name_locate") &&
+                       find_function(library, zip.get_num_entries, "zip_get_num_entries") &&
+                       find_function(library, zip.get_name, "zip_get_name");
+    return found ? &zip : nullptr;
+  }();
+  return loaded;
+}
+
+// Only reached once an archive is open, so the library is there.
+const Zip& libzip() {
+  const Zip* library = zip_library();
+  VERIFY(library != nullptr);
+  return *library;
+}
+
 struct ZipDiscard {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
+  void operator()(zip_t* archive) const { libzip().discard(archive); }
 };
 struct ZipClose {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
+  void operator()(zip_file_t* file) const { libzip().fclose(file); }
 };
 using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
 using ZipFile = std::unique_ptr<zip_file_t, ZipClose>;
 
 Result<ZipArchive> open_archive(const fs::path& path) {
+  if (zip_library() == nullptr) return Error{"the board file reader could not start"};
   std::FILE* file = std::fopen(path.c_str(), "rbe");
   if (file == nullptr) return os_error(errno);
   std::setvbuf(file, nullptr, _IOFBF, 8192);
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
+  libzip().error_init(&error);
+  zip_source_t* source = libzip().source_filep_create(file, 0, -1, &error);
   if (source == nullptr) {
     std::fclose(file);
-    zip_error_fini(&error);
+    libzip().error_fini(&error);
     return not_a_board_file();
   }
   // From here on the source owns the file.
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  zip_error_fini(&error);
+  zip_t* archive = libzip().open_from_source(source, ZIP_RDONLY, &error);
+  libzip().error_fini(&error);
   if (archive == nullptr) {
-    zip_source_free(source);
+    libzip().source_free(source);
     return not_a_board_file();
   }
   return ZipArchive(archive);
@@ -495,8 +552,8 @@ Result<ZipArchive> open_archive(const fs::path& path) {
 
 std::uint64_t declared_size(zip_t* archive, zip_uint64_t index) {
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) return 0;
+  libzip().stat_init(&st);
+  if (libzip().stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) return 0;
   return st.size;
 }
 
@@ -508,8 +565,8 @@ Result<std::string> read_entry(zip_file_t* file, std::uint64_t most, std::uint64
   std::array<char, 65536> chunk{};
   while (bytes.size() < most) {
     const std::uint64_t want = std::min<std::uint64_t>(chunk.size(), most - bytes.size());
-    const zip_int64_t n = zip_fread(file, chunk.data(), want);
-    if (n < 0) return Error{zip_file_strerror(file)};
+    const zip_int64_t n = libzip().fread(file, chunk.data(), want);
+    if (n < 0) return Error{libzip().file_strerror(file)};
     if (n == 0) break;
     bytes.append(chunk.data(), static_cast<std::size_t>(n));
   }
@@ -517,10 +574,10 @@ Result<std::string> read_entry(zip_file_t* file, std::uint64_t most, std::uint64
 }
 
 Result<Board> read_board_entry(zip_t* archive, const ArchiveLimits& limits) {
-  const zip_int64_t index = zip_name_locate(archive, "board.json", ZIP_FL_ENC_RAW);
+  const zip_int64_t index = libzip().name_locate(archive, "board.json", ZIP_FL_ENC_RAW);
   if (index < 0) return not_a_board_file();
   const auto at = static_cast<zip_uint64_t>(index);
-  ZipFile file(zip_fopen_index(archive, at, 0));
+  ZipFile file(libzip().fopen_index(archive, at, 0));
   if (!file) return not_a_board_file();
   auto bytes = read_entry(file.get(), limits.entry_bytes, declared_size(archive, at));
   if (!bytes) return std::move(bytes).error();
@@ -571,11 +628,11 @@ Result<void> extract_board_archive(zip_t* archive, const Board& board, const fs:
   }
   constexpr std::string_view kPrefix = "images/";
   std::uint64_t total = 0;
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  const zip_int64_t count = libzip().get_num_entries(archive, 0);
   for (zip_uint64_t index = 0; count > 0 && index < static_cast<zip_uint64_t>(count); ++index) {
-    ZipFile file(zip_fopen_index(archive, index, 0));
-    if (!file) return Error{zip_strerror(archive)};
-    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    ZipFile file(libzip().fopen_index(archive, index, 0));
+    if (!file) return Error{libzip().strerror(archive)};
+    const char* raw = libzip().get_name(archive, index, ZIP_FL_ENC_RAW);
     if (raw == nullptr) continue;
     const std::string name = entry_name_text(raw);
     if (!std::string_view(name).starts_with(kPrefix)) continue;

@@ -1,7 +1,6 @@
 #include "web/http.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "base/shared_library.h"
 #include "base/text.h"
 
 namespace qv {
@@ -26,12 +26,6 @@ struct Curl {
   const char* (*easy_strerror)(CURLcode code) = nullptr;
 };
 
-template <class F>
-bool find(void* library, F& function, const char* name) {
-  function = reinterpret_cast<F>(dlsym(library, name));
-  return function != nullptr;
-}
-
 // Null when libcurl cannot be opened. Never closed nor cleaned up: detached workers may still be
 // inside a request at exit.
 const Curl* curl_library() {
@@ -39,13 +33,13 @@ const Curl* curl_library() {
     void* library = dlopen(QV_CURL_SONAME, RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) return nullptr;
     static Curl curl;
-    if (!find(library, curl.global_init, "curl_global_init") ||
-        !find(library, curl.easy_init, "curl_easy_init") ||
-        !find(library, curl.easy_setopt, "curl_easy_setopt") ||
-        !find(library, curl.easy_perform, "curl_easy_perform") ||
-        !find(library, curl.easy_getinfo, "curl_easy_getinfo") ||
-        !find(library, curl.easy_cleanup, "curl_easy_cleanup") ||
-        !find(library, curl.easy_strerror, "curl_easy_strerror"))
+    if (!find_function(library, curl.global_init, "curl_global_init") ||
+        !find_function(library, curl.easy_init, "curl_easy_init") ||
+        !find_function(library, curl.easy_setopt, "curl_easy_setopt") ||
+        !find_function(library, curl.easy_perform, "curl_easy_perform") ||
+        !find_function(library, curl.easy_getinfo, "curl_easy_getinfo") ||
+        !find_function(library, curl.easy_cleanup, "curl_easy_cleanup") ||
+        !find_function(library, curl.easy_strerror, "curl_easy_strerror"))
       return nullptr;
     VERIFY(curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK);
     return &curl;

@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
   const bool idle = argc > 1 && std::string(argv[1]) == "--idle";
   qv::WindowOptions options;
   options.title = "Quiverlen 0.5.0 — host smoke";
-  options.icon_width = options.icon_height = 64;
-  options.icon_rgba = gradient_icon(64);
+  options.icon = [] { return qv::WindowIcon{gradient_icon(64), 64, 64}; };
   const int code = qv::run_window(
       options, [idle](qv::WindowHost& host) { return std::make_unique<SmokeApp>(host, !idle); });
   std::fflush(stdout);
