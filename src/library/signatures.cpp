@@ -176,7 +176,7 @@ std::vector<Signatures> load_board_signatures(const std::vector<fs::path>& folde
     if (p.readable && p.changed) {
       // A temporary name and a rename: two searches writing the same folder never tear it.
       if (auto json = write_signatures_json(p.map))
-        (void)write_file_atomically(folders[f] / "signatures.json", *json);
+        (void)write_file_atomically(folders[f] / "signatures.json", *json, {}, Durability::Cache);
     }
     maps.push_back(std::move(p.map));
   }

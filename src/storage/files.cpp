@@ -68,7 +68,8 @@ Result<std::string> read_file_start(const std::filesystem::path& path, std::size
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
-                                   const std::filesystem::path& temporary) {
+                                   const std::filesystem::path& temporary, Durability durability) {
+  const bool flush = durability == Durability::Disk;
   std::filesystem::path temp = temporary;
   int raw = -1;
   if (!temp.empty()) {
@@ -86,7 +87,7 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
   if (raw < 0) return os_error(errno);
   Fd fd(raw);
   int err = write_all(fd.get(), bytes);
-  if (err == 0) err = fsync_retrying(fd.get());
+  if (err == 0 && flush) err = fsync_retrying(fd.get());
   int close_err = fd.release_and_close();
   if (err == 0) err = close_err;
   if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
@@ -94,6 +95,7 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
     ::unlink(temp.c_str());
     return os_error(err);
   }
+  if (!flush) return {};
   // Makes the rename itself durable; the new file is in place either way, so a failure here
   // is not one of the write.
   std::filesystem::path folder = path.parent_path();

@@ -43,6 +43,11 @@ TEST_F(AtomicFilesTest, WritesReplacesAndReadsBack) {
   ASSERT_TRUE(write_file_atomically(target, "").ok());
   EXPECT_EQ(*read_whole_file(target), "");
 
+  // A cache skips the wait for the disk, not the rename.
+  ASSERT_TRUE(write_file_atomically(target, "cached", {}, Durability::Cache).ok());
+  EXPECT_EQ(*read_whole_file(target), "cached");
+  EXPECT_EQ(names(), std::vector<std::string>{"board.json"});
+
   // Larger than one read chunk, with bytes a text reader would stumble over.
   std::string big(200'000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i)
