@@ -27,6 +27,7 @@
 #include "app/sources/watch.h"
 #include "bench_app.h"
 #include "codec/codec.h"
+#include "pdf/pdf.h"
 #include "photos.h"
 #include "storage/store.h"
 #include "support/pdfs.h"
@@ -185,6 +186,7 @@ int bench_watch(const fs::path& dir, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qv::use_pdf_module_file(QUIVERLEN_PDF_MODULE);  // the reader from the build, not beside this program
   int rounds = 3;
   fs::path keep;
   for (int i = 1; i < argc; ++i) {

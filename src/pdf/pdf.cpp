@@ -1,78 +1,136 @@
 #include "pdf/pdf.h"
 
 #include <fcntl.h>
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
-#include <poppler-page.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
 
 #include "base/fd.h"
+#include "base/modules.h"
 #include "codec/codec.h"
 #include "i18n/i18n.h"
 
 namespace qv {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr int JPEG_QUALITY = 90;
+constexpr const char* NOT_DRAWN = "the page couldn't be drawn";
+constexpr const char* OUT_OF_MEMORY = "not enough memory to draw the pages";
 
-// poppler reports damage it works around on standard error; the user sees our reason instead.
-void drop_poppler_message(const std::string&, void*) {}
+std::mutex module_file_lock;
 
-void quiet_poppler() {
-  static std::once_flag once;
-  std::call_once(once, [] { poppler::set_debug_error_function(drop_poppler_message, nullptr); });
+fs::path& chosen_module_file() {
+  static fs::path file;
+  return file;
 }
 
-// poppler's rectangles name the smaller y "top" although PDF's y grows upwards.
-PdfBox box_of(const poppler::rectf& r) {
-  return PdfBox{r.left(), r.top(), r.right(), r.bottom()};
+Result<fs::path> module_file() {
+  {
+    const std::lock_guard lock(module_file_lock);
+    if (!chosen_module_file().empty()) return chosen_module_file();
+  }
+  auto exe = running_executable();
+  if (!exe) return std::move(exe).error();
+  return exe->parent_path() / PDF_MODULE_FILE;
+}
+
+// Loaded with the first import and never unloaded; a reader that failed to load is not tried
+// again.
+const Result<const PdfModule*>& pdf_module() {
+  static const Result<const PdfModule*> loaded = []() -> Result<const PdfModule*> {
+    auto file = module_file();
+    if (!file) {
+      std::fprintf(stderr, "quiverlen: PDF reader: %s\n", file.error().text.c_str());
+      return Error{trf("the PDF reader {} can't be loaded", PDF_MODULE_FILE)};
+    }
+    return load_pdf_module(*file);
+  }();
+  return loaded;
+}
+
+Error reason(PdfStatus status) {
+  switch (status) {
+    case PdfStatus::Locked:
+      return Error{std::string(tr("it's password-protected"))};
+    case PdfStatus::NoPages:
+      return Error{std::string(tr("it has no pages"))};
+    case PdfStatus::NotDrawn:
+      return Error{NOT_DRAWN};
+    case PdfStatus::OutOfMemory:
+      return Error{OUT_OF_MEMORY};
+    case PdfStatus::Ok:
+    case PdfStatus::Unreadable:
+      break;
+  }
+  return Error{std::string(tr("it couldn't be read"))};
+}
+
+PdfBox box_of(const double corners[4]) {
+  return PdfBox{corners[0], corners[1], corners[2], corners[3]};
 }
 
 // The system's reason when the file cannot be opened for reading; poppler's own failure would
 // only say that the document is bad.
-Result<void> check_readable(const std::filesystem::path& path) {
+Result<void> check_readable(const fs::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return Error{std::generic_category().message(errno)};
   return {};
 }
 
-Result<std::string> render_page(const poppler::page_renderer& renderer, const poppler::page& page) {
-  const PdfBox crop = box_of(page.page_rect(poppler::crop_box));
-  const PdfBox media = box_of(page.page_rect(poppler::media_box));
-  const double dpi = 72.0 * page_scale(visible_size(crop, media));
-  const poppler::image image = renderer.render_page(&page, dpi, dpi);
-  if (!image.is_valid() || image.width() <= 0 || image.height() <= 0 || image.bytes_per_row() <= 0)
-    return Error{"the page couldn't be drawn"};
-  return encode_jpeg_bgrx(reinterpret_cast<const std::uint8_t*>(image.const_data()),
-                          static_cast<std::uint32_t>(image.width()),
-                          static_cast<std::uint32_t>(image.height()),
-                          static_cast<std::size_t>(image.bytes_per_row()), JPEG_QUALITY);
+// The module's sink: nothing may be thrown back through it.
+void encode_page(void* user, const std::uint8_t* pixels, int width, int height, int stride) {
+  auto& jpeg = *static_cast<Result<std::string>*>(user);
+  try {
+    jpeg = encode_jpeg_bgrx(pixels, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                            static_cast<std::size_t>(stride), JPEG_QUALITY);
+  } catch (const std::bad_alloc&) {
+    jpeg = Error{OUT_OF_MEMORY};
+  }
 }
 
-// poppler makes the colour profile that every page's drawing shares when it draws its first
-// page, without a lock: two first pages at once free each other's profile. So pages are drawn
-// one at a time until one has been drawn.
-Result<std::string> render_page_guarded(const poppler::page_renderer& renderer, const poppler::page& page) {
-  static std::mutex first_drawing;
-  static std::atomic<bool> set_up{false};
-  if (set_up.load(std::memory_order_acquire)) return render_page(renderer, page);
-  const std::lock_guard lock(first_drawing);
-  auto jpeg = render_page(renderer, page);
-  if (jpeg) set_up.store(true, std::memory_order_release);
+Result<std::string> render_page(const PdfModule& reader, PdfDocumentHandle* document, int index) {
+  double crop[4] = {};
+  double media[4] = {};
+  if (const PdfStatus read = reader.page_boxes(document, index, crop, media); read != PdfStatus::Ok)
+    return reason(read);
+  const double dpi = 72.0 * page_scale(visible_size(box_of(crop), box_of(media)));
+  Result<std::string> jpeg = Error{NOT_DRAWN};
+  if (const PdfStatus drawn = reader.draw_page(document, index, dpi, encode_page, &jpeg);
+      drawn != PdfStatus::Ok)
+    return reason(drawn);
   return jpeg;
 }
 
 }  // namespace
+
+Result<const PdfModule*> load_pdf_module(const fs::path& file) {
+  const Error failed{trf("the PDF reader {} can't be loaded", file.filename().string())};
+  auto entry = open_module_entry(file, PDF_MODULE_ENTRY);
+  if (!entry) {
+    std::fprintf(stderr, "quiverlen: PDF reader: %s\n", entry.error().text.c_str());
+    return failed;
+  }
+  const PdfModule* reader = reinterpret_cast<PdfModuleEntry>(*entry)();
+  if (!reader || reader->version != PDF_MODULE_VERSION || !reader->open || !reader->page_boxes ||
+      !reader->draw_page || !reader->close) {
+    std::fprintf(stderr, "quiverlen: PDF reader: %s is not the reader of this version\n", file.c_str());
+    return failed;
+  }
+  return reader;
+}
+
+void use_pdf_module_file(fs::path file) {
+  const std::lock_guard lock(module_file_lock);
+  chosen_module_file() = std::move(file);
+}
 
 PdfPageSize visible_size(const PdfBox& crop, const PdfBox& media) {
   const auto extent = [](double a0, double a1, double b0, double b1) {
@@ -91,37 +149,30 @@ double page_scale(PdfPageSize size) {
   return std::min(PDF_LONGEST_SIDE / longest, PDF_MAX_SCALE);
 }
 
-Result<PdfPages> render_pdf_pages(const std::filesystem::path& path) {
-  quiet_poppler();
+Result<PdfPages> render_pdf_pages(const fs::path& path) {
   if (auto readable = check_readable(path); !readable) return std::move(readable).error();
+  const Result<const PdfModule*>& loaded = pdf_module();
+  if (!loaded) return loaded.error();
+  const PdfModule& reader = **loaded;
   try {
     // By path, so a large scan is not held in memory, and its length needs no int.
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path.native()));
-    if (!document) return Error{std::string(tr("it couldn't be read"))};
-    // Locked means a password is needed to open it; restrictions alone do not lock it.
-    if (document->is_locked()) return Error{std::string(tr("it's password-protected"))};
-    const int count = document->pages();
-    if (count <= 0) return Error{std::string(tr("it has no pages"))};
-
-    poppler::page_renderer renderer;
-    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-    renderer.set_paper_color(0xffffffff);
-    renderer.set_image_format(poppler::image::format_argb32);
+    PdfDocumentHandle* opened = nullptr;
+    int count = 0;
+    if (const PdfStatus open = reader.open(path.c_str(), &opened, &count); open != PdfStatus::Ok)
+      return reason(open);
+    const std::unique_ptr<PdfDocumentHandle, void (*)(PdfDocumentHandle*)> document(opened, reader.close);
 
     PdfPages pages;
     pages.page_count = static_cast<std::size_t>(count);
     const int shown = static_cast<int>(std::min(PDF_MAX_PAGES, pages.page_count));
     for (int i = 0; i < shown; ++i) {
-      std::unique_ptr<poppler::page> page(document->create_page(i));
-      if (!page) return Error{std::string(tr("it couldn't be read"))};
-      auto jpeg = render_page_guarded(renderer, *page);
+      auto jpeg = render_page(reader, document.get(), i);
       if (!jpeg) return std::move(jpeg).error();
       pages.jpegs.push_back(std::move(*jpeg));
     }
     return pages;
   } catch (const std::bad_alloc&) {
-    return Error{"not enough memory to draw the pages"};
+    return Error{OUT_OF_MEMORY};
   }
 }
 

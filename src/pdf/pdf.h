@@ -1,7 +1,8 @@
 #pragma once
 
-// The pages of a PDF as JPEG pictures, rendered by poppler. Nothing here knows the board: the
-// import job gives a path and gets pictures or the reason to show.
+// The pages of a PDF as JPEG pictures, drawn by poppler in the PDF reader module (pdf_module.h),
+// which the first import loads. Nothing here knows the board: the import job gives a path and
+// gets pictures or the reason to show.
 
 #include <cstddef>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "pdf/pdf_module.h"
 
 namespace qv {
 
@@ -43,7 +45,15 @@ struct PdfPages {
 
 // Renders the first PDF_MAX_PAGES pages on white as JPEG at quality 90. The error text is the
 // reason the user sees: the system's, "it's password-protected", "it couldn't be read", "it has
-// no pages", or the failing step's. Safe to call on several threads at once.
+// no pages", that the PDF reader cannot be loaded, or the failing step's. Safe to call on several
+// threads at once.
 Result<PdfPages> render_pdf_pages(const std::filesystem::path& path);
+
+// The PDF reader in `file`, if it loads and is of this version; the error is the reason an
+// import shows. Loading it again gives the same module.
+Result<const PdfModule*> load_pdf_module(const std::filesystem::path& file);
+// Where the first import loads the reader from: beside the running program, unless tests or
+// benchmarks, whose programs live elsewhere, name the file before that import.
+void use_pdf_module_file(std::filesystem::path file);
 
 }  // namespace qv

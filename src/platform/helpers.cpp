@@ -1,12 +1,11 @@
 #include "platform/helpers.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <optional>
 #include <system_error>
 #include <vector>
 
+#include "base/modules.h"
 #include "frames/frames.h"
 #include "frames/helper_window.h"
 #include "i18n/i18n.h"
@@ -22,13 +21,6 @@ namespace {
 
 constexpr const char* NO_WEB_VIEW = "the web view cannot be created";
 
-Result<fs::path> running_executable() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return Error{"cannot find the running program: " + ec.message()};
-  return exe;
-}
-
 Result<void> start_helper(std::vector<std::string> argv) {
   auto exe = running_executable();
   if (!exe) return std::move(exe).error();
@@ -41,11 +33,9 @@ Result<void> start_helper(std::vector<std::string> argv) {
 const WebViewModule* web_view_module() {
   auto exe = running_executable();
   if (!exe) return nullptr;
-  const fs::path file = exe->parent_path() / WEBVIEW_MODULE_FILE;
-  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return nullptr;
-  auto entry = reinterpret_cast<WebViewModuleEntry>(::dlsym(handle, WEBVIEW_MODULE_ENTRY));
-  const WebViewModule* module = entry ? entry() : nullptr;
+  auto entry = open_module_entry(exe->parent_path() / WEBVIEW_MODULE_FILE, WEBVIEW_MODULE_ENTRY);
+  if (!entry) return nullptr;
+  const WebViewModule* module = reinterpret_cast<WebViewModuleEntry>(*entry)();
   if (!module || module->version != WEBVIEW_MODULE_VERSION) return nullptr;
   return module;
 }

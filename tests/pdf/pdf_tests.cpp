@@ -148,5 +148,35 @@ TEST_F(PdfRendering, RestrictionsWithoutAUserPasswordStillOpen) {
   EXPECT_EQ(pages->jpegs.size(), 2u);
 }
 
+TEST(PdfReader, TheBuiltReaderLoadsOnceAndIsTheSameAfterwards) {
+  auto first = load_pdf_module(QUIVERLEN_PDF_MODULE);
+  ASSERT_TRUE(first.ok()) << first.error().text;
+  EXPECT_EQ((*first)->version, PDF_MODULE_VERSION);
+  auto again = load_pdf_module(QUIVERLEN_PDF_MODULE);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(*again, *first);
+  EXPECT_EQ(fs::path(QUIVERLEN_PDF_MODULE).filename(), PDF_MODULE_FILE);
+}
+
+TEST(PdfReader, AReaderThatCannotServeIsRefusedWithTheReasonShown) {
+  TempDir dir;
+  write_file(dir / "text.so", "not a library");
+  struct Case {
+    const char* name;
+    fs::path file;
+    const char* shown;
+  } cases[] = {
+      {"missing", dir / "quiverlen-pdf.so", "quiverlen-pdf.so"},
+      {"not a library", dir / "text.so", "text.so"},
+      {"no entry", QUIVERLEN_PDF_READER_WITHOUT_ENTRY, "pdf_reader_without_entry.so"},
+      {"another version", QUIVERLEN_STALE_PDF_READER, "pdf_reader_stale_version.so"},
+  };
+  for (const Case& c : cases) {
+    auto reader = load_pdf_module(c.file);
+    ASSERT_FALSE(reader.ok()) << c.name;
+    EXPECT_EQ(reader.error().text, std::string("the PDF reader ") + c.shown + " can't be loaded") << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,0 +1,32 @@
+#include "base/modules.h"
+
+#include <dlfcn.h>
+
+#include <string>
+#include <system_error>
+
+namespace qv {
+
+Result<std::filesystem::path> running_executable() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return Error{"cannot find the running program: " + ec.message()};
+  return exe;
+}
+
+Result<void*> open_module_entry(const std::filesystem::path& file, const char* entry) {
+  // Always a path with a slash: a bare name would be looked for along the library path.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+  if (ec) return Error{"cannot find " + file.string() + ": " + ec.message()};
+  void* handle = ::dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    return Error{why ? why : "cannot open " + file.string()};
+  }
+  void* function = ::dlsym(handle, entry);
+  if (!function) return Error{file.string() + " has no " + entry};
+  return function;
+}
+
+}  // namespace qv
