@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # A 3-page PDF dropped on the window becomes a grid of its pages, selected and captioned; a
-# password-protected one becomes a file card with the reason in the hint line.
+# password-protected one becomes a file card with the reason in the hint line. A copy of the
+# program without its PDF reader beside it takes a PDF as a file card and says why.
 # usage: pdf_drop_test.sh QUIVERLEN_EXECUTABLE XDND_DROP MAKE_PDF [SCREENSHOT_DIR]
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
 if [ "${1:-}" = "--inside-x" ]; then
-  exe=$2 drop=$3 shots=$4 board=$5 files=$6
+  exe=$2 drop=$3 shots=$4 board=$5 files=$6 bare=$7
   start_quiverlen pdf-drop "$board"
   sleep 1
   xdotool windowfocus --sync "$wid"
@@ -22,6 +23,18 @@ if [ "${1:-}" = "--inside-x" ]; then
   sleep 1.5
   import -window root "$shots/pdf-drop-locked.png"
   stop_quiverlen pdf-drop
+
+  exe=$bare
+  start_quiverlen pdf-no-reader "$board-no-reader"
+  sleep 1
+  xdotool windowfocus --sync "$wid"
+  xdotool key F1
+  xdotool mousemove --window "$wid" 640 400
+  sleep 0.5
+  "$drop" "$wid" 640 400 "$files/notes.pdf" || fail "the copy without a reader did not take the PDF"
+  sleep 2
+  import -window root "$shots/pdf-no-reader.png"
+  stop_quiverlen pdf-no-reader
   exit 0
 fi
 
@@ -38,7 +51,9 @@ mkdir -p "$files"
 "$make_pdf" "$files/plain.pdf" 1
 qpdf --encrypt user owner 256 -- "$files/plain.pdf" "$files/locked.pdf"
 board="$work/board"
-in_x "$exe" "$drop" "$shots" "$board" "$files"
+mkdir -p "$work/bare"
+cp "$exe" "$work/bare/quiverlen"
+in_x "$exe" "$drop" "$shots" "$board" "$files" "$work/bare/quiverlen"
 
 json="$board/board.json"
 [ -f "$json" ] || fail "board.json was not written"
@@ -50,4 +65,11 @@ count=$(grep -c '"type": "Image"' "$json" || true)
 grep -q "\"path\": \"$files/locked.pdf\"" "$json" || fail "the locked PDF is not a file card: $(cat "$json")"
 stored=$(find "$board/images" -name '*.jpg' | wc -l)
 [ "$stored" -eq 3 ] || fail "images/ holds $stored JPEG pages, not 3"
-echo "pdf_drop: 3 pages in a grid, the locked PDF as a card; screenshots $shots/pdf-drop.png, $shots/pdf-drop-locked.png"
+
+json="$board-no-reader/board.json"
+[ -f "$json" ] || fail "the board of the copy without a reader was not written"
+grep -q "\"path\": \"$files/notes.pdf\"" "$json" || fail "without a reader the PDF is not a file card: $(cat "$json")"
+! grep -q '"type": "Image"' "$json" || fail "without a reader pages were added: $(cat "$json")"
+grep -q "quiverlen-pdf.so" "$shots/pdf-no-reader-stderr.txt" || fail "no word of the missing reader on stderr"
+echo "pdf_drop: 3 pages in a grid, the locked PDF as a card, a card without the reader; screenshots" \
+  "$shots/pdf-drop.png, $shots/pdf-drop-locked.png, $shots/pdf-no-reader.png"
