@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "base/fd.h"
-#include "base/modules.h"
+#include "base/shared_library.h"
 #include "codec/codec.h"
 #include "i18n/i18n.h"
 
@@ -113,12 +113,17 @@ Result<std::string> render_page(const PdfModule& reader, PdfDocumentHandle* docu
 
 Result<const PdfModule*> load_pdf_module(const fs::path& file) {
   const Error failed{trf("the PDF reader {} can't be loaded", file.filename().string())};
-  auto entry = open_module_entry(file, PDF_MODULE_ENTRY);
-  if (!entry) {
-    std::fprintf(stderr, "quiverlen: PDF reader: %s\n", entry.error().text.c_str());
+  auto handle = open_module(file);
+  if (!handle) {
+    std::fprintf(stderr, "quiverlen: PDF reader: %s\n", handle.error().text.c_str());
     return failed;
   }
-  const PdfModule* reader = reinterpret_cast<PdfModuleEntry>(*entry)();
+  PdfModuleEntry entry = nullptr;
+  if (!find_function(*handle, entry, PDF_MODULE_ENTRY)) {
+    std::fprintf(stderr, "quiverlen: PDF reader: %s has no %s\n", file.c_str(), PDF_MODULE_ENTRY);
+    return failed;
+  }
+  const PdfModule* reader = entry();
   if (!reader || reader->version != PDF_MODULE_VERSION || !reader->open || !reader->page_boxes ||
       !reader->draw_page || !reader->close) {
     std::fprintf(stderr, "quiverlen: PDF reader: %s is not the reader of this version\n", file.c_str());

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "base/modules.h"
+#include "base/shared_library.h"
 #include "frames/frames.h"
 #include "frames/helper_window.h"
 #include "i18n/i18n.h"
@@ -33,9 +33,10 @@ Result<void> start_helper(std::vector<std::string> argv) {
 const WebViewModule* web_view_module() {
   auto exe = running_executable();
   if (!exe) return nullptr;
-  auto entry = open_module_entry(exe->parent_path() / WEBVIEW_MODULE_FILE, WEBVIEW_MODULE_ENTRY);
-  if (!entry) return nullptr;
-  const WebViewModule* module = reinterpret_cast<WebViewModuleEntry>(*entry)();
+  auto handle = open_module(exe->parent_path() / WEBVIEW_MODULE_FILE);
+  WebViewModuleEntry entry = nullptr;
+  if (!handle || !find_function(*handle, entry, WEBVIEW_MODULE_ENTRY)) return nullptr;
+  const WebViewModule* module = entry();
   if (!module || module->version != WEBVIEW_MODULE_VERSION) return nullptr;
   return module;
 }

@@ -1,6 +1,4 @@
-#include "base/modules.h"
-
-#include <dlfcn.h>
+#include "base/shared_library.h"
 
 #include <string>
 #include <system_error>
@@ -14,7 +12,7 @@ Result<std::filesystem::path> running_executable() {
   return exe;
 }
 
-Result<void*> open_module_entry(const std::filesystem::path& file, const char* entry) {
+Result<void*> open_module(const std::filesystem::path& file) {
   // Always a path with a slash: a bare name would be looked for along the library path.
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
@@ -24,9 +22,7 @@ Result<void*> open_module_entry(const std::filesystem::path& file, const char* e
     const char* why = ::dlerror();
     return Error{why ? why : "cannot open " + file.string()};
   }
-  void* function = ::dlsym(handle, entry);
-  if (!function) return Error{file.string() + " has no " + entry};
-  return function;
+  return handle;
 }
 
 }  // namespace qv
