@@ -36,15 +36,20 @@ start_quiverlen() {
   shift
   "$exe" "$@" > "$shots/$name-stdout.txt" 2> "$shots/$name-stderr.txt" &
   pid=$!
-  # Polled rather than --sync: a window closing during the search (the start-up's visual probe)
-  # makes xdotool fail with BadWindow.
-  wid=
+  wid=$(wait_for_window '^Quiverlen 0\.5\.0') || fail "no window appeared"
+}
+
+# Waits up to 30 s for a window whose name matches and prints its id. Polled rather than
+# --sync: a window closing during the search (the start-up's visual probe, a web view's helper
+# windows) makes xdotool fail with BadWindow.
+wait_for_window() {
+  local found
   for _ in $(seq 300); do
-    wid=$(xdotool search --name '^Quiverlen 0\.5\.0' 2>/dev/null | head -n 1) || true
-    [ -n "$wid" ] && return 0
+    found=$(xdotool search --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ] && echo "$found" && return 0
     sleep 0.1
   done
-  fail "no window appeared"
+  return 1
 }
 
 # SIGTERM (what a desktop session's end sends, and the road SDL's quit takes) and a clean exit.

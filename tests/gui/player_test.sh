@@ -11,7 +11,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   QUIVERLEN_PLAYER_LOG="$log" unshare -rn "$exe" --play-video "https://youtu.be/dQw4w9WgXcQ?t=42" "A song" \
     2> "$shots/player-stderr.txt" &
   player=$!
-  timeout 30 xdotool search --sync --name '^A song$' > /dev/null || fail "no player window titled \"A song\""
+  wait_for_window '^A song$' > /dev/null || fail "no player window titled \"A song\""
   for _ in $(seq 40); do
     grep -q '^loaded ' "$log" 2>/dev/null && break
     sleep 0.5
@@ -25,7 +25,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   # Without a title, and without a log.
   env -u QUIVERLEN_PLAYER_LOG unshare -rn "$exe" --play-video "https://youtu.be/dQw4w9WgXcQ" "" 2> /dev/null &
   player=$!
-  timeout 30 xdotool search --sync --name '^Quiverlen video$' > /dev/null || fail "no player window titled \"Quiverlen video\""
+  wait_for_window '^Quiverlen video$' > /dev/null || fail "no player window titled \"Quiverlen video\""
   kill -TERM "$player"
   wait "$player" || fail "the untitled player did not end cleanly"
 

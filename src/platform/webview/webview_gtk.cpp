@@ -63,18 +63,28 @@ WebKitWebView* make_view(WebKitWebContext* context, WebKitUserContentManager* co
 
 gboolean quit_loop(gpointer) {
   gtk_main_quit();
-  return G_SOURCE_CONTINUE;  // removed by run_loop
+  return G_SOURCE_CONTINUE;  // removed by QuitOnSignals
 }
 
-// Runs the window until it is closed; SIGTERM and SIGINT close it too, as they do the board
-// window.
-void run_loop() {
-  const guint term = g_unix_signal_add(SIGTERM, quit_loop, nullptr);
-  const guint interrupt = g_unix_signal_add(SIGINT, quit_loop, nullptr);
-  gtk_main();
-  g_source_remove(term);
-  g_source_remove(interrupt);
-}
+// SIGTERM and SIGINT close the window, as they do the board window. Caught from before the
+// window shows: a signal while the first page starts loading would otherwise end the helper
+// by the default action.
+class QuitOnSignals {
+ public:
+  QuitOnSignals()
+      : term_(g_unix_signal_add(SIGTERM, quit_loop, nullptr)),
+        interrupt_(g_unix_signal_add(SIGINT, quit_loop, nullptr)) {}
+  ~QuitOnSignals() {
+    g_source_remove(term_);
+    g_source_remove(interrupt_);
+  }
+  QuitOnSignals(const QuitOnSignals&) = delete;
+  QuitOnSignals& operator=(const QuitOnSignals&) = delete;
+
+ private:
+  guint term_;
+  guint interrupt_;
+};
 
 void show(GtkWidget* window, WebKitWebView* view) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -260,9 +270,10 @@ HelperOutcome run_grabber(const GrabberWindowSetup& setup) {
                    }),
                    &grabber);
   g_signal_connect(view, "decide-policy", G_CALLBACK(grabber_policy), &grabber);
+  const QuitOnSignals quit;
   show(window, view);
   webkit_web_view_load_uri(view, grabber.base.c_str());
-  run_loop();
+  gtk_main();
   g_signal_handlers_disconnect_by_data(content, &grabber);
   close_server(server);
   return {};
@@ -311,10 +322,11 @@ HelperOutcome run_player(const PlayerWindowSetup& setup) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(player_policy), &player);
   g_signal_connect(view, "load-failed", G_CALLBACK(player_load_failed), &player);
   g_signal_connect(view, "load-changed", G_CALLBACK(player_load_changed), &player);
+  const QuitOnSignals quit;
   show(window, view);
   setup.log("player opened");
   webkit_web_view_load_uri(view, setup.address.c_str());
-  run_loop();
+  gtk_main();
   return {};
 }
 
