@@ -13,7 +13,7 @@ pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 # loopback port where nothing listens.
 new_user() {
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
+  trap 'stop_leftover; rm -rf "$work"' EXIT
   export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
   mkdir -p "$HOME" "$XDG_CONFIG_HOME/quiverlen"
   unset LANGUAGE LC_ALL LC_MESSAGES
@@ -29,6 +29,9 @@ xvfb_display=$((100 + $$ % 4000))
 # Runs this script again inside a new X server: `in_x ARGS…` calls "$0" --inside-x ARGS….
 in_x() { xvfb-run -a -n "$xvfb_display" -s "-screen 0 1280x800x24" bash "$0" --inside-x "$@"; }
 
+# A program a failed script started goes with the script, not on without its X server.
+stop_leftover() { if [ -n "${pid:-}" ]; then kill -KILL "$pid" 2> /dev/null || true; fi; }
+
 # Starts Quiverlen with the given arguments, output kept as $shots/$name-std{out,err}.txt, and
 # waits for its window: sets $pid and $wid.
 start_quiverlen() {
@@ -39,12 +42,13 @@ start_quiverlen() {
   wid=$(wait_for_window '^Quiverlen 0\.5\.0') || fail "no window appeared"
 }
 
-# Waits up to 30 s for a window whose name matches and prints its id. Polled rather than
+# Waits up to 60 s (a sanitizer build on a busy machine is slow) for a window whose name
+# matches and prints its id. Polled rather than
 # --sync: a window closing during the search (the start-up's visual probe, a web view's helper
 # windows) makes xdotool fail with BadWindow.
 wait_for_window() {
   local found
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     found=$(xdotool search --name "$1" 2>/dev/null | head -n 1) || true
     [ -n "$found" ] && echo "$found" && return 0
     sleep 0.1
