@@ -2,8 +2,12 @@
 
 fail() {
   echo "FAIL: $*" >&2
+  stop_leftover
   exit 1
 }
+
+# A program a failed script started goes with it, not on without its X server.
+stop_leftover() { if [ -n "${pid:-}" ]; then kill -KILL "$pid" 2> /dev/null || true; fi; }
 
 # The colour of one pixel of a screenshot, as ImageMagick writes it: srgb(r,g,b).
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
@@ -28,9 +32,6 @@ xvfb_display=$((100 + $$ % 4000))
 
 # Runs this script again inside a new X server: `in_x ARGS…` calls "$0" --inside-x ARGS….
 in_x() { xvfb-run -a -n "$xvfb_display" -s "-screen 0 1280x800x24" bash "$0" --inside-x "$@"; }
-
-# A program a failed script started goes with the script, not on without its X server.
-stop_leftover() { if [ -n "${pid:-}" ]; then kill -KILL "$pid" 2> /dev/null || true; fi; }
 
 # Starts Quiverlen with the given arguments, output kept as $shots/$name-std{out,err}.txt, and
 # waits for its window: sets $pid and $wid.
