@@ -156,6 +156,9 @@ std::string SdlWindow::open() {
     atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
   });
 
+  // Without a reachable display SDL would fall back to its offscreen driver and run a board no
+  // one can see; it must fail to start instead. A driver the user names still wins.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   // Only video: joysticks or sensors would make SDL poll while waiting for events.
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdl_error("cannot start SDL");
   sdl_started_ = true;
