@@ -261,6 +261,7 @@ void paint_hint(App& app, Painter& painter, const Rect& canvas, Instant now) {
   // A long import would otherwise look like nothing is happening.
   const std::string_view text = hint                           ? std::string_view(hint->text)
                                 : app.sources.pdfs_running > 0 ? tr("Opening the PDF…")
+                                : app.board_files.running > 0  ? tr("Opening the board file…")
                                                                : std::string_view();
   if (text.empty()) return;
   const Vec2 size = painter.measure_text(FontFamily::Proportional, 15.0f, text);

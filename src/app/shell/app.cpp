@@ -44,6 +44,7 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
   std::tie(download_tx, download_rx) = channel<DownloadMessage>();
   std::tie(pdf_tx, pdf_rx) = channel<PdfImport>();
   std::tie(preview_tx, preview_rx) = channel<PreviewMessage>();
+  std::tie(board_files.tx, board_files.rx) = channel<BoardFileUnpacked>();
   board = load_board(store);
   board.view = sane_view(board.view);  // a file may hold any view
   const Settings settings = load_settings();

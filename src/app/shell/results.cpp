@@ -212,6 +212,9 @@ void App::poll_results(const Rect& canvas) {
   while (auto palette = palette_rx.try_recv())
     if (palette->generation == generation)
       take_palette_result(*this, std::move(*palette), palette_step_taken);
+
+  // Last: a board switch makes every later result of this frame the old board's.
+  take_board_file_results();
 }
 
 }  // namespace qv
