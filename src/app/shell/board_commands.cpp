@@ -113,7 +113,8 @@ void App::take_board_file_results() {
       add_recent(*unpacked->folder);
       continue;
     }
-    switch_board(std::move(*unpacked->folder));
+    // The boards window may have been opened meanwhile: its lists were the old board's.
+    if (switch_board(std::move(*unpacked->folder)) && windows.boards_open) open_boards_window();
   }
 }
 

@@ -178,6 +178,8 @@ TEST_F(BoardCommands, UnpackedBoardOpensOnlyWhenNothingElseWasChosenMeanwhile) {
     }
     if (c.later_file_asked) ++app->board_files.requests;
     const auto open_before = app->store.path;
+    app->windows.boards_open = true;  // opened while the file was unpacked
+    app->windows.backup_days = {"2020-01-01"};
 
     app->board_files.tx.send(BoardFileUnpacked{asked_on, request, dir / name});
     app->poll_results(Rect{{0, 0}, {1200, 800}});
@@ -187,6 +189,7 @@ TEST_F(BoardCommands, UnpackedBoardOpensOnlyWhenNothingElseWasChosenMeanwhile) {
     if (c.opens) {
       EXPECT_EQ(app->store.path, dir / name);
       EXPECT_EQ(hint(), "Opened " + name);
+      EXPECT_TRUE(app->windows.backup_days.empty());  // the new board's, which has none
     } else {
       EXPECT_EQ(app->store.path, open_before);
     }
