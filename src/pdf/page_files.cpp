@@ -1,6 +1,9 @@
 #include "pdf/page_files.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -94,6 +97,8 @@ int run_pdf_renderer(const std::string& pdf, const std::string& folder, const st
     std::fprintf(stderr, "usage: quiverlen %s PDF FOLDER LANGUAGE\n", PDF_HELPER_SWITCH);
     return 2;
   }
+  // Once the board window has gone nobody stops a PDF that never ends, nor reads the answer.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   set_language(language_of_code(language).value_or(ENGLISH));
   const Result<PdfPages> pages = render_pdf_pages(pdf);
   if (auto written = write_pdf_answer(folder, pages); !written) {

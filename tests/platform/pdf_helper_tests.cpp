@@ -1,12 +1,16 @@
 #include "platform/pdf_helper.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "codec/codec.h"
 #include "i18n/i18n.h"
 #include "pdf/page_files.h"
+#include "platform/process.h"
 #include "support/pdfs.h"
 #include "support/temp_dir.h"
 
@@ -103,6 +107,32 @@ TEST_F(PdfHelperRuns, AHelperThatCannotStartSaysSo) {
   ASSERT_FALSE(pages.ok());
   EXPECT_NE(pages.error().text.find("couldn't start"), std::string::npos) << pages.error().text;
   EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// A board window that ends during an import (closed, or killed) takes its helper with it, or a
+// PDF that never ends would run on with nobody to stop it.
+TEST_F(PdfHelperRuns, AHelperEndsWithTheWindowThatStartedIt) {
+  write_file(dir / "hostile.pdf", make_a4_pdf(3));
+  fs::create_directories(temp / "answer");
+  const std::string helper = std::string("'") + QUIVERLEN_STANDIN_PDF_HELPER + "' '" +
+                             QUIVERLEN_HANGING_PDF_READER + "' --render-pdf '" +
+                             (dir / "hostile.pdf").string() + "' '" + (temp / "answer").string() + "' en";
+  // The shell stands for the board window: it starts the helper, then is killed.
+  auto run = run_and_capture({"/bin/sh", "-c", helper + " > /dev/null & echo $!; sleep 0.5; kill -KILL $$"});
+  ASSERT_TRUE(run.ok()) << run.error().text;
+  const pid_t pid = std::stoi(run->output);
+  const fs::path proc = "/proc/" + std::to_string(pid);
+  const auto running = [&] {
+    const std::string stat = testing::read_file(proc / "stat");
+    const auto state = stat.rfind(')');
+    return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'Z';
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool outlived = running();
+  if (outlived) ::kill(pid, SIGKILL);
+  EXPECT_FALSE(outlived) << "the helper ran on without its window";
 }
 
 }  // namespace
