@@ -10,6 +10,7 @@
 #include "codec/codec.h"
 #include "embedded/quiverlen_icon_png.h"
 #include "i18n/i18n.h"
+#include "pdf/page_files.h"
 #include "platform/clipboard_linux.h"
 #include "platform/desktop_linux.h"
 #include "platform/helpers.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
   if (process.mode == qv::ProcessMode::GrabFrames)
     return qv::run_frame_grabber(process.first, process.second);
   if (process.mode == qv::ProcessMode::PlayVideo) return qv::run_video_player(process.first, process.second);
+  if (process.mode == qv::ProcessMode::RenderPdf)
+    return qv::run_pdf_renderer(process.first, process.second, process.third);
   qv::remove_old_executables();
 
   qv::apply_language_code(qv::load_settings().language);

@@ -25,6 +25,7 @@ class LinuxDesktop final : public Desktop {
                                    const std::filesystem::path& incoming) override;
   Result<void> start_video_player(const std::string& address, const std::string& title) override;
   Result<std::optional<std::string>> snip_screen() override;
+  Result<PdfPages> read_pdf_pages(const std::filesystem::path& pdf) override;
 
   enum class DialogKind { Save, Open, Folder };
 

@@ -1,12 +1,12 @@
 #include "platform/snip.h"
 
-#include <stdlib.h>
-
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "base/text.h"
 #include "i18n/i18n.h"
+#include "platform/private_folder.h"
 #include "storage/files.h"
 
 namespace qv {
@@ -16,25 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t SNIP_SIZE_LIMIT = 512 * 1024 * 1024;
-
-// A fresh folder only we can enter, removed with what the tool left in it.
-class PrivateFolder {
- public:
-  explicit PrivateFolder(const fs::path& root) {
-    std::string pattern = (root / "quiverlen-snip-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;  // mkdtemp makes it 0700
-  }
-  ~PrivateFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 bool on_kde(std::string_view desktops) {
   // A colon-separated list, "KDE" for Plasma.
@@ -58,8 +39,7 @@ SnipServices system_snip_services() {
   services.sleep = [](double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   };
-  const char* tmp = std::getenv("TMPDIR");
-  services.temp_root = tmp && *tmp == '/' ? fs::path(tmp) : fs::path("/tmp");
+  services.temp_root = temporary_root();
   const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
   services.current_desktop = desktop ? desktop : "";
   return services;
@@ -84,7 +64,7 @@ std::optional<std::vector<std::string>> snip_command(const SnipServices& service
 
 Result<std::optional<std::string>> snip_screen(const SnipServices& services) {
   services.sleep(SNIP_DELAY);
-  const PrivateFolder folder(services.temp_root);
+  const PrivateFolder folder(services.temp_root, "quiverlen-snip-");
   if (folder.path().empty()) return Error{"cannot make a temporary folder in " + services.temp_root.string()};
   const fs::path file = folder.path() / "snip.png";
   const auto command = snip_command(services, file);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/shell/desktop.h"
+#include "platform/pdf_helper.h"
 
 namespace qv::testing {
 
@@ -41,6 +42,8 @@ class FakeDesktop : public Desktop {
   }
   // Runs on the snip's worker thread.
   Result<std::optional<std::string>> snip_screen() override { return snip(); }
+  // Runs on the import's worker thread.
+  Result<PdfPages> read_pdf_pages(const std::filesystem::path& pdf) override { return pdf_pages(pdf); }
 
   std::optional<std::filesystem::path> answer;
   // Answers to the next dialogs, one each, before `answer` serves again.
@@ -49,6 +52,9 @@ class FakeDesktop : public Desktop {
   std::optional<std::string> open_error;
   std::optional<std::string> helper_error;  // helpers fail to start with this text
   std::function<Result<std::optional<std::string>>()> snip = [] { return std::optional<std::string>(); };
+  // The build's PDF helper, unless a test names another.
+  std::function<Result<PdfPages>(const std::filesystem::path&)> pdf_pages =
+      [](const std::filesystem::path& pdf) { return render_pdf_in_helper(pdf); };
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> grabbers;
   std::vector<std::pair<std::string, std::string>> players;
   std::vector<FileDialog> dialogs;

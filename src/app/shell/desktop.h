@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "pdf/pdf.h"
 
 namespace qv {
 
@@ -22,8 +23,8 @@ struct FileDialog {
 };
 
 // What the App asks of the desktop around it: dialogs, the browser, the file manager, the
-// helper windows and the screen snip. Implemented by the platform layer, faked in tests.
-// Dialogs run modally.
+// helper windows, the screen snip and the PDF helper. Implemented by the platform layer, faked
+// in tests. Dialogs run modally.
 class Desktop {
  public:
   virtual ~Desktop() = default;
@@ -49,6 +50,11 @@ class Desktop {
   // Lets the user pick an area of the screen: its PNG, or none when cancelled. Blocks until
   // then, so it runs on a worker thread; it touches nothing else of the desktop.
   virtual Result<std::optional<std::string>> snip_screen() { return Error{"snipping is not available"}; }
+  // The first pages of a PDF, drawn in a helper process, or the reason to show. Blocks for as
+  // long as the helper may run, so it runs on a worker thread, several at once.
+  virtual Result<PdfPages> read_pdf_pages(const std::filesystem::path&) {
+    return Error{"PDF pages cannot be read here"};
+  }
 };
 
 // A desktop with no dialogs and no browser: every dialog is cancelled, nothing opens.

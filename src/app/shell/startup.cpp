@@ -1,5 +1,7 @@
 #include "app/shell/startup.h"
 
+#include "pdf/page_files.h"
+
 namespace qv {
 
 ProcessArgs parse_process_args(const std::vector<std::string>& args) {
@@ -9,6 +11,13 @@ ProcessArgs parse_process_args(const std::vector<std::string>& args) {
     out.mode = args[1] == "--play-video" ? ProcessMode::PlayVideo : ProcessMode::GrabFrames;
     out.first = at(2);
     out.second = at(3);
+    return out;
+  }
+  if (args.size() >= 2 && args[1] == PDF_HELPER_SWITCH) {
+    out.mode = ProcessMode::RenderPdf;
+    out.first = at(2);
+    out.second = at(3);
+    out.third = at(4);
     return out;
   }
   if (args.size() >= 2) out.board_argument = std::filesystem::path(args[1]);

@@ -10,12 +10,13 @@
 
 namespace qv {
 
-enum class ProcessMode { Board, PlayVideo, GrabFrames };
+enum class ProcessMode { Board, PlayVideo, GrabFrames, RenderPdf };
 
 struct ProcessArgs {
   ProcessMode mode = ProcessMode::Board;
-  std::string first;   // helper modes: the address or video path
+  std::string first;   // helper modes: the address, video path or PDF
   std::string second;  // helper modes: the title or folder
+  std::string third;   // the PDF helper: the language of its reasons
   std::optional<std::filesystem::path> board_argument;
 };
 

@@ -13,6 +13,7 @@ TEST(Startup, ProcessModes) {
     ProcessMode mode;
     std::string first, second;
     std::optional<fs::path> board;
+    std::string third = "";
   };
   const Case cases[] = {
       {{"quiverlen"}, ProcessMode::Board, "", "", std::nullopt},
@@ -27,6 +28,14 @@ TEST(Startup, ProcessModes) {
        "/v.mp4",
        "/b/.incoming-frames",
        std::nullopt},
+      {{"quiverlen", "--render-pdf", "/a b.pdf", "/tmp/quiverlen-pdf-x", "es"},
+       ProcessMode::RenderPdf,
+       "/a b.pdf",
+       "/tmp/quiverlen-pdf-x",
+       std::nullopt,
+       "es"},
+      {{"quiverlen", "--render-pdf"}, ProcessMode::RenderPdf, "", "", std::nullopt},
+      {{"quiverlen", "--render-pdfs"}, ProcessMode::Board, "", "", fs::path("--render-pdfs")},
       {{"quiverlen", "--PLAY-VIDEO"}, ProcessMode::Board, "", "", fs::path("--PLAY-VIDEO")},
       {{"quiverlen", "--grab-frames2"}, ProcessMode::Board, "", "", fs::path("--grab-frames2")},
       {{"quiverlen", "/home/a/Refs"}, ProcessMode::Board, "", "", fs::path("/home/a/Refs")},
@@ -38,6 +47,7 @@ TEST(Startup, ProcessModes) {
     EXPECT_EQ(got.first, c.first);
     EXPECT_EQ(got.second, c.second);
     EXPECT_EQ(got.board_argument, c.board);
+    EXPECT_EQ(got.third, c.third);
   }
 }
 
