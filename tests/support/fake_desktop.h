@@ -40,7 +40,7 @@ class FakeDesktop : public Desktop {
     return {};
   }
   // Runs on the snip's worker thread.
-  Result<std::optional<std::string>> snip_screen() override { return snip(); }
+  Result<SnipPick> pick_screen_region(double seconds) override { return snip(seconds); }
 
   std::optional<std::filesystem::path> answer;
   // Answers to the next dialogs, one each, before `answer` serves again.
@@ -48,7 +48,9 @@ class FakeDesktop : public Desktop {
   // Set: opening a path fails with this reason.
   std::optional<std::string> open_error;
   std::optional<std::string> helper_error;  // helpers fail to start with this text
-  std::function<Result<std::optional<std::string>>()> snip = [] { return std::optional<std::string>(); };
+  std::function<Result<SnipPick>(double)> snip = [](double) {
+    return SnipPick{SnipPick::Way::Cancelled, {}};
+  };
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> grabbers;
   std::vector<std::pair<std::string, std::string>> players;
   std::vector<FileDialog> dialogs;
