@@ -161,8 +161,8 @@ Result<void> LinuxDesktop::start_video_player(const std::string& address, const 
   return spawn_video_player(address, title);
 }
 
-Result<std::optional<std::string>> LinuxDesktop::snip_screen() {
-  return qv::snip_screen(system_snip_services());
+Result<SnipPick> LinuxDesktop::pick_screen_region(double seconds) {
+  return qv::pick_screen_region(system_snip_services(), seconds);
 }
 
 Result<PdfPages> LinuxDesktop::read_pdf_pages(const std::filesystem::path& pdf) {

@@ -41,7 +41,7 @@ class FakeDesktop : public Desktop {
     return {};
   }
   // Runs on the snip's worker thread.
-  Result<std::optional<std::string>> snip_screen() override { return snip(); }
+  Result<SnipPick> pick_screen_region(double seconds) override { return snip(seconds); }
   // Runs on the import's worker thread.
   Result<PdfPages> read_pdf_pages(const std::filesystem::path& pdf) override { return pdf_pages(pdf); }
 
@@ -51,7 +51,9 @@ class FakeDesktop : public Desktop {
   // Set: opening a path fails with this reason.
   std::optional<std::string> open_error;
   std::optional<std::string> helper_error;  // helpers fail to start with this text
-  std::function<Result<std::optional<std::string>>()> snip = [] { return std::optional<std::string>(); };
+  std::function<Result<SnipPick>(double)> snip = [](double) {
+    return SnipPick{SnipPick::Way::Cancelled, {}};
+  };
   // The build's PDF helper, unless a test names another.
   std::function<Result<PdfPages>(const std::filesystem::path&)> pdf_pages =
       [](const std::filesystem::path& pdf) { return render_pdf_in_helper(pdf); };
