@@ -155,6 +155,7 @@ void App::update(const FrameInput& input) {
   host.set_cursor(cursor != Cursor::Arrow ? cursor : toolkit_cursor());
   // Textures of this frame are drawn by now: what is over the budget goes.
   trim_textures();
+  if (toolkit_windows_settling()) repainter->request_repaint();
 }
 
 void App::place_pinned_items() {

@@ -317,8 +317,9 @@ void show_boards_window(App& app, const FrameInput& input) {
                           ImVec2(0.5f, 0.5f));
   constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove;
-  // The title is also the window's identity, as it stands in each language.
-  if (ImGui::Begin(owned(tr("Boards")).c_str(), nullptr, flags)) boards_window_content(app, showing);
+  // The id after ### keeps the window itself across a change of language.
+  if (ImGui::Begin(owned(tr("Boards")).append("###quiverlen-boards").c_str(), nullptr, flags))
+    boards_window_content(app, showing);
   ImGui::End();
   carry_out_boards_showing(app, showing);
 }
