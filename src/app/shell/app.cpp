@@ -131,6 +131,8 @@ void App::update(const FrameInput& input) {
     focus_input(*this, input, canvas, context);
   }
   advance_motion(*this, input.pointer_velocity);
+  // The panels above a bottom panel that came, went or moved follow it in the next frame.
+  if (bottom_panels_new_frame(canvas_state.bottom_panels)) repainter->request_repaint();
   {
     // The board is drawn beneath every window and panel of the frame.
     ImGuiPainter painter(*ImGui::GetBackgroundDrawList());
