@@ -274,7 +274,7 @@ void boards_window_content(App& app, BoardsShowing& showing) {
 
   strong_text(std::string("Quiverlen ") + kVersion);
   update_buttons(app);
-  if (app.updates.status) weak_label(*app.updates.status);
+  if (app.updates.status) weak_label(app.updates.status->shown());
   feedback_buttons(app);
   if (app.updates.latest && app.updates.dismissed) {
     if (ImGui::Button(owned(tr("Show the update")).c_str())) app.updates.dismissed = false;

@@ -374,7 +374,7 @@ TEST_F(BoardsWindow, DrawsInEveryLanguageAndState) {
             busy ? std::vector<std::string>{"2026-03-03", "2026-03-01"} : std::vector<std::string>{};
         app->windows.restore_day = busy ? std::optional<std::string>("2026-03-03") : std::nullopt;
         app->windows.recent_boards = {folder, dir / "a" / "refs", dir / "b" / "refs"};  // two share a name
-        app->updates.status = busy ? std::optional<std::string>("Checking…") : std::nullopt;
+        app->updates.status = busy ? std::optional<LaterText>(later_trf("Checking…")) : std::nullopt;
         app->updates.checking = busy;
         app->updates.dismissed = busy;
         app->updates.latest.reset();
