@@ -53,6 +53,7 @@ struct StudyTools {
   bool color_picker = false;
   std::optional<ColorBlind> color_blind;
   BoardValues board_values = BoardValues::InColor;
+  std::vector<RecentBoardPictures> recent_pictures;  // the surprise's, in recent order
 };
 
 }  // namespace qv
