@@ -55,6 +55,7 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
   sources.last_watch_scan = now;
   sources.last_frames_scan = now;
   std::tie(updates.tx, updates.rx) = channel<UpdateMsg>();
+  std::tie(study.sort_tx, study.sort_rx) = channel<SortResult>();
   pictures.anim = AnimState::make(now);
   std::tie(snip_tx, snip_rx) = channel<SnipResult>();
   canvas_state.help_open = help_open_for(store, board);
