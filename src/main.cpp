@@ -28,6 +28,14 @@ int main(int argc, char** argv) {
   if (process.mode == qv::ProcessMode::PlayVideo) return qv::run_video_player(process.first, process.second);
   if (process.mode == qv::ProcessMode::RenderPdf)
     return qv::run_pdf_renderer(process.first, process.second, process.third);
+  if (process.mode == qv::ProcessMode::Version) {
+    std::printf("Quiverlen %s\n", qv::kVersion);
+    return 0;
+  }
+  if (process.mode == qv::ProcessMode::Usage) {
+    std::fprintf(stderr, "%s\n", qv::usage_line().c_str());
+    return 2;
+  }
   qv::remove_old_executables();
 
   qv::apply_language_code(qv::load_settings().language);

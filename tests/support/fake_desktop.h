@@ -20,7 +20,8 @@ class FakeDesktop : public Desktop {
   std::optional<std::filesystem::path> pick_folder(const FileDialog& dialog) override { return ask(dialog); }
   bool open_address(const std::string& address) override {
     addresses.push_back(address);
-    return true;
+    if (open_error) error = open_error;
+    return !open_error;
   }
   bool open_path(const std::filesystem::path& path) override {
     paths.push_back(path);
@@ -48,7 +49,7 @@ class FakeDesktop : public Desktop {
   std::optional<std::filesystem::path> answer;
   // Answers to the next dialogs, one each, before `answer` serves again.
   std::vector<std::optional<std::filesystem::path>> answers;
-  // Set: opening a path fails with this reason.
+  // Set: opening a path or an address fails with this reason.
   std::optional<std::string> open_error;
   std::optional<std::string> helper_error;  // helpers fail to start with this text
   std::function<Result<SnipPick>(double)> snip = [](double) {

@@ -190,6 +190,9 @@ void App::poll_results(const Rect& canvas) {
   // One export per frame: its notice shows before the next.
   if (auto exported = export_rx.try_recv()) take_export_result(*this, std::move(*exported));
 
+  while (auto sorted = study.sort_rx.try_recv())
+    take_sort_result(*this, std::move(*sorted));
+
   bool palette_step_taken = false;
   while (auto palette = palette_rx.try_recv())
     if (palette->generation == generation)

@@ -20,8 +20,22 @@ ProcessArgs parse_process_args(const std::vector<std::string>& args) {
     out.third = at(4);
     return out;
   }
-  if (args.size() >= 2) out.board_argument = std::filesystem::path(args[1]);
+  if (args.size() < 2) return out;
+  if (args[1] == "--version") {
+    out.mode = ProcessMode::Version;
+  } else if (args[1] == "--") {
+    if (args.size() >= 3) out.board_argument = std::filesystem::path(args[2]);
+  } else if (args[1].starts_with("-")) {
+    out.mode = ProcessMode::Usage;
+  } else {
+    out.board_argument = std::filesystem::path(args[1]);
+  }
   return out;
+}
+
+std::string usage_line() {
+  return std::string("usage: quiverlen [--version | --play-video ADDRESS TITLE | --grab-frames VIDEO FOLDER | ") +
+         PDF_HELPER_SWITCH + " PDF FOLDER LANGUAGE] [board folder or board file]";
 }
 
 std::filesystem::path choose_board_folder(const std::optional<std::filesystem::path>& argument,

@@ -10,7 +10,8 @@
 
 namespace qv {
 
-enum class ProcessMode { Board, PlayVideo, GrabFrames, RenderPdf };
+// Version and Usage print a line and end the process (Usage for a switch we do not know).
+enum class ProcessMode { Board, PlayVideo, GrabFrames, RenderPdf, Version, Usage };
 
 struct ProcessArgs {
   ProcessMode mode = ProcessMode::Board;
@@ -20,8 +21,11 @@ struct ProcessArgs {
   std::optional<std::filesystem::path> board_argument;
 };
 
-// Only the exact switches count; anything else is a board folder or one-file board.
+// Only the exact switches count. Any other word starting with "-" is no board folder (a typo
+// must not create a folder of that name): it gives Usage. After "--" a word is always a path.
 ProcessArgs parse_process_args(const std::vector<std::string>& args);
+// The one line Usage writes to standard error: the switches and the board argument.
+std::string usage_line();
 
 // What start-up needs from the outside world when it chooses the board folder.
 struct BoardChoiceServices {
