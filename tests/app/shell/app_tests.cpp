@@ -155,6 +155,9 @@ TEST_F(AppFrames, BoardWithANumberPastTheFloatRangeStillSavesNewWork) {
 
 TEST_F(AppFrames, AutosaveAfterTheDelayAndBackOffAfterAFailure) {
   auto app = open();
+  // The first frames ask for more while the toolkit's new windows measure themselves.
+  run(*app, {});
+  run(*app, {});
   app->dirty_since = clock.time;
   run(*app, {});
   EXPECT_FALSE(std::filesystem::exists(dir / "board" / "board.json"));
