@@ -573,7 +573,7 @@ Result<std::string> read_entry(zip_file_t* file, std::uint64_t most, std::uint64
   return bytes;
 }
 
-Result<Board> read_board_entry(zip_t* archive, const ArchiveLimits& limits) {
+Result<Board> read_board_entry(zip_t* archive, const ArchiveLimits& limits, std::size_t& renumbered) {
   const zip_int64_t index = libzip().name_locate(archive, "board.json", ZIP_FL_ENC_RAW);
   if (index < 0) return not_a_board_file();
   const auto at = static_cast<zip_uint64_t>(index);
@@ -581,7 +581,7 @@ Result<Board> read_board_entry(zip_t* archive, const ArchiveLimits& limits) {
   if (!file) return not_a_board_file();
   auto bytes = read_entry(file.get(), limits.entry_bytes, declared_size(archive, at));
   if (!bytes) return std::move(bytes).error();
-  auto board = parse_board(*bytes);
+  auto board = parse_board_renumbering(*bytes, renumbered);
   if (!board) return Error{trf("it was made by a newer Quiverlen, or is damaged ({})", board.error().text)};
   return board;
 }
@@ -697,7 +697,8 @@ Result<fs::path> unpack_board_file(const fs::path& archive, const fs::path& boar
                                    const ArchiveLimits& limits) {
   auto zip = open_archive(archive);
   if (!zip) return std::move(zip).error();
-  auto board = read_board_entry(zip->get(), limits);
+  std::size_t renumbered = 0;
+  auto board = read_board_entry(zip->get(), limits, renumbered);
   if (!board) return std::move(board).error();
   // A board from elsewhere must not make this program watch or write a folder its sender chose.
   board->watch.reset();
@@ -710,6 +711,8 @@ Result<fs::path> unpack_board_file(const fs::path& archive, const fs::path& boar
     fs::remove_all(*folder, ec);
     return std::move(extracted).error();
   }
+  // Its board.json is written with the fresh ids, so only this reading can tell.
+  report_renumbered(archive, renumbered);
   return folder;
 }
 
