@@ -50,6 +50,13 @@ void make_finite(Item& item) {
   make_finite(item.vanishing);
 }
 
+// Joined to the watched folder, any other name could reach outside it.
+void drop_unsafe_names(WatchFolder& watch) {
+  const auto unsafe = [](const std::string& name) { return !is_bare_file_name(name); };
+  std::erase_if(watch.seen, unsafe);
+  std::erase_if(watch.skipped, unsafe);
+}
+
 }  // namespace
 
 float View::clamped_zoom() const {
@@ -102,12 +109,18 @@ std::size_t renumber_repeated_ids(Board& board) {
   return repeated.size();
 }
 
+bool is_bare_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
 Result<Board> parse_board_renumbering(std::string_view bytes, std::size_t& renumbered) {
   renumbered = 0;
   auto board = from_json<Board>(bytes);
   if (!board) return board;
   make_finite(*board);
   renumbered = renumber_repeated_ids(*board);
+  if (board->watch) drop_unsafe_names(*board->watch);
   return board;
 }
 

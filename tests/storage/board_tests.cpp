@@ -294,6 +294,44 @@ TEST(BoardJson, RepeatedIdsAndAStaleNextIdAreMendedOnOpening) {
   EXPECT_EQ(parse_board(noted)->items[0].kind.get<Kind::Note>()->text, "keep me");
 }
 
+// Names of the watched folder's lists are joined to the folder: only bare names are kept.
+TEST(BoardJson, OnlyBareNamesAreTakenFromTheWatchedFolderLists) {
+  struct Name {
+    const char* json;  // as board.json holds it, between the quotes
+    std::string name;  // as read
+    bool bare;
+  };
+  using namespace std::string_literals;
+  const Name names[] = {
+      {"red.png", "red.png", true},
+      {"..red.png", "..red.png", true},
+      {"red.png.", "red.png.", true},
+      {R"(back\\slash.png)", R"(back\slash.png)", true},  // a name like any other on Linux
+      {"caf\u00e9 \u00b7 1.jpg", "caf\u00e9 \u00b7 1.jpg", true},
+      {"../site/red.png", "../site/red.png", false},
+      {"/home/someone/site/red.png", "/home/someone/site/red.png", false},
+      {"sub/red.png", "sub/red.png", false},
+      {"red.png/", "red.png/", false},
+      {"/", "/", false},
+      {".", ".", false},
+      {"..", "..", false},
+      {"", "", false},
+      {R"(red\u0000.png)", "red\0.png"s, false},
+  };
+  std::string list;
+  std::vector<std::string> kept;
+  for (const Name& n : names) {
+    list += (list.empty() ? "\"" : ", \"") + std::string(n.json) + "\"";
+    if (n.bare) kept.push_back(n.name);
+    EXPECT_EQ(is_bare_file_name(n.name), n.bare) << n.json;
+  }
+  const Board b =
+      read(R"(, "watch": {"path": "/tmp/w", "seen": [)" + list + R"(], "skipped": [)" + list + "]}");
+  ASSERT_TRUE(b.watch);
+  EXPECT_EQ(b.watch->seen, kept);
+  EXPECT_EQ(b.watch->skipped, kept);
+}
+
 TEST(View, ClampedZoom) {
   const std::pair<float, float> cases[] = {{1.0f, 1.0f},          {0.0f, kMinZoom},    {-3.0f, kMinZoom},
                                            {1000.0f, kMaxZoom},   {0.02f, 0.02f},      {50.0f, 50.0f},
