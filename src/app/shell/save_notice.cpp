@@ -15,13 +15,15 @@ namespace {
 constexpr float kInset = 12.0f;
 constexpr float kMaxWidth = 420.0f;
 const ImVec2 kPadding(14.0f, 10.0f);
+// Kept in the notice after a refused close, whose hint goes after a few seconds.
+constexpr const char* kCloseAgain = "Closing again quits without saving";
 
 }  // namespace
 
 std::vector<std::string> save_notice_lines(const App& app) {
   if (!app.save_error) return {};
   std::vector<std::string> lines{trf("Not saved: {}", *app.save_error)};
-  if (app.close_refused) lines.emplace_back(tr(CLOSE_AGAIN_TEXT));
+  if (app.close_refused) lines.emplace_back(tr(kCloseAgain));
   return lines;
 }
 

@@ -12,10 +12,6 @@ namespace qv {
 
 struct App;
 
-// What the refused close says, in its hint and in the notice, before the next close drops the
-// unsaved work.
-inline constexpr const char* CLOSE_AGAIN_TEXT = "Closing again quits without saving";
-
 // The notice's lines: none while the last save (if any) succeeded; else "Not saved: {}" with
 // the reason, and after a refused close that closing again quits without saving.
 std::vector<std::string> save_notice_lines(const App& app);
