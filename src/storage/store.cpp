@@ -87,8 +87,12 @@ Board load_board(BoardStore& store) {
     store.load_error = bytes.error().text;
     return empty_board();
   }
-  auto board = parse_board(*bytes);
-  if (board) return std::move(board).value();
+  std::size_t renumbered = 0;
+  auto board = parse_board_renumbering(*bytes, renumbered);
+  if (board) {
+    report_renumbered(board_json, renumbered);
+    return std::move(board).value();
+  }
   std::fprintf(stderr, "quiverlen: could not parse %s: %s\n", board_json.c_str(), board.error().text.c_str());
   const fs::path keep = store.path / "board.json.unreadable-backup";
   if (!fs::exists(fs::symlink_status(keep, ec))) (void)write_file_atomically(keep, *bytes);
@@ -199,14 +203,22 @@ std::vector<std::string> list_backups(const BoardStore& store) {
   return days;
 }
 
-std::optional<Board> load_backup(const BoardStore& store, std::string_view day) {
+std::optional<Board> load_backup(const BoardStore& store, std::string_view day, std::size_t* renumbered) {
   const std::string name = std::string(day) + ".json";
   if (!is_day_name(name)) return std::nullopt;
   auto bytes = read_whole_file(store.path / "backups" / name);
   if (!bytes) return std::nullopt;
-  auto board = parse_board(*bytes);
+  std::size_t count = 0;
+  auto board = parse_board_renumbering(*bytes, count);
   if (!board) return std::nullopt;
+  if (renumbered) *renumbered = count;
   return std::move(board).value();
+}
+
+void report_renumbered(const fs::path& source, std::size_t renumbered) {
+  if (renumbered == 0) return;
+  std::fprintf(stderr, "quiverlen: %s: %zu item(s) repeated the id of an earlier one and got a new id\n",
+               source.c_str(), renumbered);
 }
 
 void prune_images(const BoardStore& store, const Board& board) {

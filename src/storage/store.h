@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -42,7 +43,12 @@ std::optional<std::string> picture_extension(
 std::optional<std::filesystem::path> picture_path(const std::filesystem::path& folder, std::string_view file);
 
 std::vector<std::string> list_backups(const BoardStore& store);
-std::optional<Board> load_backup(const BoardStore& store, std::string_view day);
+// `renumbered`, when given, receives how many items of the backup got a fresh id on reading.
+std::optional<Board> load_backup(const BoardStore& store, std::string_view day,
+                                 std::size_t* renumbered = nullptr);
+// Says on stderr that opening the board at `source` gave items that repeated an id fresh ones;
+// nothing when none did.
+void report_renumbered(const std::filesystem::path& source, std::size_t renumbered);
 void prune_images(const BoardStore& store, const Board& board);
 
 }  // namespace qv

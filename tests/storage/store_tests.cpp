@@ -185,6 +185,39 @@ TEST(BoardStore, AFifoInPlaceOfBoardJsonDoesNotHang) {
   EXPECT_TRUE(store.load_error);
 }
 
+TEST(BoardStore, OpeningSaysHowManyItemsGotAFreshId) {
+  TempDir dir;
+  const std::string repeated = R"({"items": [
+      {"id": 7, "file": "a.png", "pos": [0, 0], "size": [1, 1]},
+      {"id": 7, "file": "b.png", "pos": [0, 0], "size": [1, 1]},
+      {"id": 7, "file": "c.png", "pos": [0, 0], "size": [1, 1]}],
+      "view": {"offset": [0, 0], "zoom": 1}, "next_id": 1})";
+  write_file(dir / "b" / "board.json", repeated);
+  write_file(dir / "b" / "backups" / "2026-03-01.json", repeated);
+  auto store = open_board_folder(dir / "b");
+  ASSERT_TRUE(store.ok());
+
+  ::testing::internal::CaptureStderr();
+  const Board board = load_board(*store);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(board.items.size(), 3u);
+  EXPECT_EQ(board.items[0].id, 7u);
+  EXPECT_EQ(board.items[1].id, 8u);
+  EXPECT_EQ(board.items[2].id, 9u);
+  EXPECT_EQ(board.next_id, 10u);
+  EXPECT_NE(err.find((dir / "b" / "board.json").string() + ": 2 item(s)"), std::string::npos) << err;
+
+  // A backup read to be restored tells; read for pruning, it says nothing.
+  std::size_t renumbered = 0;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(load_backup(*store, "2026-03-01", &renumbered));
+  EXPECT_TRUE(load_backup(*store, "2026-03-01"));
+  prune_images(*store, board);
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(renumbered, 2u);
+  EXPECT_EQ(err, "");
+}
+
 TEST(Pictures, ExtensionThatIsNotTextKeepsTheBoardReadable) {
   TempDir dir;
   auto store = *open_board_folder(dir.path());

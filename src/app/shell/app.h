@@ -88,8 +88,10 @@ struct App : HostedApp {
 
   // The shell's own: the window level, closing, saving, updates
   bool level_sent = false;
-  bool close_refused = false;
-  Instant next_save_try = 0.0;    // after a failed autosave
+  // Why the last save failed; none once one succeeds. The save notice shows it meanwhile.
+  std::optional<std::string> save_error;
+  bool close_refused = false;     // since the last good save; the next close quits unsaved
+  Instant next_save_try = 0.0;    // the autosave's, after a failed save
   Cursor cursor = Cursor::Arrow;  // the pointer's shape this frame, chosen by input
   UpdateState updates;
   BoardFiles board_files;
@@ -154,7 +156,7 @@ struct App : HostedApp {
   enum class SaveOutcome {
     Saved,    // board.json was written
     Guarded,  // the board could not be read when it opened, so it is never written over
-    Failed,   // the hint says why
+    Failed,   // the hint says why, and `save_error` holds it until a save succeeds
   };
   SaveOutcome save_now();
   // The hint of a save the user asked for: "Saved", or that a guarded board is not written.

@@ -16,10 +16,20 @@ App::SaveOutcome App::save_now() {
   if (store.load_error) return SaveOutcome::Guarded;
   auto saved = save_board(store, board);
   if (!saved) {
-    show_hint(trf("Save failed: {}", saved.error().text));
+    save_error = saved.error().text;
+    show_hint(trf("Save failed: {}", *save_error));
+    // What is on the disk may no longer be this board: the autosave tries until it is, every
+    // 30 s rather than every frame (and without hiding the hint of a refused close at once).
+    if (!dirty_since) dirty_since = clock.now();
+    next_save_try = clock.now() + auto_save_interval();
     return SaveOutcome::Failed;
   }
   dirty_since.reset();
+  save_error.reset();
+  // What a failure set belongs to it: a later one asks again before a close drops the work,
+  // and the next change is saved on time.
+  close_refused = false;
+  next_save_try = 0.0;
   return SaveOutcome::Saved;
 }
 
@@ -73,6 +83,7 @@ bool App::switch_board(std::filesystem::path folder) {
   sources.watch_pending.clear();
   sources.watch_error.reset();
   dirty_since.reset();
+  save_error.reset();
   close_refused = false;
   next_save_try = 0.0;
 
