@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <ctime>
 
 #include "support/temp_dir.h"
@@ -159,9 +161,20 @@ TEST(BoardStore, FailedWriteKeepsTheOldBoard) {
   Board bad = board_with({"b.png"});
   bad.view.zoom = NAN;
   EXPECT_FALSE(save_board(store, bad).ok());
-  fs::create_directories(dir / "board.json.tmp" / "x");  // the temporary name is taken by a folder
-  EXPECT_FALSE(save_board(store, board_with({"c.png"})).ok());
+  // A write that fails part way, with a file-size limit standing in for a full disk.
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = limit;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto failed = save_board(store, board_with({"c.png"}));
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, signal_before);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().text, "File too large");
   EXPECT_EQ(read_file(dir / "board.json"), before);
+  EXPECT_EQ(testing::names_in(dir.path()), (std::vector<std::string>{"board.json", "images"}));
 }
 
 TEST(BoardStore, SaveNeverWritesThroughALinkAtTheTemporaryName) {
