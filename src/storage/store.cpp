@@ -50,6 +50,23 @@ void back_up_before_save(const BoardStore& store, std::string_view day_now) {
     fs::remove(backups / (days[i] + ".json"), ec);
 }
 
+// A folder without board.json whose images hold files of other names is someone's folder of
+// pictures, not a board that lost them: nothing in it is pruned while it is open.
+void note_foreign_images(BoardStore& store) {
+  if (store.foreign_images) return;
+  const fs::path images = store.path / "images";
+  std::error_code ec;
+  bool foreign = false;
+  for (fs::directory_iterator it(images, ec), end; !ec && it != end && !foreign; it.increment(ec))
+    foreign = !is_stored_picture_name(it->path().filename().string());
+  if (!foreign && !ec) return;
+  store.foreign_images = true;
+  std::fprintf(stderr,
+               "quiverlen: %s holds files this program did not store; nothing in it is removed while "
+               "this board is open\n",
+               images.c_str());
+}
+
 }  // namespace
 
 std::string local_day(std::int64_t unix_seconds) {
@@ -79,7 +96,10 @@ Board load_board(BoardStore& store) {
   const auto status = fs::status(board_json, ec);
   // Only a board.json that is not there makes a new, empty board. Any other failure to
   // read it keeps the board guarded, so nothing is saved over a file we could not see.
-  if (status.type() == fs::file_type::not_found) return empty_board();
+  if (status.type() == fs::file_type::not_found) {
+    note_foreign_images(store);
+    return empty_board();
+  }
   auto bytes = read_whole_file(board_json);
   if (!bytes) {
     std::fprintf(stderr, "quiverlen: could not read %s: %s\n", board_json.c_str(),
@@ -112,6 +132,16 @@ bool is_bare_picture_name(std::string_view name) {
   if (name.empty() || name.size() > 200 || name.front() == '.') return false;
   // Names go into board.json, which holds only text.
   return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos && valid_utf8(name);
+}
+
+bool is_stored_picture_name(std::string_view name) {
+  if (!is_bare_picture_name(name) || name.size() < 18 || name[16] != '.') return false;
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  if (!std::all_of(name.begin(), name.begin() + 16, hex)) return false;
+  // Extensions come from the content table or, lower-cased, from a file name's last dot on.
+  const std::string_view extension = name.substr(17);
+  return !extension.empty() && extension.find('.') == std::string_view::npos &&
+         std::none_of(extension.begin(), extension.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 std::uint64_t fnv1a64(std::string_view bytes) {
@@ -210,7 +240,7 @@ std::optional<Board> load_backup(const BoardStore& store, std::string_view day) 
 }
 
 void prune_images(const BoardStore& store, const Board& board) {
-  if (store.load_error) return;
+  if (store.load_error || store.foreign_images) return;
   const fs::path images = store.path / "images";
   std::error_code ec;
   fs::directory_iterator listing(images, ec);
@@ -228,7 +258,9 @@ void prune_images(const BoardStore& store, const Board& board) {
   for (fs::directory_iterator end; listing != end; listing.increment(ec)) {
     if (ec) break;
     const std::string name = listing->path().filename().string();
-    if (std::binary_search(referenced.begin(), referenced.end(), name)) continue;
+    // Only what this program stored is its to remove.
+    if (!is_stored_picture_name(name) || std::binary_search(referenced.begin(), referenced.end(), name))
+      continue;
     std::error_code type_ec;
     if (listing->is_directory(type_ec)) continue;  // sub-folders stay
     fs::remove(listing->path(), type_ec);

@@ -17,6 +17,9 @@ namespace qv {
 struct BoardStore {
   std::filesystem::path path;
   std::optional<std::string> load_error;
+  // The folder had no board.json and its images held files this program did not store:
+  // nothing is pruned while it is open.
+  bool foreign_images = false;
 };
 
 // A local calendar day as "YYYY-MM-DD".
@@ -32,6 +35,9 @@ Result<void> save_board(const BoardStore& store, const Board& board, std::string
 // An item's picture name is trusted only when it is a bare file name, so a board from
 // elsewhere cannot make the program read or delete files outside images/.
 bool is_bare_picture_name(std::string_view name);
+// A name store_picture can give: 16 lower-case hex digits, a dot and an extension that
+// picture_extension can give. Pruning removes nothing else.
+bool is_stored_picture_name(std::string_view name);
 
 std::uint64_t fnv1a64(std::string_view bytes);
 Result<std::string> store_picture(const std::filesystem::path& folder, std::string_view bytes,

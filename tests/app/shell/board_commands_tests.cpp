@@ -45,14 +45,15 @@ struct BoardCommands : ::testing::Test {
 };
 
 TEST_F(BoardCommands, SwitchToAnEmptyFolderStartsAfresh) {
-  write_file(dir / "old" / "images" / "orphan.png", "x");
+  write_file(dir / "old" / "images" / "000000000000000f.png", "x");
   app->pictures.textures.set("a.png", TextureLoading{});
   app->dirty_since = clock.time;
   const auto generation = app->generation;
   ASSERT_TRUE(app->switch_board(dir / "new"));
 
   EXPECT_TRUE(std::filesystem::is_directory(dir / "new" / "images"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "old" / "images" / "orphan.png"));  // pruned after the save
+  EXPECT_FALSE(
+      std::filesystem::exists(dir / "old" / "images" / "000000000000000f.png"));  // pruned after the save
   EXPECT_TRUE(std::filesystem::exists(dir / "old" / "board.json"));
   EXPECT_EQ(app->generation, generation + 1);
   EXPECT_TRUE(app->board.items.empty());
@@ -74,7 +75,7 @@ TEST_F(BoardCommands, SwitchThatCannotOpenOrCannotSaveKeepsTheOpenBoard) {
   EXPECT_FALSE(app->switch_board(dir / "file" / "board"));
   EXPECT_EQ(hint().rfind("Can't open " + (dir / "file" / "board").string() + ": ", 0), 0u);
 
-  write_file(dir / "old" / "images" / "orphan.png", "x");
+  write_file(dir / "old" / "images" / "000000000000000f.png", "x");
   app->board.view.zoom = NAN;  // cannot be written
   app->dirty_since = clock.time;
   EXPECT_FALSE(app->switch_board(dir / "new"));
@@ -84,7 +85,7 @@ TEST_F(BoardCommands, SwitchThatCannotOpenOrCannotSaveKeepsTheOpenBoard) {
   EXPECT_EQ(app->editing.selection.size(), 1u);
   EXPECT_EQ(app->editing.undo.size(), 1u);
   EXPECT_TRUE(app->dirty_since);
-  EXPECT_TRUE(std::filesystem::exists(dir / "old" / "images" / "orphan.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "old" / "images" / "000000000000000f.png"));
 }
 
 TEST_F(BoardCommands, GuardedBoardIsLeftUnwrittenWhenSwitchingAway) {
