@@ -151,7 +151,7 @@ struct App : HostedApp {
   // --- board commands (board_commands.cpp)
   enum class SaveOutcome {
     Saved,    // board.json was written
-    Guarded,  // the board could not be read when it opened, so it is never written over
+    Guarded,  // the board is shown read-only (unreadable, open in another window, a linked folder)
     Failed,   // the hint says why
   };
   SaveOutcome save_now();

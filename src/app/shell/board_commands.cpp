@@ -12,7 +12,7 @@
 namespace qv {
 
 App::SaveOutcome App::save_now() {
-  if (store.load_error) return SaveOutcome::Guarded;
+  if (!board_writable(store)) return SaveOutcome::Guarded;
   auto saved = save_board(store, board);
   if (!saved) {
     show_hint(trf("Save failed: {}", saved.error().text));
@@ -39,6 +39,8 @@ bool App::switch_board(std::filesystem::path folder) {
   const SaveOutcome saved = save_now();
   if (saved == SaveOutcome::Failed) return false;
   if (saved == SaveOutcome::Saved) prune_images(store, board);
+  // Let go of the old board before the new one is locked: it may be this folder again.
+  unlock_board(store);
 
   BoardStore next = std::move(*opened);
   Board loaded = load_board(next);
