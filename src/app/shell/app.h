@@ -37,6 +37,9 @@
 namespace qv {
 
 inline constexpr const char* GUARDED_BOARD_HINT = "This board couldn't be read, so nothing was saved";
+inline constexpr const char* OPEN_ELSEWHERE_HINT =
+    "This board is open in another window, so nothing was saved";
+inline constexpr const char* READ_ONLY_BOARD_HINT = "This board is read-only here, so nothing was saved";
 
 struct App : HostedApp {
   App(BoardStore store, WindowHost& host, const Clock& clock);
@@ -193,6 +196,9 @@ struct App : HostedApp {
   void add_watched_pictures(std::vector<std::string> names);  // a copy: it edits the lists
   void watch_tick();
 };
+
+// Why a save wrote nothing on a board that is never written, untranslated.
+const char* guarded_board_hint(const BoardStore& store);
 
 // A fresh board opens with the help shown; a board that failed to load does not.
 bool help_open_for(const BoardStore& store, const Board& board);

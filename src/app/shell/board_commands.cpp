@@ -22,9 +22,16 @@ App::SaveOutcome App::save_now() {
   return SaveOutcome::Saved;
 }
 
+const char* guarded_board_hint(const BoardStore& store) {
+  if (store.load_error) return GUARDED_BOARD_HINT;
+  if (store.open_elsewhere) return OPEN_ELSEWHERE_HINT;
+  if (store.linked_folder) return READ_ONLY_BOARD_HINT;
+  return GUARDED_BOARD_HINT;
+}
+
 void App::show_save_outcome(SaveOutcome outcome) {
   if (outcome == SaveOutcome::Saved) show_hint(std::string(tr("Saved")));
-  if (outcome == SaveOutcome::Guarded) show_hint(std::string(tr(GUARDED_BOARD_HINT)));
+  if (outcome == SaveOutcome::Guarded) show_hint(std::string(tr(guarded_board_hint(store))));
   // A failure has already said why.
 }
 

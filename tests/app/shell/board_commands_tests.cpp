@@ -105,6 +105,42 @@ TEST_F(BoardCommands, GuardedBoardIsLeftUnwrittenWhenSwitchingAway) {
   EXPECT_EQ(hint(), GUARDED_BOARD_HINT);
 }
 
+// A second window on the open board (another program run takes the same road) shows it,
+// never writes it, and says why a save wrote nothing; the board is its own once the first
+// window has left it and it is opened again.
+TEST_F(BoardCommands, ASecondWindowOnTheBoardShowsItAndNeverWritesIt) {
+  const std::string orphan = "000000000000000f.png";
+  write_file(dir / "old" / "images" / orphan, "x");
+  testing::FakeHost second_host;
+  auto store = open_board_folder(dir / "old");
+  ASSERT_TRUE(store.ok());
+  ::testing::internal::CaptureStderr();
+  App second(std::move(*store), second_host, clock);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(second.store.open_elsewhere);
+  EXPECT_EQ(second.board.items.size(), 1u);
+
+  second.board.items.clear();
+  second.dirty_since = clock.time;
+  EXPECT_EQ(second.save_now(), App::SaveOutcome::Guarded);
+  second.show_save_outcome(App::SaveOutcome::Guarded);
+  EXPECT_EQ(second.canvas_state.hint->text, OPEN_ELSEWHERE_HINT);
+  FrameInput close;
+  close.close_requested = true;
+  second.save_step(close);
+  EXPECT_TRUE(second_host.closed);
+  EXPECT_EQ(read_file(dir / "old" / "board.json"), board_json);
+  EXPECT_TRUE(std::filesystem::exists(dir / "old" / "images" / orphan));
+
+  // The first window opening its own board again keeps it.
+  ASSERT_TRUE(app->switch_board(dir / "old"));
+  EXPECT_TRUE(board_writable(app->store));
+  ASSERT_TRUE(app->switch_board(dir / "new"));
+  ASSERT_TRUE(second.switch_board(dir / "old"));
+  EXPECT_TRUE(board_writable(second.store));
+  EXPECT_EQ(second.save_now(), App::SaveOutcome::Saved);
+}
+
 TEST_F(BoardCommands, SaveAsFileFixesTheExtension) {
   const struct {
     std::string chosen;
