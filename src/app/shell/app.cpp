@@ -202,7 +202,7 @@ void App::save_step(const FrameInput& input) {
   }
   // A guarded board is never saved; a failed save waits before the next try instead of
   // trying (and repainting) every frame.
-  if (!dirty_since || store.load_error) return;
+  if (!dirty_since || !board_writable(store)) return;
   const double due = std::max(*dirty_since + 0.8, next_save_try);
   if (input.now >= due) save_now();
   if (dirty_since)

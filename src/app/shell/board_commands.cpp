@@ -13,7 +13,7 @@
 namespace qv {
 
 App::SaveOutcome App::save_now() {
-  if (store.load_error) return SaveOutcome::Guarded;
+  if (!board_writable(store)) return SaveOutcome::Guarded;
   auto saved = save_board(store, board);
   if (!saved) {
     save_error = saved.error().text;
@@ -33,9 +33,16 @@ App::SaveOutcome App::save_now() {
   return SaveOutcome::Saved;
 }
 
+const char* guarded_board_hint(const BoardStore& store) {
+  if (store.load_error) return GUARDED_BOARD_HINT;
+  if (store.open_elsewhere) return OPEN_ELSEWHERE_HINT;
+  if (store.linked_folder) return READ_ONLY_BOARD_HINT;
+  return GUARDED_BOARD_HINT;
+}
+
 void App::show_save_outcome(SaveOutcome outcome) {
   if (outcome == SaveOutcome::Saved) show_hint(std::string(tr("Saved")));
-  if (outcome == SaveOutcome::Guarded) show_hint(std::string(tr(GUARDED_BOARD_HINT)));
+  if (outcome == SaveOutcome::Guarded) show_hint(std::string(tr(guarded_board_hint(store))));
   // A failure has already said why.
 }
 
@@ -50,6 +57,8 @@ bool App::switch_board(std::filesystem::path folder) {
   const SaveOutcome saved = save_now();
   if (saved == SaveOutcome::Failed) return false;
   if (saved == SaveOutcome::Saved) prune_images(store, board);
+  // Let go of the old board before the new one is locked: it may be this folder again.
+  unlock_board(store);
 
   BoardStore next = std::move(*opened);
   Board loaded = load_board(next);

@@ -110,18 +110,18 @@ struct AppFrames : AppFixture {
 
 TEST_F(AppFrames, CloseSavesAndPrunesThenCloses) {
   auto app = open();
-  write_file(dir / "board" / "images" / "orphan.png", "x");
+  write_file(dir / "board" / "images" / "000000000000000f.png", "x");
   FrameInput close;
   close.close_requested = true;
   run(*app, close);
   EXPECT_TRUE(host.closed);
   EXPECT_TRUE(std::filesystem::exists(dir / "board" / "board.json"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "board" / "images" / "orphan.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "board" / "images" / "000000000000000f.png"));
 }
 
 TEST_F(AppFrames, FailedSaveRefusesTheFirstCloseAndNeverPrunes) {
   auto app = open();
-  write_file(dir / "board" / "images" / "orphan.png", "x");
+  write_file(dir / "board" / "images" / "000000000000000f.png", "x");
   app->board.view.zoom = NAN;  // cannot be saved
   FrameInput close;
   close.close_requested = true;
@@ -134,7 +134,7 @@ TEST_F(AppFrames, FailedSaveRefusesTheFirstCloseAndNeverPrunes) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(host.closed);
   EXPECT_NE(err.find("quiverlen: "), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "images" / "orphan.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "images" / "000000000000000f.png"));
 }
 
 // The board folder taken away while the board is open; `file` puts a file in its place.
