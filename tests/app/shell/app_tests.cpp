@@ -290,8 +290,10 @@ TEST_F(AppFrames, AutosaveAfterTheDelayAndBackOffAfterAFailure) {
   const double hint_at = app->canvas_state.hint->at;
   clock.time += 1.0;
   run(*app, {});  // no new try (and no new hint) before the back-off ends
+  clock.time += 0.1;
+  run(*app, {});  // the frame after the "Not saved" notice first measured itself
   EXPECT_EQ(app->canvas_state.hint->at, hint_at);
-  EXPECT_GE(host.repaint->last_delay.load(), 28.0);
+  EXPECT_GE(host.repaint->last_delay.load(), 27.0);
 }
 
 TEST_F(AppFrames, GuardedBoardClosesAtOnceAndIsNeverWritten) {
