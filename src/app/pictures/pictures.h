@@ -60,8 +60,16 @@ struct AnimState {
   static AnimState make(Instant now);
 };
 
+// A frame stops uploading once its uploads took this long (the first always goes), so a board
+// of many pictures keeps taking input, and its close, while they load; the rest wait for the
+// next frames. The count bounds a frame whose clock does not move.
+inline constexpr double UPLOAD_TIME_PER_FRAME = 0.004;  // seconds
+inline constexpr std::size_t MOST_UPLOADS_PER_FRAME = 256;
+
 struct Pictures {
   TextureCache textures;
+  // A result taken from the channel when the frame's uploads were spent: the next frame's first.
+  std::optional<TextureResult> next_upload;
   std::map<std::filesystem::path, TextureState> thumbnails;
   std::unordered_map<std::string, Pixels> pixels;
   std::unordered_map<std::uint64_t, std::string> last_shown_keys;

@@ -113,7 +113,8 @@ void App::update(const FrameInput& input) {
   editing.files_over = input.files_over;
   const Rect canvas{{0.0f, 0.0f}, input.window_size};
   run_requested_copy(*this);
-  take_texture_results();
+  // A close saves at once: the pictures still waiting can stay where they are.
+  if (!input.close_requested) take_texture_results();
   place_pinned_items();
   cursor = Cursor::Arrow;
   const bool modal = export_state.export_open || windows.boards_open;

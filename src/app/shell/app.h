@@ -106,7 +106,10 @@ struct App : HostedApp {
   const TextureState& texture_for(const std::string& file, const Filter& filter,
                                   TextureSize size = TextureSize::Full);
   const TextureState& thumbnail_for(const std::filesystem::path& path);
+  // Files finished textures, within the frame's upload time; the rest wait for the next frames.
   void take_texture_results();
+  // True when it went to the GPU (or was refused there), false for a failed decode.
+  bool take_texture_result(TextureResult result);
   void take_thumbnail_result(ThumbnailResult result);
   // The frame of an animated picture to draw now; empty when it has none (yet).
   Texture animated_frame_for(const std::string& file);
