@@ -57,6 +57,7 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
   std::tie(updates.tx, updates.rx) = channel<UpdateMsg>();
   pictures.anim = AnimState::make(now);
   std::tie(snip_tx, snip_rx) = channel<SnipResult>();
+  std::tie(import_tx, import_rx) = channel<FileImport>();
   canvas_state.help_open = help_open_for(store, board);
 }
 

@@ -8,6 +8,7 @@
 #include "codec/codec.h"
 #include "support/env.h"
 #include "support/fake_host.h"
+#include "support/imports.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -43,6 +44,7 @@ TEST_F(Input, DroppedFilesLandAtTheCanvasCentreWithoutAPointer) {
   png(dir / "in" / "a.png", 1);
   write_file(dir / "in" / "notes.txt", "text");
   run(drop({dir / "in" / "a.png", dir / "in" / "notes.txt"}));
+  testing::settle_imports(*app, canvas);
   ASSERT_EQ(app->board.items.size(), 2u);
   const Item& picture = app->board.items[0];
   EXPECT_EQ(picture.pos + picture.size * 0.5f, (Vec2{600, 400}));
@@ -63,6 +65,7 @@ TEST_F(Input, FoldersAreWalkedAndArranged) {
   fs::create_directories(dir / "empty");
   png(dir / "one" / "only.png", 5);
   run(drop({dir / "refs", dir / "empty", dir / "one"}));
+  testing::settle_imports(*app, canvas);
 
   EXPECT_EQ(count_of([](const Item& item) { return item.kind.is<Kind::Image>(); }), 5u);
   const auto folder_cards = count_of([](const Item& item) {
@@ -84,6 +87,7 @@ TEST_F(Input, BoardFilesOpenLastAndOnlyTheLaterOne) {
   png(dir / "a.png", 1);
   write_file(dir / "First.quiverlen", "not even a zip");
   run(drop({dir / "First.quiverlen", dir / "a.png", dir / "Second.quiverlen"}));
+  testing::settle_imports(*app, canvas);
   EXPECT_EQ(app->store.path.filename(), "Second");
   // The picture went to the board that was open at the drop, saved by the switch.
   EXPECT_NE(testing::read_file(dir / "board" / "board.json").find(".png"), std::string::npos);
