@@ -4,7 +4,7 @@
 // does the work of a software renderer's upload (the pixels copied and their mip chain built).
 // Target: within 2 s, with pictures still waiting. The median of 3 runs.
 //
-//   loading_close_bench [--pictures N] [--keep DIR]
+//   loading_close_bench [--pictures N] [--close-after SECONDS] [--keep DIR]
 
 #include <imgui.h>
 
@@ -31,7 +31,6 @@ namespace fs = std::filesystem;
 using qv::bench::Clock;
 using qv::bench::seconds_since;
 
-constexpr double kCloseAfter = 1.0;  // seconds after the first frame
 constexpr double kTarget = 2.0;
 
 // What a software renderer does for an upload: a copy of the pixels and every mip level
@@ -113,7 +112,7 @@ struct Run {
   bool closed = false;
 };
 
-Run close_while_loading(const fs::path& folder, const qv::Board& board) {
+Run close_while_loading(const fs::path& folder, const qv::Board& board, double close_after) {
   fs::remove(folder / "board.json");
   auto store = qv::open_board_folder(folder);
   if (!store.ok() || !qv::save_board(*store, board).ok()) std::exit(1);
@@ -128,7 +127,7 @@ Run close_while_loading(const fs::path& folder, const qv::Board& board) {
   Run run;
   for (;;) {
     const double since = seconds_since(first);
-    frame.close_requested = since >= kCloseAfter;
+    frame.close_requested = since >= close_after;
     if (frame.close_requested)
       app->pictures.textures.for_each([&](const std::string&, const qv::TextureState& state) {
         if (std::holds_alternative<qv::TextureLoading>(state)) ++run.waiting;
@@ -139,8 +138,8 @@ Run close_while_loading(const fs::path& folder, const qv::Board& board) {
     ImGui::Render();
     if (frame.close_requested) break;
   }
-  // The close was asked for at kCloseAfter, whatever frame was under way then.
-  run.close_seconds = seconds_since(first) - kCloseAfter;
+  // The close was asked for at close_after, whatever frame was under way then.
+  run.close_seconds = seconds_since(first) - close_after;
   run.closed = host.closed && fs::exists(folder / "board.json");
   return run;
 }
@@ -149,10 +148,12 @@ Run close_while_loading(const fs::path& folder, const qv::Board& board) {
 
 int main(int argc, char** argv) {
   std::size_t count = 5000;
+  double close_after = 1.0;  // seconds after the first frame
   fs::path keep;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--pictures") == 0) count = std::strtoul(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--keep") == 0) keep = argv[i + 1];
+    if (std::strcmp(argv[i], "--close-after") == 0) close_after = std::strtod(argv[i + 1], nullptr);
   }
   const fs::path root = qv::bench::private_folder();
   const fs::path folder = keep.empty() ? root / "board" : keep;
@@ -167,7 +168,7 @@ int main(int argc, char** argv) {
   std::vector<Run> runs;
   for (int i = 0; i < 3; ++i) {
     drain_cpu_pool();
-    runs.push_back(close_while_loading(folder, board));
+    runs.push_back(close_while_loading(folder, board, close_after));
     if (!runs.back().closed) {
       std::fprintf(stderr, "loading_close_bench: the board did not close with its board.json\n");
       return 1;

@@ -55,14 +55,15 @@ void App::take_texture_results() {
   for (;;) {
     std::optional<TextureResult> message = std::exchange(pictures.next_upload, std::nullopt);
     if (!message) message = texture_rx.try_recv();
-    if (!message) return;
-    if (uploads > 0 && (uploads >= MOST_UPLOADS_PER_FRAME || clock.now() - start >= UPLOAD_TIME_PER_FRAME)) {
+    if (!message) break;
+    if (uploads > 0 && (uploads >= MOST_UPLOADS_PER_FRAME || clock.now() - start >= pictures.upload_time)) {
       pictures.next_upload = std::move(message);
       repainter->request_repaint();
-      return;
+      break;
     }
     if (take_texture_result(std::move(*message))) ++uploads;
   }
+  pictures.uploads_took = clock.now() - start;
 }
 
 bool App::take_texture_result(TextureResult result) {

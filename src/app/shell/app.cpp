@@ -107,6 +107,8 @@ Cursor toolkit_cursor() {
 }  // namespace
 
 void App::update(const FrameInput& input) {
+  const Instant started = clock.now();
+  pictures.uploads_took = 0.0;
   // The last frame is on the screen by now: the textures it dropped can go.
   pictures.textures.release_dropped();
   text_fields_new_frame(input.text, end_key_text_at(input));
@@ -157,6 +159,8 @@ void App::update(const FrameInput& input) {
   host.set_cursor(cursor != Cursor::Arrow ? cursor : toolkit_cursor());
   // Textures of this frame are drawn by now: what is over the budget goes.
   trim_textures();
+  pictures.upload_time =
+      std::clamp(clock.now() - started - pictures.uploads_took, LEAST_UPLOAD_TIME, MOST_UPLOAD_TIME);
 }
 
 void App::place_pinned_items() {

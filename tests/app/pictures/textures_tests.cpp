@@ -84,15 +84,18 @@ std::string waiting_key(std::size_t i) {
 TEST_F(Textures, AFrameUploadsABoundedShareAndLaterFramesTheRest) {
   const struct {
     double cost;
+    double share;  // as the frame before leaves it: the time its other work took, 4 to 32 ms
     std::size_t queued;
     std::size_t per_frame;
   } cases[] = {
-      {0.0015, 40, 3},  // 1.5, 3 and 4.5 ms: the upload that passes 4 ms is the frame's last
-      {0.0, 300, 256},  // a clock that does not move: the count holds
+      {0.0015, LEAST_UPLOAD_TIME, 40, 3},  // 1.5, 3 and 4.5 ms: the upload that passes 4 ms is the last
+      {0.0015, 0.010, 40, 7},              // after a slow frame, up to 10.5 ms
+      {0.0, LEAST_UPLOAD_TIME, 300, 256},  // a clock that does not move: the count holds
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.cost);
+    SCOPED_TRACE(::testing::Message() << c.cost << " s an upload, " << c.share << " s a frame");
     app->pictures.textures.clear();
+    app->pictures.upload_time = c.share;
     auto uploader = std::make_shared<SlowUploader>(clock, c.cost);
     app->pictures.uploader = uploader;
     for (std::size_t i = 0; i < c.queued; ++i)
