@@ -175,4 +175,9 @@ WorkerPool& network_pool() {
   return *pool;
 }
 
+WorkerPool& file_pool() {
+  static auto* pool = new WorkerPool(1);
+  return *pool;
+}
+
 }  // namespace qv

@@ -35,6 +35,9 @@ class WorkerPool {
 WorkerPool& cpu_pool();
 // Downloads and update checks: a few workers, so a board of links cannot start hundreds.
 WorkerPool& network_pool();
+// Copies of files handed in (drops, the watched folder, grabbed frames) into the board: one
+// worker, so they are stored in the order they came, and never behind a board's decodes.
+WorkerPool& file_pool();
 
 // Runs produce(0), produce(1), … on the calling thread and on at most `workers` − 1 workers of
 // the pool, claimed in order and at most `window` ahead of the ones consumed; consume(i) runs

@@ -23,6 +23,9 @@ struct DecodeBudget {
   std::uint64_t max_bytes = std::uint64_t{512} << 20;  // decoded RGBA bytes
 };
 
+// The decoders' "the picture is too large: …" for a size over the budget, from the header alone.
+Result<void> fits_decode_budget(std::uint32_t width, std::uint32_t height, const DecodeBudget& budget = {});
+
 struct DecodeOptions {
   DecodeBudget budget;
   // When non-zero, a JPEG whose longer side exceeds it is decoded at the smallest DCT scale

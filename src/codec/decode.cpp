@@ -19,8 +19,16 @@ namespace qv {
 namespace codec_detail {
 
 Result<void> within_budget(std::uint32_t width, std::uint32_t height, const DecodeBudget& budget) {
+  if (width == 0 || height == 0)
+    return Error{"the picture has no pixels (" + std::to_string(width) + " × " + std::to_string(height) +
+                 " pixels)"};
+  return fits_decode_budget(width, height, budget);
+}
+
+}  // namespace codec_detail
+
+Result<void> fits_decode_budget(std::uint32_t width, std::uint32_t height, const DecodeBudget& budget) {
   const std::string size = std::to_string(width) + " × " + std::to_string(height) + " pixels";
-  if (width == 0 || height == 0) return Error{"the picture has no pixels (" + size + ")"};
   if (width > budget.max_side || height > budget.max_side)
     return Error{"the picture is too large: " + size + ", at most " + std::to_string(budget.max_side) +
                  " a side"};
@@ -30,6 +38,8 @@ Result<void> within_budget(std::uint32_t width, std::uint32_t height, const Deco
                  " MiB, at most " + std::to_string(budget.max_bytes >> 20) + " MiB"};
   return {};
 }
+
+namespace codec_detail {
 
 Error damaged(std::string_view format, std::string_view detail) {
   std::string text = "damaged ";

@@ -52,26 +52,20 @@ std::vector<Kind> file_kinds(std::vector<fs::path> paths) {
   return kinds;
 }
 
-namespace {
-
-struct ReadablePicture {
-  std::string extension;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
-
-// By content: the format from the first bytes and the size from the header alone.
-std::optional<ReadablePicture> read_as_picture(const IncomingFile& file) {
-  auto extension = picture_extension(file.bytes, file.path);
-  if (!extension) return std::nullopt;
-  auto info = read_picture_info(file.bytes);
-  if (!info) return std::nullopt;
-  return ReadablePicture{std::move(*extension), info->width, info->height};
+std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector<IncomingFile> files) {
+  std::vector<ImportedFile> imported;
+  imported.reserve(files.size());
+  for (IncomingFile& file : files) {
+    imported.push_back(import_picture_bytes(store.path, file.bytes, file.path));
+    std::string().swap(file.bytes);
+  }
+  return place_files(canvas, screen_point, std::move(imported));
 }
 
-}  // namespace
-
-std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector<IncomingFile> files) {
+std::size_t App::place_files(const Rect& canvas, Vec2 screen_point, std::vector<ImportedFile> files) {
+  using Outcome = ImportedFile::Outcome;
+  // Files that could not be read were never handed in (the callers say so where they should).
+  std::erase_if(files, [](const ImportedFile& file) { return file.outcome == Outcome::Unreadable; });
   if (files.empty()) return 0;
   auto remaining = files.begin();
 
@@ -82,14 +76,11 @@ std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector
                           : board.items.end();
   if (target != board.items.end() && target->kind.is<Kind::Placeholder>() && !target->locked) {
     const std::uint64_t slot_id = target->id;
-    IncomingFile first = std::move(*remaining++);
-    const auto picture = read_as_picture(first);
-    auto stored =
-        picture ? store_picture(store.path, first.bytes, picture->extension) : Result<std::string>(Error{""});
-    if (!picture) {
+    ImportedFile first = std::move(*remaining++);
+    if (first.outcome == Outcome::NotAPicture) {
       show_hint(std::string(tr("That file isn't an image I can read")));
-    } else if (!stored) {
-      show_hint(trf("Couldn't store that picture: {}", stored.error().text));
+    } else if (first.outcome == Outcome::Refused) {
+      show_hint(trf("Couldn't store that picture: {}", first.reason));
     } else {
       push_undo(*this);
       const auto slot = std::find_if(board.items.begin(), board.items.end(),
@@ -97,10 +88,10 @@ std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector
       const auto label = slot_label(*slot);
       Item filled = new_item(slot->id);
       filled.pos = slot->pos;
-      filled.file = std::move(*stored);
+      filled.file = std::move(first.file);
       filled.tags = slot->tags;
-      filled.size = {static_cast<float>(picture->width),
-                     static_cast<float>(picture->height == 0 ? 1 : picture->height)};
+      filled.size = {static_cast<float>(first.width),
+                     static_cast<float>(first.height == 0 ? 1 : first.height)};
       crop_to_item_aspect(filled, slot->size);
       add_tag(filled, label);
       *slot = std::move(filled);
@@ -118,9 +109,8 @@ std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector
   std::optional<std::string> store_error;
   std::vector<fs::path> cards;
   for (; remaining != files.end(); ++remaining) {
-    IncomingFile& file = *remaining;
-    const auto picture = read_as_picture(file);
-    if (!picture) {
+    ImportedFile& file = *remaining;
+    if (file.outcome == Outcome::NotAPicture) {
       if (file.path) {
         cards.push_back(*file.path);
       } else {
@@ -128,10 +118,9 @@ std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector
       }
       continue;
     }
-    auto stored = store_picture(store.path, file.bytes, picture->extension);
-    if (!stored) {
-      std::fprintf(stderr, "quiverlen: import failed: %s\n", stored.error().text.c_str());
-      store_error = stored.error().text;
+    if (file.outcome == Outcome::Refused) {
+      std::fprintf(stderr, "quiverlen: import failed: %s\n", file.reason.c_str());
+      store_error = file.reason;
       continue;
     }
     if (added == 0) {
@@ -139,10 +128,10 @@ std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector
       editing.selection.clear();
     }
     Item item = new_item(board.next_id++);
-    item.file = std::move(*stored);
-    const float longer = static_cast<float>(std::max(picture->width, picture->height));
+    item.file = std::move(file.file);
+    const float longer = static_cast<float>(std::max(file.width, file.height));
     const float scale = zoom * longer > half ? half / (zoom * longer) : 1.0f;
-    item.size = Vec2{static_cast<float>(picture->width), static_cast<float>(picture->height)} * scale;
+    item.size = Vec2{static_cast<float>(file.width), static_cast<float>(file.height)} * scale;
     item.pos = p - item.size * 0.5f;
     editing.selection.insert(item.id);
     board.items.push_back(std::move(item));
@@ -154,7 +143,8 @@ std::size_t App::add_files_at(const Rect& canvas, Vec2 screen_point, std::vector
     editing.batch_add = added > 0;
     add_cards(canvas.min, board_to_screen(board.view, canvas.min, p), file_kinds(std::move(cards)));
   }
-  // A full disk or an unwritable folder is not the picture's fault: say what it was.
+  // A full disk, an unwritable folder or a picture too large to show is not a matter of the
+  // file's format: say what it was.
   if (store_error) {
     show_hint(trf("Couldn't store that picture: {}", *store_error));
   } else if (unreadable > 0) {

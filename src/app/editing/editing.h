@@ -18,6 +18,7 @@
 #include "app/editing/commands.h"
 #include "app/editing/context_menu.h"
 #include "app/editing/drops.h"
+#include "app/editing/importing.h"
 #include "app/editing/keys.h"
 #include "app/editing/open_card.h"
 #include "app/editing/paste_copy.h"
@@ -118,6 +119,7 @@ struct Editing {
   // them before input: a press or a double-click on one of them is not the board's.
   std::vector<Rect> panel_rects;
   bool batch_add = false;
+  std::uint64_t imports_running = 0;  // file import jobs not yet answered
   bool tags_open = false;
   bool tags_focus = false;
   bool search_focus = false;

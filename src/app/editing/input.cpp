@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <tuple>
 
 #include "app/canvas/canvas.h"
 #include "app/editing/adding.h"
@@ -77,9 +78,9 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
 }
 
 void App::route_dropped_files(const std::vector<fs::path>& dropped, const Rect& canvas, Vec2 command_point) {
-  std::vector<fs::path> folders;
-  std::optional<fs::path> board_file;
-  std::vector<IncomingFile> picture_files;
+  DropRest rest;
+  rest.board_point = screen_to_board(board.view, canvas.min, command_point);
+  std::vector<fs::path> picture_paths;
   std::vector<fs::path> others;
   for (const fs::path& path : dropped) {
     std::error_code ec;
@@ -87,39 +88,51 @@ void App::route_dropped_files(const std::vector<fs::path>& dropped, const Rect& 
       std::vector<fs::path> found;
       collect_folder_pictures(path, 0, found);
       if (!found.empty()) {
-        folders.push_back(path);
+        rest.folders.push_back(path);
         continue;
       }
     }
     if (is_board_file_path(path) && !fs::is_directory(path, ec)) {
-      board_file = path;
+      rest.board_file = path;
     } else if (is_picture_file(path)) {
-      auto bytes = read_whole_file(path);
-      if (!bytes) {
-        std::fprintf(stderr, "quiverlen: %s: %s\n", path.c_str(), bytes.error().text.c_str());
-        continue;
-      }
-      picture_files.push_back(IncomingFile{std::move(*bytes), path});
+      picture_paths.push_back(path);
     } else {
       others.push_back(path);
     }
   }
-  const std::size_t added = add_files_at(canvas, command_point, std::move(picture_files));
-  auto [pdfs, rest] = split_pdfs(std::move(others));
-  for (const fs::path& pdf : pdfs)
-    open_pdf(pdf, canvas, command_point);
-  if (!rest.empty()) {
+  std::tie(rest.pdfs, rest.cards) = split_pdfs(std::move(others));
+  import_dropped(std::move(picture_paths), std::move(rest), canvas);
+}
+
+void App::import_dropped(std::vector<fs::path> picture_paths, DropRest rest, const Rect& canvas) {
+  if (picture_paths.empty() && rest.folders.empty()) {
+    finish_drop(canvas, std::move(rest), {}, {});
+  } else {
+    import_files(std::move(picture_paths), std::move(rest));
+  }
+}
+
+void App::finish_drop(const Rect& canvas, DropRest rest, std::vector<ImportedFile> files,
+                      std::vector<std::vector<ImportedFile>> folders) {
+  // Where the drop was, on the board as it is shown now.
+  const Vec2 point = board_to_screen(board.view, canvas.min, rest.board_point);
+  for (const ImportedFile& file : files)
+    if (file.outcome == ImportedFile::Outcome::Unreadable && file.path)
+      std::fprintf(stderr, "quiverlen: %s: %s\n", file.path->c_str(), file.reason.c_str());
+  const std::size_t added = place_files(canvas, point, std::move(files));
+  for (const fs::path& pdf : rest.pdfs)
+    open_pdf(pdf, canvas, point);
+  if (!rest.cards.empty()) {
     editing.batch_add = added > 0;
-    add_cards(canvas.min, command_point + Vec2{0.0f, 40.0f}, file_kinds(std::move(rest)));
+    add_cards(canvas.min, point + Vec2{0.0f, 40.0f}, file_kinds(std::move(rest.cards)));
   }
-  for (const fs::path& folder : folders) {
-    std::vector<fs::path> found;
-    collect_folder_pictures(folder, 0, found);
-    const std::size_t m = add_files_at(canvas, command_point, read_dropped_files(found));
+  for (std::size_t i = 0; i < rest.folders.size() && i < folders.size(); ++i) {
+    const std::size_t m = place_files(canvas, point, std::move(folders[i]));
     if (m > 1) arrange_grid(true);
-    if (m > 0) show_hint(trf("Added {} pictures from “{}”", m, lossy_utf8(folder.filename().string())));
+    if (m > 0)
+      show_hint(trf("Added {} pictures from “{}”", m, lossy_utf8(rest.folders[i].filename().string())));
   }
-  if (board_file) open_board_file(*board_file);
+  if (rest.board_file) open_board_file(*rest.board_file);
 }
 
 void App::open_pdf(const fs::path& pdf, const Rect& canvas, Vec2 screen_point) {

@@ -1,6 +1,7 @@
 #include "app/editing/paste_copy.h"
 
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "app/canvas/canvas.h"
@@ -95,12 +96,10 @@ bool paste_text(App& app, const Rect& canvas, Vec2 target, const std::string& te
   std::vector<fs::path> paths = pasted_paths(text);
   if (paths.empty()) return false;
   auto [pictures, others] = split_pictures(std::move(paths));
-  const std::size_t added = app.add_files_at(canvas, target, read_dropped_files(pictures));
-  auto [pdfs, rest] = split_pdfs(std::move(others));
-  for (const fs::path& pdf : pdfs)
-    app.open_pdf(pdf, canvas, target);
-  app.editing.batch_add = added > 0;
-  app.add_cards(canvas.min, target + Vec2{0.0f, 40.0f}, file_kinds(std::move(rest)));
+  DropRest rest;
+  rest.board_point = screen_to_board(app.board.view, canvas.min, target);
+  std::tie(rest.pdfs, rest.cards) = split_pdfs(std::move(others));
+  app.import_dropped(std::move(pictures), std::move(rest), canvas);
   return true;
 }
 

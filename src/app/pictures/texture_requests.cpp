@@ -1,6 +1,7 @@
 // The App's side of textures: requests start decodes on the worker pool, results are
 // uploaded on the main thread at the start of a frame.
 
+#include <optional>
 #include <utility>
 
 #include "app/shell/app.h"
@@ -49,32 +50,46 @@ const TextureState& App::texture_for(const std::string& file, const Filter& filt
 }
 
 void App::take_texture_results() {
-  while (auto message = texture_rx.try_recv()) {
-    TextureResult& result = *message;
-    if (auto* error = std::get_if<std::string>(&result.result)) {
-      // A failure seen by another board says nothing about this one's file of that name;
-      // a picture is the same picture anywhere, as names are content hashes.
-      if (result.generation == generation) pictures.textures.set(result.key, std::move(*error));
-      continue;
+  const Instant start = clock.now();
+  std::size_t uploads = 0;
+  for (;;) {
+    std::optional<TextureResult> message = std::exchange(pictures.next_upload, std::nullopt);
+    if (!message) message = texture_rx.try_recv();
+    if (!message) break;
+    if (uploads > 0 && (uploads >= MOST_UPLOADS_PER_FRAME || clock.now() - start >= pictures.upload_time)) {
+      pictures.next_upload = std::move(message);
+      repainter->request_repaint();
+      break;
     }
-    auto& decoded = std::get<DecodedTexture>(result.result);
-    // The larger copy stays: a picture seen large and then small keeps its finer copy.
-    if (decoded.picking) {
-      auto [kept, inserted] = pictures.pixels.try_emplace(result.file);
-      if (inserted || decoded.picking->pixel_count() >= kept->second.pixel_count())
-        kept->second = std::move(*decoded.picking);
-    }
-    if (result.key.ends_with(SMALL_TEXTURE_SUFFIX))
-      if (const auto average = average_color(decoded.picture))
-        pictures.average_colors[result.file] = *average;
-    Texture texture = upload_texture(pictures.uploader, decoded.picture, true, result.key);
-    if (texture) {
-      pictures.textures.set(result.key, std::move(texture));
-      pictures.textures.touch(result.key, pictures.frame_number);
-    } else {
-      pictures.textures.set(result.key, std::string(kGpuRefused));
-    }
+    if (take_texture_result(std::move(*message))) ++uploads;
   }
+  pictures.uploads_took = clock.now() - start;
+}
+
+bool App::take_texture_result(TextureResult result) {
+  if (auto* error = std::get_if<std::string>(&result.result)) {
+    // A failure seen by another board says nothing about this one's file of that name;
+    // a picture is the same picture anywhere, as names are content hashes.
+    if (result.generation == generation) pictures.textures.set(result.key, std::move(*error));
+    return false;
+  }
+  auto& decoded = std::get<DecodedTexture>(result.result);
+  // The larger copy stays: a picture seen large and then small keeps its finer copy.
+  if (decoded.picking) {
+    auto [kept, inserted] = pictures.pixels.try_emplace(result.file);
+    if (inserted || decoded.picking->pixel_count() >= kept->second.pixel_count())
+      kept->second = std::move(*decoded.picking);
+  }
+  if (result.key.ends_with(SMALL_TEXTURE_SUFFIX))
+    if (const auto average = average_color(decoded.picture)) pictures.average_colors[result.file] = *average;
+  Texture texture = upload_texture(pictures.uploader, decoded.picture, true, result.key);
+  if (texture) {
+    pictures.textures.set(result.key, std::move(texture));
+    pictures.textures.touch(result.key, pictures.frame_number);
+  } else {
+    pictures.textures.set(result.key, std::string(kGpuRefused));
+  }
+  return true;
 }
 
 const TextureState& App::thumbnail_for(const std::filesystem::path& path) {

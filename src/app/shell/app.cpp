@@ -60,6 +60,7 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
   std::tie(study.sort_tx, study.sort_rx) = channel<SortResult>();
   pictures.anim = AnimState::make(now);
   std::tie(snip_tx, snip_rx) = channel<SnipResult>();
+  std::tie(import_tx, import_rx) = channel<FileImport>();
   canvas_state.help_open = help_open_for(store, board);
 }
 
@@ -109,6 +110,8 @@ Cursor toolkit_cursor() {
 }  // namespace
 
 void App::update(const FrameInput& input) {
+  const Instant started = clock.now();
+  pictures.uploads_took = 0.0;
   // The last frame is on the screen by now: the textures it dropped can go.
   pictures.textures.release_dropped();
   text_fields_new_frame(input.text, end_key_text_at(input));
@@ -116,7 +119,8 @@ void App::update(const FrameInput& input) {
   editing.files_over = input.files_over;
   const Rect canvas{{0.0f, 0.0f}, input.window_size};
   run_requested_copy(*this);
-  take_texture_results();
+  // A close saves at once: the pictures still waiting can stay where they are.
+  if (!input.close_requested) take_texture_results();
   place_pinned_items();
   cursor = Cursor::Arrow;
   const bool modal = export_state.export_open || windows.boards_open;
@@ -163,6 +167,8 @@ void App::update(const FrameInput& input) {
   // Textures of this frame are drawn by now: what is over the budget goes.
   trim_textures();
   if (toolkit_windows_settling()) repainter->request_repaint();
+  pictures.upload_time =
+      std::clamp(clock.now() - started - pictures.uploads_took, LEAST_UPLOAD_TIME, MOST_UPLOAD_TIME);
 }
 
 void App::place_pinned_items() {

@@ -82,6 +82,8 @@ struct App : HostedApp {
   Receiver<PreviewMessage> preview_rx;
   Sender<SnipResult> snip_tx;
   Receiver<SnipResult> snip_rx;
+  Sender<FileImport> import_tx;
+  Receiver<FileImport> import_rx;
 
   // The settings, read by every area
   bool animations = true;
@@ -113,7 +115,10 @@ struct App : HostedApp {
   const TextureState& texture_for(const std::string& file, const Filter& filter,
                                   TextureSize size = TextureSize::Full);
   const TextureState& thumbnail_for(const std::filesystem::path& path);
+  // Files finished textures, within the frame's upload time; the rest wait for the next frames.
   void take_texture_results();
+  // True when it went to the GPU (or was refused there), false for a failed decode.
+  bool take_texture_result(TextureResult result);
   void take_thumbnail_result(ThumbnailResult result);
   // The frame of an animated picture to draw now; empty when it has none (yet).
   Texture animated_frame_for(const std::string& file);
@@ -135,6 +140,8 @@ struct App : HostedApp {
   // Fills the slot under the point with the first file, lays the pictures out around the
   // point and makes cards of the other files with paths. Gives the pictures laid out.
   std::size_t add_files_at(const Rect& canvas, Vec2 screen_point, std::vector<IncomingFile> files);
+  // The same for files already looked at and stored (an import job's).
+  std::size_t place_files(const Rect& canvas, Vec2 screen_point, std::vector<ImportedFile> files);
   void add_image_slot(const Rect& canvas, Vec2 screen_point);
   std::vector<std::uint64_t> add_cards(Vec2 canvas_min, Vec2 screen_point, std::vector<Kind> kinds);
   void add_link_card(Vec2 canvas_min, Vec2 screen_point, std::string address,
@@ -147,6 +154,12 @@ struct App : HostedApp {
   void handle_key(const KeyEvent& key, const FrameInput& input, const Rect& canvas, Vec2 command_point);
   void route_dropped_files(const std::vector<std::filesystem::path>& dropped, const Rect& canvas,
                            Vec2 command_point);
+  // Stores the pictures on a worker and does the rest when they are in; at once when there are none.
+  void import_dropped(std::vector<std::filesystem::path> picture_paths, DropRest rest, const Rect& canvas);
+  // Adds the stored pictures, then opens the PDFs, makes the cards, adds each folder's pictures
+  // and opens the board file, in that order.
+  void finish_drop(const Rect& canvas, DropRest rest, std::vector<ImportedFile> files,
+                   std::vector<std::vector<ImportedFile>> folders);
   void open_pdf(const std::filesystem::path& pdf, const Rect& canvas, Vec2 screen_point);
 
   // --- the pointer (pointer.cpp): the press, the drag it starts, the release, the double-click
@@ -154,6 +167,11 @@ struct App : HostedApp {
 
   // --- organizing (organize.cpp)
   void arrange_grid(bool same_height, const SortValues* values = nullptr);
+
+  // --- files handed in (importing.cpp): stored by a job on the file pool, placed when it answers
+  void import_files(std::vector<std::filesystem::path> files, ImportPurpose purpose);
+  void take_file_imports(const Rect& canvas);
+  void take_incoming_frames(const Rect& canvas, IncomingFrames frames, std::vector<ImportedFile> files);
 
   // --- board commands (board_commands.cpp)
   enum class SaveOutcome {
@@ -199,7 +217,9 @@ struct App : HostedApp {
 
   // --- the watched folder (watch.cpp)
   void start_watching(const std::filesystem::path& folder);
-  void add_watched_pictures(std::vector<std::string> names);  // a copy: it edits the lists
+  // Stores the named pictures on a worker; they are placed when they are in.
+  void add_watched_pictures(std::vector<std::string> names, bool from_scan = false);
+  void take_watched_pictures(WatchedNames watched, std::vector<ImportedFile> files);
   void watch_tick();
 };
 

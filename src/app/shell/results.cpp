@@ -36,19 +36,6 @@ void decrement(std::uint64_t& counter) {
   if (counter > 0) --counter;
 }
 
-void take_incoming_frames(App& app, const Rect& canvas) {
-  std::vector<IncomingFile> frames;
-  for (const fs::path& path : list_incoming_frames(app.store.path / ".incoming-frames")) {
-    auto bytes = read_whole_file(path);
-    std::error_code ec;
-    fs::remove(path, ec);  // read or not, a frame is handled once
-    if (bytes) frames.push_back(IncomingFile{std::move(*bytes), std::nullopt});
-  }
-  if (frames.empty()) return;
-  const std::size_t added = app.add_files_at(canvas, canvas.center(), std::move(frames));
-  if (added > 0) app.show_hint(trf("{} frame(s) added", added));
-}
-
 void take_pdf_result(App& app, const Rect& canvas, PdfImport pdf) {
   const std::string name = lossy_utf8(pdf.pdf.filename().string());
   if (pdf.reason) {
@@ -151,6 +138,18 @@ void take_palette_result(App& app, PaletteResult result, bool& step_taken) {
 
 }  // namespace
 
+void App::take_incoming_frames(const Rect& canvas, IncomingFrames frames, std::vector<ImportedFile> files) {
+  for (const fs::path& path : frames.frames) {
+    std::error_code ec;
+    fs::remove(path, ec);  // stored or not, a frame is handled once
+  }
+  // Frames come without a path: a file that is no picture is counted, not made a card.
+  for (ImportedFile& file : files)
+    file.path.reset();
+  const std::size_t added = place_files(canvas, canvas.center(), std::move(files));
+  if (added > 0) show_hint(trf("{} frame(s) added", added));
+}
+
 void App::poll_results(const Rect& canvas) {
   take_find_more_results(*this);
 
@@ -161,12 +160,17 @@ void App::poll_results(const Rect& canvas) {
 
   receive_snips(*this, canvas);
 
+  // Dropped files, watched pictures and grabbed frames, stored by their jobs.
+  take_file_imports(canvas);
+
   if (sources.grabber_open) {
     repainter->request_repaint_after(0.5);
     const Instant now = clock.now();
-    if (now - sources.last_frames_scan >= FRAMES_SCAN_EVERY) {
+    // Frames being stored are still in the folder until their job answers.
+    if (sources.frames_importing == 0 && now - sources.last_frames_scan >= FRAMES_SCAN_EVERY) {
       sources.last_frames_scan = now;
-      take_incoming_frames(*this, canvas);
+      auto frames = list_incoming_frames(store.path / ".incoming-frames");
+      if (!frames.empty()) import_files(frames, IncomingFrames{frames});
     }
   }
 

@@ -73,6 +73,10 @@ struct Sources {
   Instant last_watch_scan = 0.0;
   Instant last_frames_scan = 0.0;
   bool grabber_open = false;
+  // Import jobs of watch scans and of incoming frames under way: the folder is not looked at
+  // again before they answer, so no file is taken twice.
+  std::uint64_t watch_scans_importing = 0;
+  std::uint64_t frames_importing = 0;
 };
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include "app/sources/watch.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -81,6 +82,8 @@ void App::start_watching(const fs::path& folder) {
 void App::watch_tick() {
   if (!board.watch) return;
   repainter->request_repaint_after(WATCH_SCAN_EVERY);
+  // The names being stored are still new to the listing until their job answers.
+  if (sources.watch_scans_importing > 0) return;
   const Instant now = clock.now();
   if (now - sources.last_watch_scan < WATCH_SCAN_EVERY) return;
   sources.last_watch_scan = now;
@@ -103,28 +106,35 @@ void App::watch_tick() {
     }
     sources.watch_pending[entry.name] = WatchCandidate{entry.size, now};
   }
-  if (!ready.empty()) add_watched_pictures(ready);
+  if (!ready.empty()) add_watched_pictures(ready, true);
 }
 
-void App::add_watched_pictures(std::vector<std::string> names) {
-  if (!board.watch) return;
+void App::add_watched_pictures(std::vector<std::string> names, bool from_scan) {
+  if (!board.watch || names.empty()) return;
   const fs::path folder = board.watch->path;
+  std::vector<fs::path> files;
+  files.reserve(names.size());
+  for (const std::string& name : names)
+    files.push_back(folder / name);
+  import_files(std::move(files), WatchedNames{folder, std::move(names), from_scan});
+}
+
+void App::take_watched_pictures(WatchedNames watched, std::vector<ImportedFile> files) {
+  if (!board.watch || board.watch->path != watched.folder) return;
+  const fs::path& folder = watched.folder;
   std::size_t added = 0;
   std::string last_added;
-  for (const std::string& name : names) {
+  for (std::size_t i = 0; i < watched.names.size() && i < files.size(); ++i) {
+    const std::string& name = watched.names[i];
+    ImportedFile& file = files[i];
     WatchFolder& watch = *board.watch;
-    // Marked first: a file that fails below is not tried again.
+    // Handled, whatever came of it: a file that failed is not tried again.
     watch.seen.push_back(name);
     std::erase(watch.skipped, name);
     sources.watch_pending.erase(name);
-
-    auto bytes = read_whole_file(folder / name);
-    if (!bytes) continue;
-    const auto extension = picture_extension(*bytes, folder / name);
-    const auto info = read_picture_info(*bytes);
-    if (!extension || !info) continue;
-    auto stored = store_picture(store.path, *bytes, *extension);
-    if (!stored) continue;
+    if (file.outcome == ImportedFile::Outcome::Refused)
+      std::fprintf(stderr, "quiverlen: %s: %s\n", (folder / name).c_str(), file.reason.c_str());
+    if (file.outcome != ImportedFile::Outcome::Stored) continue;
     if (added == 0) push_undo(*this);
 
     auto frame = std::find_if(board.items.begin(), board.items.end(), [&](const Item& item) {
@@ -149,8 +159,8 @@ void App::add_watched_pictures(std::vector<std::string> names) {
       board.items.push_back(std::move(made));
       frame = board.items.end() - 1;
     }
-    const float h = static_cast<float>(info->height == 0 ? 1 : info->height);
-    const float s = static_cast<float>(info->width) * 320.0f / h;
+    const float h = static_cast<float>(file.height == 0 ? 1 : file.height);
+    const float s = static_cast<float>(file.width) * 320.0f / h;
     auto& [cx, cy, rh] = watch.cursor;
     const bool wrap = s + cx > 1600.0f && cx > 0.0f;
     const Vec2 local = wrap ? Vec2{0.0f, cy + rh + 20.0f} : Vec2{cx, cy};
@@ -160,7 +170,7 @@ void App::add_watched_pictures(std::vector<std::string> names) {
 
     const Vec2 frame_pos = frame->pos;
     Item picture = new_item(board.next_id++);
-    picture.file = std::move(*stored);
+    picture.file = std::move(file.file);
     picture.pos = frame_pos + Vec2{24.0f, 58.0f} + local;
     picture.size = {s, 320.0f};
     frame->size.x = std::max(frame->size.x, picture.pos.x + picture.size.x + 24.0f - frame_pos.x);

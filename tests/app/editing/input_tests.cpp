@@ -11,6 +11,7 @@
 #include "codec/codec.h"
 #include "support/env.h"
 #include "support/fake_host.h"
+#include "support/imports.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -46,6 +47,7 @@ TEST_F(Input, DroppedFilesLandAtTheCanvasCentreWithoutAPointer) {
   png(dir / "in" / "a.png", 1);
   write_file(dir / "in" / "notes.txt", "text");
   run(drop({dir / "in" / "a.png", dir / "in" / "notes.txt"}));
+  testing::settle_imports(*app, canvas);
   ASSERT_EQ(app->board.items.size(), 2u);
   const Item& picture = app->board.items[0];
   EXPECT_EQ(picture.pos + picture.size * 0.5f, (Vec2{600, 400}));
@@ -66,6 +68,7 @@ TEST_F(Input, FoldersAreWalkedAndArranged) {
   fs::create_directories(dir / "empty");
   png(dir / "one" / "only.png", 5);
   run(drop({dir / "refs", dir / "empty", dir / "one"}));
+  testing::settle_imports(*app, canvas);
 
   EXPECT_EQ(count_of([](const Item& item) { return item.kind.is<Kind::Image>(); }), 5u);
   const auto folder_cards = count_of([](const Item& item) {
@@ -87,6 +90,7 @@ TEST_F(Input, BoardFilesOpenLastAndOnlyTheLaterOne) {
   png(dir / "a.png", 1);
   write_file(dir / "First.quiverlen", "not even a zip");
   run(drop({dir / "First.quiverlen", dir / "a.png", dir / "Second.quiverlen"}));
+  testing::settle_imports(*app, canvas);
   // The file is unpacked on a worker; the switch comes with its result.
   app->check_updates = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -6,6 +6,7 @@
 #include "codec/codec.h"
 #include "export/item_picture.h"
 #include "support/fake_clipboard.h"
+#include "support/imports.h"
 #include "support/items.h"
 #include "support/pdfs.h"
 #include "support/pictures.h"
@@ -179,6 +180,7 @@ TEST_F(Clip, PathsBecomePicturesImportsAndCards) {
   clipboard->held_text =
       picture + "\n" + (dir / "in" / "doc.pdf").string() + "\n" + (dir / "in" / "notes.txt").string();
   paste(*app, canvas, {300, 200}, std::nullopt);
+  testing::settle_imports(*app, canvas);
   ASSERT_EQ(app->board.items.size(), 2u);
   EXPECT_TRUE(app->board.items[0].kind.is<Kind::Image>());
   EXPECT_EQ(centre_of(app->board.items[0]), (Vec2{300, 200}));

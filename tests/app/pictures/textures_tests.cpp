@@ -10,6 +10,7 @@
 #include "codec/codec.h"
 #include "support/env.h"
 #include "support/fake_host.h"
+#include "support/imgui_frame.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
@@ -58,6 +59,93 @@ TEST_F(Textures, FirstRequestDecodesOnAWorkerAndUploadsWithMipmaps) {
   EXPECT_TRUE(ready_texture(settle("a.png", Filter{}, TextureSize::Small)));
   EXPECT_NE(app->pictures.textures.find(std::string("a.png") + std::string(SMALL_TEXTURE_SUFFIX)), nullptr);
   EXPECT_TRUE(app->pictures.average_colors.contains("a.png")) << "kept for items drawn as one rect";
+}
+
+// A GPU that takes `cost` seconds of the App's clock for each upload.
+class SlowUploader : public TextureUploader {
+ public:
+  SlowUploader(testing::FakeClock& clock, double cost) : clock_(clock), cost_(cost) {}
+  std::uint64_t upload(const Picture&, bool, const std::string&) override {
+    clock_.time += cost_;
+    return ++uploads;
+  }
+  void release(std::uint64_t) override {}
+  std::size_t uploads = 0;
+
+ private:
+  testing::FakeClock& clock_;
+  double cost_;
+};
+
+std::string waiting_key(std::size_t i) {
+  return "p" + std::to_string(i) + ".png";
+}
+
+TEST_F(Textures, AFrameUploadsABoundedShareAndLaterFramesTheRest) {
+  const struct {
+    double cost;
+    double share;  // as the frame before leaves it: the time its other work took, 4 to 32 ms
+    std::size_t queued;
+    std::size_t per_frame;
+  } cases[] = {
+      {0.0015, LEAST_UPLOAD_TIME, 40, 3},  // 1.5, 3 and 4.5 ms: the upload that passes 4 ms is the last
+      {0.0015, 0.010, 40, 7},              // after a slow frame, up to 10.5 ms
+      {0.0, LEAST_UPLOAD_TIME, 300, 256},  // a clock that does not move: the count holds
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.cost << " s an upload, " << c.share << " s a frame");
+    app->pictures.textures.clear();
+    app->pictures.upload_time = c.share;
+    auto uploader = std::make_shared<SlowUploader>(clock, c.cost);
+    app->pictures.uploader = uploader;
+    for (std::size_t i = 0; i < c.queued; ++i)
+      app->texture_tx.send(TextureResult{waiting_key(i), waiting_key(i), app->generation,
+                                         DecodedTexture{make_picture(4, 4), {}}});
+    const int repaints = host.repaint->requests.load();
+    app->take_texture_results();
+    EXPECT_EQ(uploader->uploads, c.per_frame);
+    EXPECT_EQ(app->pictures.textures.find(waiting_key(c.per_frame)), nullptr);
+    EXPECT_GT(host.repaint->requests.load(), repaints) << "the frame asks for the next one";
+    EXPECT_EQ(host.repaint->last_delay.load(), 0.0);
+
+    std::size_t frames = 1;
+    for (std::size_t before = uploader->uploads; uploader->uploads < c.queued && frames < c.queued;
+         before = uploader->uploads, ++frames) {
+      app->take_texture_results();
+      EXPECT_LE(uploader->uploads - before, c.per_frame);
+    }
+    EXPECT_EQ(frames, (c.queued + c.per_frame - 1) / c.per_frame);
+    for (std::size_t i = 0; i < c.queued; ++i)
+      ASSERT_NE(app->pictures.textures.find(waiting_key(i)), nullptr) << i;
+    EXPECT_TRUE(ready_texture(*app->pictures.textures.find(waiting_key(c.queued - 1))));
+  }
+}
+
+TEST_F(Textures, ACloseIsSavedAtOnceWhilePicturesWait) {
+  testing::HeadlessImGui imgui;
+  auto uploader = std::make_shared<SlowUploader>(clock, 0.01);
+  app->pictures.uploader = uploader;
+  const auto finish = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      app->texture_tx.send(TextureResult{waiting_key(i), waiting_key(i), app->generation,
+                                         DecodedTexture{make_picture(4, 4), {}}});
+  };
+  FrameInput input;
+  input.window_size = {1280, 800};
+  const auto frame = [&] {
+    input.now = clock.time;
+    imgui.frame([&] { app->update(input); });
+  };
+  finish(0, 2500);
+  frame();
+  EXPECT_LE(uploader->uploads, 1u) << "one upload of 10 ms spends the frame's share";
+  finish(2500, 5000);  // the decodes go on meanwhile
+  input.close_requested = true;
+  const double asked = clock.time;
+  frame();
+  EXPECT_TRUE(host.closed);
+  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "board.json"));
+  EXPECT_LT(clock.time - asked, 2.0) << "the close waited for " << uploader->uploads << " uploads";
 }
 
 TEST(AverageColor, WeightedByAlphaFromASampleOfPixels) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "codec/codec.h"
+#include "support/imports.h"
 #include "support/test_app.h"
 
 namespace qv {
@@ -164,6 +165,7 @@ TEST_F(Polling, IncomingFramesAreTakenAndDeleted) {
   EXPECT_TRUE(fs::exists(folder / "b.png"));  // not 0.4 s since the last look
   clock.time += 0.4;
   poll();
+  testing::settle_imports(*app, canvas);
   EXPECT_EQ(pictures(), 1u);
   EXPECT_FALSE(fs::exists(folder / "a.png"));
   EXPECT_FALSE(fs::exists(folder / "b.png"));

@@ -8,6 +8,7 @@
 #include "storage/user_files.h"
 #include "support/env.h"
 #include "support/fake_host.h"
+#include "support/imports.h"
 #include "support/temp_dir.h"
 #include "support/test_app.h"
 
@@ -27,11 +28,20 @@ struct Watching : ::testing::Test, testing::TestApp {
   void picture(const std::string& name, std::uint32_t w, std::uint32_t h, std::uint8_t shade = 0) {
     write_file(folder / name, *encode_png(make_picture(w, h, shade, 0, 0, 255)));
   }
+  // One watch step, and the pictures it took stored and placed.
+  void tick() {
+    app->watch_tick();
+    testing::settle_imports(*app);
+  }
+  void add(std::vector<std::string> names) {
+    app->add_watched_pictures(std::move(names));
+    testing::settle_imports(*app);
+  }
   // Two scans 1.5 s apart: the second finds the sizes settled.
   void scan_twice() {
     for (int i = 0; i < 2; ++i) {
       clock.time += WATCH_SCAN_EVERY;
-      app->watch_tick();
+      tick();
     }
   }
   std::vector<const Item*> pictures() const {
@@ -54,10 +64,10 @@ TEST_F(Watching, OnlyNewSettledPicturesAreTaken) {
   write_file(folder / "b.txt", "text");
   write_file(folder / "empty.png", "");
   clock.time += WATCH_SCAN_EVERY;
-  app->watch_tick();
+  tick();
   EXPECT_TRUE(pictures().empty());  // first seen now: not settled yet
   clock.time += WATCH_SCAN_EVERY;
-  app->watch_tick();
+  tick();
   ASSERT_EQ(pictures().size(), 1u);
   EXPECT_EQ(app->canvas_state.hint->text, "Added a.PNG from shots");
   scan_twice();
@@ -75,7 +85,7 @@ TEST_F(Watching, PicturesFillRowsInsideTheFrame) {
   app->start_watching(folder);
   for (int i = 0; i < 3; ++i)
     picture("p" + std::to_string(i) + ".png", 1000, 500, static_cast<std::uint8_t>(i));
-  app->add_watched_pictures({"p0.png", "p1.png", "p2.png"});
+  add({"p0.png", "p1.png", "p2.png"});
   const auto found = pictures();
   ASSERT_EQ(found.size(), 3u);
   const Item& frame = app->board.items[1];
@@ -94,7 +104,7 @@ TEST_F(Watching, PicturesFillRowsInsideTheFrame) {
   // With the frame gone, the next picture opens a new one at the cursor's start.
   app->board.items.erase(app->board.items.begin() + 1);
   picture("p3.png", 1000, 500, 9);
-  app->add_watched_pictures({"p3.png"});
+  add({"p3.png"});
   EXPECT_TRUE(app->board.items[app->board.items.size() - 2].kind.is<Kind::Frame>());
 }
 
@@ -103,7 +113,7 @@ TEST_F(Watching, UnreadableNamesAreGivenUpOn) {
   write_file(folder / "broken.png", "not a picture");
   picture("c.png", 10, 10, 2);
   app->start_watching(folder);
-  app->add_watched_pictures(app->board.watch->skipped);
+  add(app->board.watch->skipped);
   EXPECT_EQ(pictures().size(), 2u);
   EXPECT_EQ(app->canvas_state.hint->text, "Added 2 images from shots");
   EXPECT_TRUE(app->board.watch->skipped.empty());
@@ -111,7 +121,7 @@ TEST_F(Watching, UnreadableNamesAreGivenUpOn) {
 
   fs::remove_all(folder);
   clock.time += WATCH_SCAN_EVERY;
-  app->watch_tick();
+  tick();
   EXPECT_TRUE(app->sources.watch_error);
   app->start_watching(dir / "missing");
   EXPECT_EQ(app->canvas_state.hint->text.rfind("Can't watch " + (dir / "missing").string() + ": ", 0), 0u);
