@@ -3,9 +3,11 @@
 // The canvas room: the camera, painting the board, hit testing, marks, motion, the overlays
 // and the help panel.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/canvas/camera.h"
 #include "app/canvas/drawing.h"
@@ -38,6 +40,7 @@ struct CanvasState {
   MarkShape draw_tool = MarkShape::Arrow;
   std::uint8_t draw_color = 0;
   std::optional<Rect> minimap_world;  // the map's extent, held while a drag on it runs
+  std::vector<std::size_t> minimap_order;
   std::optional<Rect> help_rect;
   TopPanels top_panels;
   BottomPanels bottom_panels;

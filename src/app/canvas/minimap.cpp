@@ -3,7 +3,9 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "app/canvas/camera.h"
 #include "app/canvas/decorations.h"
@@ -49,33 +51,62 @@ Vec2 clamped(Vec2 p, const Rect& r) {
   return {std::clamp(p.x, r.min.x, r.max.x), std::clamp(p.y, r.min.y, r.max.y)};
 }
 
-void paint_item(Painter& painter, const Item& item, const Rect& r, const MinimapTextures& textures) {
+// Patches that are one filled rect each, gathered into runs for Painter::fill_rects: a large
+// board is thousands of them, and the draw list is the same as from one call per patch.
+class PatchRuns {
+ public:
+  explicit PatchRuns(Painter& painter) : painter_(painter) {}
+  PatchRuns(const PatchRuns&) = delete;
+  PatchRuns& operator=(const PatchRuns&) = delete;
+  ~PatchRuns() { flush(); }
+  void fill(const Rect& r, PremulColor color) {
+    if (count_ == runs_.size()) flush();
+    runs_[count_++] = FilledRect{r, color};
+  }
+  // Before anything else is painted, so the order stays.
+  void flush() {
+    if (count_ > 0) painter_.fill_rects(std::span<const FilledRect>(runs_.data(), count_));
+    count_ = 0;
+  }
+
+ private:
+  Painter& painter_;
+  std::array<FilledRect, 256> runs_;
+  std::size_t count_ = 0;
+};
+
+void paint_item(PatchRuns& runs, Painter& painter, const Item& item, const Rect& r,
+                const MinimapTextures& textures) {
   switch (item.kind.value.index()) {
     case 0:  // Image
-      if (const auto texture = textures(item))
+      if (const auto texture = textures(item)) {
+        runs.flush();
         painter.quad(image_quad(*texture, r, item, WHITE, 0.0f));
-      else
-        painter.fill_rect(r, kNoTexture);
+      } else {
+        runs.fill(r, kNoTexture);
+      }
       return;
     case 1: {  // Palette
       const auto& colors = item.kind.get<Kind::Palette>()->colors;
-      painter.fill_rect(r, colors.empty() ? kNoColours : rgb(colors.front()));
+      runs.fill(r, colors.empty() ? kNoColours : rgb(colors.front()));
       return;
     }
     case 2:  // Note
-      painter.fill_rect(r, rgb(note_colors(item.kind.get<Kind::Note>()->color).body));
+      runs.fill(r, rgb(note_colors(item.kind.get<Kind::Note>()->color).body));
       return;
     case 3:  // Frame
+      runs.flush();
       painter.stroke_rect(r, kFrame, 1.0f, StrokeAlign::Inside);
       return;
     case 4:  // Placeholder
+      runs.flush();
       painter.stroke_rect(r, kSlot, 1.0f, StrokeAlign::Inside);
       return;
     case 6:  // Drawing
       return;
     default: {  // File, Link
       const std::optional<FileCardLook> look = file_card_look(item.kind);
-      painter.fill_rect(r, look ? rgb(look->color) : kNoCard);
+      runs.fill(r, look ? rgb(look->color) : kNoCard);
     }
   }
 }
@@ -152,9 +183,12 @@ void paint_minimap(Painter& painter, const MinimapGeometry& g, Vec2 map_min, con
   const Rect map{map_min, map_min + g.size};
   painter.push_clip(grown(map, 2.0f));
   painter.fill_rect(grown(map, 2.0f), kBackdrop, 6.0f);
-  for (const std::size_t index : order) {
-    const Item& item = items[index];
-    paint_item(painter, item, minimap_item_rect(item, map_min, g.world.min, g.scale), textures);
+  {
+    PatchRuns runs(painter);
+    for (const std::size_t index : order) {
+      const Item& item = items[index];
+      paint_item(runs, painter, item, minimap_item_rect(item, map_min, g.world.min, g.scale), textures);
+    }
   }
   const Rect viewport = minimap_viewport_rect(g, map_min);
   painter.fill_rect(viewport, kViewFill);
@@ -219,7 +253,9 @@ void minimap_step(App& app, const Rect& canvas) {
     held.reset();  // no map, so no drag on it to end
     return;
   }
-  const std::vector<std::size_t> order = items_in_paint_order(app.board.items);
+  // Kept between frames, so a still board allocates nothing here.
+  std::vector<std::size_t>& order = app.canvas_state.minimap_order;
+  fill_paint_order(app.board.items, order);
   // The card the canvas drew, without counting as drawn: the budget must not keep every
   // picture for a map of 200 points.
   const auto textures = [&app](const Item& item) -> std::optional<std::uint64_t> {

@@ -45,6 +45,17 @@ float aspect_of(const Rect& r) {
   return r.width() / std::max(r.height(), EPSILON);
 }
 
+// An ease from where the item was drawn, unless the change of rect is a change of shape, or the
+// item is pinned or follows the pointer or a flick.
+void start_move(MotionState& motion, const Item& item, const Rect& before, const Rect& rect,
+                const std::unordered_set<std::uint64_t>& excluded, Instant now) {
+  const float ratio = aspect_of(before) / std::max(aspect_of(rect), EPSILON);
+  if (std::fabs(ratio - 1.0f) < ASPECT_TOLERANCE && !item.pinned && !excluded.count(item.id)) {
+    const auto shown = motion.shown_rects.find(item.id);
+    motion.moves[item.id] = MoveAnim{shown != motion.shown_rects.end() ? shown->second : before, now};
+  }
+}
+
 }  // namespace
 
 View glide_view(const Glide& glide, Instant now, bool& done) {
@@ -59,26 +70,43 @@ View glide_view(const Glide& glide, Instant now, bool& done) {
 
 void watch_rects(MotionState& motion, const std::vector<Item>& items,
                  const std::unordered_set<std::uint64_t>& excluded, bool animations, Instant now) {
-  std::unordered_map<std::uint64_t, Rect> seen;
-  seen.reserve(items.size());
   const bool watching = motion.seeded && animations;
-  for (const Item& item : items) {
-    const Rect rect = Rect::from_min_size(item.pos, item.size);
-    seen.emplace(item.id, rect);
-    if (!watching) continue;
-    const auto old = motion.last_rects.find(item.id);
-    if (old == motion.last_rects.end()) {
-      motion.pops[item.id] = now;
-      continue;
-    }
-    if (old->second == rect) continue;
-    const float ratio = aspect_of(old->second) / std::max(aspect_of(rect), EPSILON);
-    if (std::fabs(ratio - 1.0f) < ASPECT_TOLERANCE && !item.pinned && !excluded.count(item.id)) {
-      const auto shown = motion.shown_rects.find(item.id);
-      motion.moves[item.id] = MoveAnim{shown != motion.shown_rects.end() ? shown->second : old->second, now};
+  std::vector<SeenRect>& last = motion.last_rects;
+  const std::size_t count = items.size();
+  // Most frames change nothing, or only rects: walk the list beside last frame's while the ids
+  // line up.
+  std::size_t i = 0;
+  if (last.size() == count) {
+    for (; i < count; ++i) {
+      const Item& item = items[i];
+      SeenRect& seen = last[i];
+      if (seen.id != item.id) break;
+      const Rect rect = Rect::from_min_size(item.pos, item.size);
+      if (seen.rect == rect) continue;
+      if (watching) start_move(motion, item, seen.rect, rect, excluded, now);
+      seen.rect = rect;
     }
   }
-  motion.last_rects = std::move(seen);
+  if (i < count || last.size() != count) {
+    // Items were added, removed or reordered: find the old rects by id. The ones already walked
+    // hold their new rects and start nothing again.
+    std::unordered_map<std::uint64_t, Rect> old;
+    old.reserve(last.size());
+    for (const SeenRect& seen : last)
+      old.emplace(seen.id, seen.rect);
+    last.resize(count);
+    for (std::size_t j = i; j < count; ++j) {
+      const Item& item = items[j];
+      const Rect rect = Rect::from_min_size(item.pos, item.size);
+      last[j] = SeenRect{item.id, rect};
+      if (!watching) continue;
+      const auto found = old.find(item.id);
+      if (found == old.end())
+        motion.pops[item.id] = now;
+      else if (found->second != rect)
+        start_move(motion, item, found->second, rect, excluded, now);
+    }
+  }
   motion.seeded = true;
 }
 

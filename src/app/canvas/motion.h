@@ -45,12 +45,18 @@ struct Swing {
   float lift = 0.0f;   // 0 to 1
 };
 
+// An item's board rect as the last motion step saw it.
+struct SeenRect {
+  std::uint64_t id = 0;
+  Rect rect;
+};
+
 // Transient motion of the open board; built anew whenever a board opens.
 struct MotionState {
   std::optional<Flick> flick;
   std::optional<Instant> last_frame;
   std::optional<Glide> glide;
-  std::unordered_map<std::uint64_t, Rect> last_rects;   // board rects seen by the last motion step
+  std::vector<SeenRect> last_rects;                     // in item order, as the last motion step saw them
   std::unordered_map<std::uint64_t, Rect> shown_rects;  // board rects the painter last drew
   std::unordered_map<std::uint64_t, MoveAnim> moves;
   std::unordered_map<std::uint64_t, Instant> pops;
@@ -82,7 +88,8 @@ void advance_motion(App& app, Vec2 pointer_velocity);
 View glide_view(const Glide& glide, Instant now, bool& done);
 
 // Starts the eases and pops for the rects that changed since the last step and records the new
-// ones. Items in `excluded` follow the pointer or a flick and do not ease.
+// ones. Items in `excluded` follow the pointer or a flick and do not ease. While the item list
+// keeps its ids in order, a still item costs one comparison and nothing is rebuilt.
 void watch_rects(MotionState& motion, const std::vector<Item>& items,
                  const std::unordered_set<std::uint64_t>& excluded, bool animations, Instant now);
 

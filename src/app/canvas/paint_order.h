@@ -31,6 +31,18 @@ std::vector<std::size_t> items_in_paint_order(const std::vector<Item>& items, Ke
   return frames;
 }
 
+// The same order for every item, written into `order` so its room is kept between frames.
+inline void fill_paint_order(const std::vector<Item>& items, std::vector<std::size_t>& order) {
+  order.clear();
+  order.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!items[i].pinned && items[i].kind.is<Kind::Frame>()) order.push_back(i);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!items[i].pinned && !items[i].kind.is<Kind::Frame>()) order.push_back(i);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].pinned) order.push_back(i);
+}
+
 inline std::vector<std::size_t> items_in_paint_order(const std::vector<Item>& items) {
   return items_in_paint_order(items, [](const Item&) { return true; });
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <string>
 #include <vector>
 
 #include "app/canvas/paint_order.h"
@@ -164,6 +165,46 @@ TEST_F(Minimap, PaintsEachKindItsWayAndTheViewport) {
   EXPECT_EQ(outlines[0].color, PremulColor::opaque(110, 110, 110));
   EXPECT_EQ(outlines[1].color, PremulColor::opaque(130, 130, 130));
   EXPECT_EQ(outlines[2].width, 1.5f);
+}
+
+// Patches go to the painter in runs; whatever else a patch draws keeps its place among them,
+// past the length of one run too.
+TEST_F(Minimap, PatchesKeepThePaintOrderAroundPicturesAndOutlines) {
+  std::vector<Item> items;
+  for (std::uint64_t id = 1; id <= 300; ++id)
+    items.push_back(at(id, {static_cast<float>(id) * 10, 0}));
+  items.push_back(at(301, {0, 500}));
+  items.push_back(at(302, {50, 500}));
+  items.push_back(make_item(303, Kind::Placeholder{}));
+  items.back().pinned = Rect4{0, 0, 10, 10};
+  items.push_back(make_item(304, Kind::Note{"n", 0}));
+  const auto textures = [](const Item& item) -> std::optional<std::uint64_t> {
+    if (item.id == 301) return 5;
+    return std::nullopt;
+  };
+  RecordingPainter painter;
+  paint_minimap(painter, g, {0, 0}, items, items_in_paint_order(items), textures);
+  std::string kinds;  // f fill, s stroke, m mesh, and the clip
+  std::vector<float> fill_x;
+  for (const PaintRecord& record : painter.records) {
+    if (const auto* fill = std::get_if<FillRect>(&record)) {
+      kinds += 'f';
+      fill_x.push_back(fill->rect.center().x);
+    } else if (std::holds_alternative<StrokeRect>(record)) {
+      kinds += 's';
+    } else if (std::holds_alternative<Mesh>(record)) {
+      kinds += 'm';
+    } else {
+      kinds += 'c';
+    }
+  }
+  // Clip, backdrop, 300 pictures, the textured one, one more, the note, the pinned slot, the
+  // viewport.
+  EXPECT_EQ(kinds, "cf" + std::string(300, 'f') + "mff" + "s" + "fsc");
+  ASSERT_EQ(fill_x.size(), 304u);
+  for (std::size_t i = 1; i <= 300; ++i)
+    EXPECT_FLOAT_EQ(fill_x[i], (static_cast<float>(i) * 10 + 50) * 0.05f) << i;
+  EXPECT_FLOAT_EQ(fill_x[301], 100 * 0.05f);
 }
 
 // The map reads the textures the canvas showed without keeping them for the budget.

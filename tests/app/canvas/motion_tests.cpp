@@ -213,6 +213,51 @@ TEST_F(Motion, UndoPopsDeletedItemsAndEasesMovedOnesBack) {
   EXPECT_EQ(app.canvas_state.motion.moves.at(1).from.min, (Vec2{40, 0}));
 }
 
+// Changes of the item list between two steps, from items 1, 2, 3 at x = 0, 200, 400 (100 × 100):
+// the ones that appeared pop, the ones whose rect changed ease, whatever else changes in the
+// list.
+TEST_F(Motion, ListChangesPopNewItemsAndEaseMovedOnes) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::uint64_t, float>> after;  // id and x, in list order
+    Ids pops, moves;
+  } cases[] = {
+      {"nothing", {{1, 0}, {2, 200}, {3, 400}}, {}, {}},
+      {"the last one moved", {{1, 0}, {2, 200}, {3, 450}}, {}, {3}},
+      {"brought to the front", {{2, 200}, {3, 400}, {1, 0}}, {}, {}},
+      {"brought to the front and moved", {{2, 200}, {3, 400}, {1, 50}}, {}, {1}},
+      {"one added at the end", {{1, 0}, {2, 200}, {3, 400}, {4, 600}}, {4}, {}},
+      {"one added in the middle while the last moves", {{1, 0}, {4, 600}, {2, 200}, {3, 450}}, {4}, {3}},
+      {"one removed while the last moves", {{1, 0}, {3, 450}}, {}, {3}},
+      {"one replaced by another of a new id", {{1, 0}, {4, 200}, {3, 400}}, {4}, {}},
+      {"all replaced by an undo", {{3, 450}, {1, 50}}, {}, {1, 3}},
+  };
+  for (const auto& c : cases) {
+    app.canvas_state.motion = MotionState{};
+    app.board.items = {item(1, {0, 0}, {100, 100}), item(2, {200, 0}, {100, 100}),
+                       item(3, {400, 0}, {100, 100})};
+    step();
+    std::vector<Item> after;
+    for (const auto& [id, x] : c.after)
+      after.push_back(item(id, {x, 0}, {100, 100}));
+    app.board.items = after;
+    step();
+    Ids pops, moves;
+    for (const auto& [id, start] : app.canvas_state.motion.pops)
+      pops.insert(id);
+    for (const auto& [id, anim] : app.canvas_state.motion.moves)
+      moves.insert(id);
+    EXPECT_EQ(pops, c.pops) << c.name;
+    EXPECT_EQ(moves, c.moves) << c.name;
+    // The step after sees the list as it is now: nothing new starts.
+    app.canvas_state.motion.pops.clear();
+    app.canvas_state.motion.moves.clear();
+    step();
+    EXPECT_TRUE(app.canvas_state.motion.pops.empty()) << c.name;
+    EXPECT_TRUE(app.canvas_state.motion.moves.empty()) << c.name;
+  }
+}
+
 TEST_F(Motion, DraggedItemsTiltWithThePointerAndSettleAfterTheRelease) {
   app.board.items = {item(1, {0, 0}, {100, 100}), item(2, {300, 0}, {100, 100})};
   DragMove move;
