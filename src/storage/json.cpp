@@ -55,16 +55,6 @@ Digits shortest_digits(F v) {
   return d;
 }
 
-// Rounds a 64-bit value to 32 bits; magnitudes past the 32-bit range become infinities
-// (spelled out, since an out-of-range conversion is undefined in C++).
-float to_f32(double d) {
-  constexpr double overflow = 0x1.ffffffp+127;  // halfway between FLT_MAX and 2^128
-  if (std::isnan(d)) return std::numeric_limits<float>::quiet_NaN();
-  if (d >= overflow) return std::numeric_limits<float>::infinity();
-  if (d <= -overflow) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(d);
-}
-
 // How a found float is shown in messages: the shortest digits, positional unless very
 // large or small, always with a point or an exponent.
 std::string describe_f64(double v) {
@@ -140,7 +130,7 @@ std::string quote_for_message(std::string_view s) {
   return out;
 }
 
-// Whether a number that does not fit a double is too large (rather than too small).
+// Whether a number out of a float type's range is too large for it (rather than too small).
 bool overflows(std::string_view token) {
   std::size_t i = 0;
   if (i < token.size() && token[i] == '-') ++i;
@@ -992,19 +982,23 @@ bool JsonCodec<float>::read(JsonReader& r, float& out) {
   char c;
   if (!r.peek(c)) return r.fail_at_next("EOF while parsing a value");
   if (c != '-' && !is_digit(c)) return r.invalid_type("f32");
-  JsonNumber n;
-  if (!r.read_number(n)) return false;
-  switch (n.type) {
-    case JsonNumber::U64:
-      out = to_f32(static_cast<double>(n.u));
-      break;
-    case JsonNumber::I64:
-      out = to_f32(static_cast<double>(n.i));
-      break;
-    case JsonNumber::F64:
-      out = to_f32(n.f);
-      break;
+  const std::size_t start = r.offset();
+  JsonNumber syntax;
+  if (!r.read_number(syntax, false)) return false;
+  // From the digits straight to the nearest float: through a double a number near a tie of
+  // two floats would be rounded twice, and to the wrong one.
+  const std::string_view token = r.input().substr(start, r.offset() - start);
+  const char* end = token.data() + token.size();
+  if (std::from_chars(token.data(), end, out).ec != std::errc::result_out_of_range) return true;
+  const bool negative = token.front() == '-';
+  if (!overflows(token)) {
+    out = negative ? -0.0f : 0.0f;
+    return true;
   }
+  double d = 0.0;
+  if (std::from_chars(token.data(), end, d).ec == std::errc::result_out_of_range)
+    return r.fail_at_last("number out of range");
+  out = negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
   return true;
 }
 

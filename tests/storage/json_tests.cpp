@@ -102,7 +102,7 @@ TEST(JsonFloats, ShortestRoundTripForms) {
   }
 }
 
-TEST(JsonFloats, ReadThroughDoubleAndRoundToFloat) {
+TEST(JsonFloats, EveryNumberFormReadsToTheNearestFloat) {
   for (const char* text : {"1", "1.0", "1e0", "10e-1", "0.1e1"})
     EXPECT_EQ(from_json<Pair>(std::string(R"({"offset":[0,0],"zoom":)") + text + "}")->zoom, 1.0f) << text;
   EXPECT_EQ(from_json<Pair>(R"({"offset":[0,0],"zoom":0.1})")->zoom, 0.1f);
