@@ -125,6 +125,20 @@ void text_fields_new_frame(std::string_view typed, std::size_t end_key) {
   if (frame > fields.bridge.request_frame) fields.bridge.typed.append(typed_from(0));
 }
 
+void drop_typed_range(std::string_view typed, std::size_t from, std::size_t to) {
+  // The queue holds one entry per code point.
+  const auto code_points = [&](std::size_t end) {
+    int count = 0;
+    for (std::size_t i = 0; i < end && i < typed.size(); ++i)
+      if ((static_cast<unsigned char>(typed[i]) & 0xC0) != 0x80) ++count;
+    return count;
+  };
+  ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
+  const int first = code_points(from);
+  const int last = std::min(code_points(to), queue.Size);
+  if (first < last) queue.erase(queue.Data + first, queue.Data + last);
+}
+
 void keep_typed_after_key(std::size_t offset) {
   fields_state();
   fields.kept_from = offset;
