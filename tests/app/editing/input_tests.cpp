@@ -86,6 +86,19 @@ TEST_F(Input, DropsLandAtTheDropPointElseAtThePointer) {
   }
 }
 
+// A dropped link to a picture is the picture, stored as a copy of what it names.
+TEST_F(Input, ADroppedLinkToAPictureIsThePicture) {
+  png(dir / "in" / "red.png", 1);
+  fs::create_symlink(dir / "in" / "red.png", dir / "in" / "link.png");
+  run(drop({dir / "in" / "link.png"}));
+  ASSERT_EQ(app->board.items.size(), 1u);
+  const Item& picture = app->board.items[0];
+  EXPECT_TRUE(picture.kind.is<Kind::Image>());
+  EXPECT_FALSE(fs::is_symlink(dir / "board" / "images" / picture.file));
+  EXPECT_EQ(testing::read_file(dir / "board" / "images" / picture.file),
+            testing::read_file(dir / "in" / "red.png"));
+}
+
 TEST_F(Input, FoldersAreWalkedAndArranged) {
   for (int i = 0; i < 3; ++i)
     png(dir / "refs" / ("p" + std::to_string(i) + ".png"), static_cast<unsigned>(i + 1));
