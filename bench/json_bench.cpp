@@ -1,8 +1,11 @@
 // Reading and writing a large item list with our codec, against nlohmann-json's DOM on the
-// same bytes. Target: ours at least 3x faster in both directions.
+// same bytes. Target: ours at least 3x faster in both directions. board.json is also read by
+// RapidJSON's and simdjson's DOM: ours at least as fast as RapidJSON, within 2x of simdjson.
 
 #include <benchmark/benchmark.h>
 
+#include <rapidjson/document.h>
+#include <simdjson.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -136,6 +139,22 @@ void BM_ReadBoard(benchmark::State& state) {
 void BM_ReadBoardNlohmann(benchmark::State& state) {
   read_bench(state, board_document(), nlohmann_read);
 }
+void BM_ReadBoardRapidJson(benchmark::State& state) {
+  read_bench(state, board_document(), [](const std::string& t) {
+    rapidjson::Document doc;
+    doc.Parse(t.data(), t.size());
+    return !doc.HasParseError();
+  });
+}
+void BM_ReadBoardSimdjson(benchmark::State& state) {
+  // The parser keeps its buffers between documents, as a reader of many files would.
+  simdjson::dom::parser parser;
+  const simdjson::padded_string padded(board_document());
+  read_bench(state, board_document(), [&](const std::string&) {
+    simdjson::dom::element doc;
+    return parser.parse(padded).get(doc) == simdjson::SUCCESS;
+  });
+}
 void BM_WriteBoard(benchmark::State& state) {
   const auto board = *qv::parse_board(board_document());
   write_bench(state, board_document().size(), [&] { return qv::board_to_json(board); });
@@ -158,6 +177,8 @@ BENCHMARK(BM_WriteItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteItemsNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBoard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBoardNlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBoardRapidJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBoardSimdjson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBoard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBoardNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSignatures)->Unit(benchmark::kMillisecond);

@@ -99,28 +99,27 @@ void FrameInputBuilder::add(const SDL_Event& event) {
     case SDL_DROPFILE:
       if (event.drop.file != nullptr) pending_.dropped_files.emplace_back(event.drop.file);
       files_over_root_.reset();
+      dropped_at_root_ = drop_root_;
       break;
     case SDL_DROPTEXT:
       if (event.drop.file != nullptr) pending_.dropped_texts.emplace_back(event.drop.file);
       files_over_root_.reset();
+      dropped_at_root_ = drop_root_;
       break;
     case SDL_DROPCOMPLETE:
       files_over_root_.reset();
+      drop_root_.reset();
       break;
     case SDL_SYSWMEVENT:
       if (event.syswm.msg == nullptr) break;
       if (const auto xdnd = read_xdnd(*event.syswm.msg)) {
-        if (xdnd->kind == XdndMessage::Kind::Drop) drop_answer_due_ = true;
-        if (xdnd->kind == XdndMessage::Kind::Position) {
-          files_over_root_ = Vec2{static_cast<float>(xdnd->root_x), static_cast<float>(xdnd->root_y)};
-        } else if (xdnd->kind != XdndMessage::Kind::Enter) {
-          files_over_root_.reset();
-        }
+        add_xdnd(*xdnd);
       } else if (drop_answer_due_) {
         if (const auto list = read_dropped_uri_list(*event.syswm.msg)) {
           drop_answer_due_ = false;
           for (std::string& line : web_lines_of_uri_list(*list))
             pending_.dropped_texts.push_back(std::move(line));
+          dropped_at_root_ = drop_root_;
         }
       }
       break;
@@ -131,6 +130,24 @@ void FrameInputBuilder::add(const SDL_Event& event) {
       add_window(event.window);
       break;
     default:
+      break;
+  }
+}
+
+void FrameInputBuilder::add_xdnd(const XdndMessage& message) {
+  switch (message.kind) {
+    case XdndMessage::Kind::Enter:
+      break;
+    case XdndMessage::Kind::Position:
+      files_over_root_ = Vec2{static_cast<float>(message.root_x), static_cast<float>(message.root_y)};
+      break;
+    case XdndMessage::Kind::Leave:
+      files_over_root_.reset();
+      break;
+    case XdndMessage::Kind::Drop:
+      drop_answer_due_ = true;
+      drop_root_ = files_over_root_;
+      files_over_root_.reset();
       break;
   }
 }
@@ -227,6 +244,8 @@ FrameInput FrameInputBuilder::take(const FrameContext& clock) {
   if (input.pointer_inside && last_pointer_) input.pointer_delta = input.pointer - *last_pointer_;
   last_pointer_ = input.pointer_inside ? std::optional<Vec2>(input.pointer) : std::nullopt;
   if (files_over_root_) input.files_over = *files_over_root_ - clock.window_origin;
+  if (dropped_at_root_) input.drop_point = *dropped_at_root_ - clock.window_origin;
+  dropped_at_root_.reset();
 
   pending_ = FrameInput{};
   pending_.pointer = input.pointer;

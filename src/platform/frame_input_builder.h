@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/shell/frame_input.h"
+#include "platform/xdnd.h"
 
 namespace qv {
 
@@ -45,6 +46,8 @@ class FrameInputBuilder {
   static constexpr float kScrollPerNotch = 40.0f;
 
   void add(const SDL_Event& event);
+  // A drag-and-drop message read from a window-manager event.
+  void add_xdnd(const XdndMessage& message);
   // The frame's input. Pointer position, held buttons and focus carry over to the next frame.
   FrameInput take(const FrameContext& clock);
 
@@ -56,6 +59,10 @@ class FrameInputBuilder {
   FrameInput pending_;
   bool drop_answer_due_ = false;         // a drop came; its address list is on its way
   std::optional<Vec2> files_over_root_;  // screen coordinates, while files are dragged over
+  // The drag's last position when its drop came, until the dropped files have arrived: during
+  // a drag the source holds the pointer, so the window's pointer is stale.
+  std::optional<Vec2> drop_root_;
+  std::optional<Vec2> dropped_at_root_;  // of the pending frame's drop
   std::optional<Vec2> last_pointer_;     // at the previous take, while inside
   PointerVelocity velocity_;
 };

@@ -52,8 +52,19 @@ class JsonReader {
   static JsonReader replay(std::string_view whole, std::size_t begin, std::size_t end,
                            std::size_t pinned_error_at);
 
-  // Skips white space; false at the end of the input.
-  bool peek(char& c);
+  // Skips white space; false at the end of the input. Inline: most tokens follow no space.
+  bool peek(char& c) {
+    if (pos_<end_&& static_cast<unsigned char>(in_[pos_])> ' ') {
+      c = in_[pos_];
+      return true;
+    }
+    // The one space after a key's colon.
+    if (pos_ + 1 < end_ && in_[pos_] == ' ' && static_cast<unsigned char>(in_[pos_ + 1]) > ' ') {
+      c = in_[++pos_];
+      return true;
+    }
+    return peek_past_space(c);
+  }
   void advance() { ++pos_; }
   std::size_t offset() const { return pos_; }
   bool at_end();
@@ -122,6 +133,7 @@ class JsonReader {
   bool adopt(const JsonReader& other);
 
  private:
+  bool peek_past_space(char& c);
   bool fail(std::ptrdiff_t at, std::string message);
   bool read_hex4(std::uint32_t& out);
   bool skip_any(bool limited);
@@ -590,6 +602,14 @@ bool read_field(JsonReader& r, T& out, std::size_t index, std::index_sequence<I.
   return ok;
 }
 
+// Field names are short: a loop beats a library call.
+inline bool same_name(std::string_view name, std::string_view key) {
+  if (name.size() != key.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (name[i] != key[i]) return false;
+  return true;
+}
+
 template <class T>
 bool read_record(JsonReader& r, T& out) {
   constexpr std::size_t n = field_count<T>;
@@ -604,14 +624,19 @@ bool read_record(JsonReader& r, T& out) {
     std::array<bool, n> seen{};
     JsonReader::Members m;
     std::string_view key;
+    std::size_t expected = 0;  // files keep the declared order: try the next field first
     for (;;) {
       int k = r.next_key(m, key);
       if (k < 0) return false;
       if (k == 0) break;
-      std::size_t index = 0;
-      while (index < n && names[index] != key)
-        ++index;
+      std::size_t index = expected;
+      if (index >= n || !same_name(names[index], key)) {
+        index = 0;
+        while (index < n && !same_name(names[index], key))
+          ++index;
+      }
       if (index < n) {
+        expected = index + 1;
         if (seen[index]) return r.fail_at_last("duplicate field `" + std::string(names[index]) + "`");
         seen[index] = true;
         if (!r.colon() || !read_field(r, out, index, std::make_index_sequence<n>{})) return false;

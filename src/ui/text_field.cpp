@@ -18,34 +18,61 @@ struct FocusBridge {
   bool armed = false;
 };
 
-FocusBridge bridge;
-bool had_keys = false;
-int handed_frame = -10;
-int started_frame = -1;
-ImGuiID last_field = 0;
+// What the fields know between frames. It belongs to one toolkit context: a context that
+// shuts down takes it along, or the next one (tests make many) would find frame numbers of the
+// old one and think a focus was just handed out.
+struct FieldsState {
+  ImGuiContext* context = nullptr;
+  FocusBridge bridge;
+  bool had_keys = false;
+  int handed_frame = -10;
+  int started_frame = -1;
+  ImGuiID last_field = 0;
+  // This frame's typed text, where in it the first Escape or Enter went down, and where the
+  // text after a key that asked for a focus starts.
+  std::string frame_typed;
+  std::size_t end_key_at = std::string_view::npos;
+  std::size_t kept_from = std::string_view::npos;
+};
+
+FieldsState fields;
+
+void forget_context(ImGuiContext*, ImGuiContextHook*) {
+  fields = FieldsState{};
+}
+
+// The state of the current context, fresh for a context not seen before.
+FieldsState& fields_state() {
+  ImGuiContext* context = ImGui::GetCurrentContext();
+  if (fields.context != context) {
+    fields = FieldsState{};
+    fields.context = context;
+    if (context == nullptr) return fields;
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_Shutdown;
+    hook.Callback = forget_context;
+    ImGui::AddContextHook(context, &hook);
+  }
+  return fields;
+}
 
 constexpr std::size_t kNone = std::string_view::npos;
 
-// This frame's typed text, where in it the first Escape or Enter went down, and where the text
-// after a key that asked for a focus starts.
-std::string frame_typed;
-std::size_t end_key_at = kNone;
-std::size_t kept_from = kNone;
-
 // What this frame typed from `from` up to the end key (a later key's text is not the field's).
 std::string typed_from(std::size_t from) {
-  if (from >= frame_typed.size()) return {};
-  const std::size_t to = end_key_at != kNone && end_key_at >= from ? end_key_at : frame_typed.size();
-  return frame_typed.substr(from, to - from);
+  if (from >= fields.frame_typed.size()) return {};
+  const std::size_t to =
+      fields.end_key_at != kNone && fields.end_key_at >= from ? fields.end_key_at : fields.frame_typed.size();
+  return fields.frame_typed.substr(from, to - from);
 }
 
 // ImGui takes all of a frame's characters before it looks at Enter or Escape: those typed after
 // the key stay out of the field the key leaves.
 void hold_back_after_end_key() {
-  if (end_key_at == kNone) return;
+  if (fields.end_key_at == kNone) return;
   int before = 0;
-  for (std::size_t i = 0; i < end_key_at && i < frame_typed.size(); ++i)
-    if ((static_cast<unsigned char>(frame_typed[i]) & 0xC0) != 0x80) ++before;
+  for (std::size_t i = 0; i < fields.end_key_at && i < fields.frame_typed.size(); ++i)
+    if ((static_cast<unsigned char>(fields.frame_typed[i]) & 0xC0) != 0x80) ++before;
   ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
   if (before < queue.Size) queue.resize(before);
 }
@@ -65,8 +92,9 @@ int field_callback(ImGuiInputTextCallbackData* data) {
     // The cursor goes last, nothing selected, and what was typed meanwhile goes in there.
     data->CursorPos = data->BufTextLen;
     data->SelectionStart = data->SelectionEnd = data->CursorPos;
-    if (!bridge.typed.empty())
-      data->InsertChars(data->CursorPos, bridge.typed.data(), bridge.typed.data() + bridge.typed.size());
+    if (!fields.bridge.typed.empty())
+      data->InsertChars(data->CursorPos, fields.bridge.typed.data(),
+                        fields.bridge.typed.data() + fields.bridge.typed.size());
     binding->bridged = true;
   }
   return 0;
@@ -79,38 +107,56 @@ bool key_pressed(ImGuiKey key) {
 }  // namespace
 
 void text_fields_new_frame(std::string_view typed, std::size_t end_key) {
+  fields_state();
   const ImGuiContext& g = *GImGui;
   const int frame = ImGui::GetFrameCount();
-  if (frame == started_frame) return;  // once a frame
-  started_frame = frame;
-  frame_typed = typed;
-  end_key_at = end_key;
-  kept_from = kNone;
-  had_keys = (g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID) || handed_frame == frame - 1;
-  if (!bridge.armed) return;
-  if (frame > bridge.request_frame + 3) {
-    bridge.armed = false;  // the field was not shown again
+  if (frame == fields.started_frame) return;  // once a frame
+  fields.started_frame = frame;
+  fields.frame_typed = typed;
+  fields.end_key_at = end_key;
+  fields.kept_from = kNone;
+  fields.had_keys =
+      (g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID) || fields.handed_frame == frame - 1;
+  if (!fields.bridge.armed) return;
+  if (frame > fields.bridge.request_frame + 3) {
+    fields.bridge.armed = false;  // the field was not shown again
     return;
   }
-  if (frame > bridge.request_frame) bridge.typed.append(typed_from(0));
+  if (frame > fields.bridge.request_frame) fields.bridge.typed.append(typed_from(0));
+}
+
+void drop_typed_range(std::string_view typed, std::size_t from, std::size_t to) {
+  // The queue holds one entry per code point.
+  const auto code_points = [&](std::size_t end) {
+    int count = 0;
+    for (std::size_t i = 0; i < end && i < typed.size(); ++i)
+      if ((static_cast<unsigned char>(typed[i]) & 0xC0) != 0x80) ++count;
+    return count;
+  };
+  ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
+  const int first = code_points(from);
+  const int last = std::min(code_points(to), queue.Size);
+  if (first < last) queue.erase(queue.Data + first, queue.Data + last);
 }
 
 void keep_typed_after_key(std::size_t offset) {
-  kept_from = offset;
+  fields_state();
+  fields.kept_from = offset;
 }
 
 bool text_field_had_keys() {
-  return had_keys;
+  return fields_state().had_keys;
 }
 
 TextFieldResult text_field(const char* id, std::string& text, const TextFieldOptions& options) {
+  fields_state();
   const ImGuiID item_id = ImGui::GetID(id);
   const std::string before = text;
-  Binding binding{&text, bridge.armed && bridge.id == item_id && !options.focus};
+  Binding binding{&text, fields.bridge.armed && fields.bridge.id == item_id && !options.focus};
   if (options.focus) {
     ImGui::SetKeyboardFocusHere();
-    bridge = FocusBridge{item_id, ImGui::GetFrameCount(), typed_from(kept_from), true};
-    handed_frame = ImGui::GetFrameCount();
+    fields.bridge = FocusBridge{item_id, ImGui::GetFrameCount(), typed_from(fields.kept_from), true};
+    fields.handed_frame = ImGui::GetFrameCount();
   }
   const bool was_active = ImGui::GetActiveID() == item_id;
   const bool escape = key_pressed(ImGuiKey_Escape);
@@ -137,8 +183,8 @@ TextFieldResult text_field(const char* id, std::string& text, const TextFieldOpt
   }
   if (options.text_color != 0) ImGui::PopStyleColor();
   if (hide_escape) io.KeysDownDuration[escape_index] = 0.0f;
-  if (binding.bridged) bridge.armed = false;
-  last_field = item_id;
+  if (binding.bridged) fields.bridge.armed = false;
+  fields.last_field = item_id;
 
   TextFieldResult result;
   if (escape && ImGui::IsItemActive()) {
@@ -159,11 +205,13 @@ TextFieldResult text_field(const char* id, std::string& text, const TextFieldOpt
 }
 
 void refocus_last_field() {
+  fields_state();
   ImGui::SetKeyboardFocusHere(-1);
   // What was typed after the Enter that left the field goes into it again.
-  bridge = FocusBridge{last_field, ImGui::GetFrameCount(),
-                       end_key_at == kNone ? std::string() : frame_typed.substr(end_key_at), true};
-  handed_frame = ImGui::GetFrameCount();
+  fields.bridge = FocusBridge{
+      fields.last_field, ImGui::GetFrameCount(),
+      fields.end_key_at == kNone ? std::string() : fields.frame_typed.substr(fields.end_key_at), true};
+  fields.handed_frame = ImGui::GetFrameCount();
 }
 
 }  // namespace qv

@@ -37,6 +37,11 @@ struct TextFieldResult {
 // and where in it (bytes) the first Escape or Enter went down (npos: neither).
 void text_fields_new_frame(std::string_view typed, std::size_t end_key_at = std::string_view::npos);
 
+// Takes bytes [from, to) of this frame's text `typed` out of the toolkit's queue of typed
+// characters, so no field reads them. Call before text_fields_new_frame, which is then given
+// the text without them.
+void drop_typed_range(std::string_view typed, std::size_t from, std::size_t to);
+
 // A key of this frame asks a field for the focus: what was typed after it, from `offset` bytes
 // into this frame's text, goes into that field. Call before the field is shown.
 void keep_typed_after_key(std::size_t offset);

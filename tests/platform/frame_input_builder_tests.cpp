@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -221,6 +223,49 @@ TEST(FrameInputBuilder, OneFrameEventsDoNotRepeatButThePointerStays) {
   EXPECT_EQ(second.scroll, (Vec2{0, 0}));
   EXPECT_EQ(second.pointer, (Vec2{100, 50}));
   EXPECT_TRUE(second.pointer_inside);
+}
+
+// A drop lands where the drag last was, not at the window's pointer, which the drag source
+// held meanwhile; a drop without a drag's positions (Wayland) has no point of its own.
+TEST(FrameInputBuilder, TheDropPointIsTheDragsLastPosition) {
+  std::string file = "/tmp/a.png";
+  SDL_Event drop{};
+  drop.type = SDL_DROPFILE;
+  drop.drop.file = file.data();
+  SDL_Event complete{};
+  complete.type = SDL_DROPCOMPLETE;
+  const auto position = [](int x, int y) { return XdndMessage{XdndMessage::Kind::Position, x, y}; };
+  const XdndMessage dropped{XdndMessage::Kind::Drop};
+  const XdndMessage left{XdndMessage::Kind::Leave};
+  struct Case {
+    const char* name;
+    std::vector<XdndMessage> drag;
+    std::optional<Vec2> point;
+  };
+  const Case cases[] = {
+      {"dragged and dropped", {position(480, 250), position(500, 300), dropped}, Vec2{400, 250}},
+      {"no drag told of it", {}, std::nullopt},
+      {"a drag that left", {position(500, 300), left}, std::nullopt},
+  };
+  FrameContext window;
+  window.window_origin = {100, 50};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameInputBuilder builder;
+    builder.add(motion(1, 1100, 650));
+    builder.take(window);
+    for (const XdndMessage& message : c.drag)
+      builder.add_xdnd(message);
+    builder.add(drop);
+    builder.add(complete);
+    const FrameInput input = builder.take(window);
+    EXPECT_EQ(input.dropped_files.size(), 1u);
+    EXPECT_EQ(input.drop_point, c.point);
+    EXPECT_EQ(input.pointer, (Vec2{1100, 650}));
+    // The point belongs to that drop only.
+    builder.add(drop);
+    EXPECT_EQ(builder.take(window).drop_point, std::nullopt);
+  }
 }
 
 TEST(FrameInputBuilder, WindowEvents) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "storage/item_json.h"
 
@@ -301,6 +303,39 @@ TEST(KindJson, ErrorPositions) {
             "duplicate field `type` at line 1 column " + col(23));
   EXPECT_EQ(error_of(item_with_kind(R"({"type": "nope"})")).substr(0, 22), "unknown variant `nope`");
   EXPECT_NE(error_of(item_with_kind(R"({"type": "nope"})")).find("column " + col(15)), std::string::npos);
+}
+
+// A number that a double rounds to a tie between two floats: read as a double first, it would
+// round twice and land on the wrong float. Every path reads it once, to the nearest float.
+TEST(FloatJson, ReadCorrectlyRoundedOnEveryPath) {
+  const std::pair<const char*, float> numbers[] = {
+      {"1152921573326323713", 0x1.000002p60f},  // 2^60 + 2^36 + 1
+      {"-1152921573326323713", -0x1.000002p60f},      {"1152921573326323713.0", 0x1.000002p60f},
+      {"1.0000000596046447753906251", 0x1.000002p0f},  // 1 + 2^-24, and a little
+      {"11529215733263237130e-1", 0x1.000002p60f},
+  };
+  const auto drawing = [](const std::string& x) {
+    return R"({"type": "Drawing", "mark": {"shape": "Pen", "points": [[)" + x + R"(, 0]], "color": 0}})";
+  };
+  const std::pair<const char*, std::function<float(const std::string&)>> paths[] = {
+      {"an item's field",
+       [](const std::string& x) {
+         auto item = from_json<Item>(R"({"id": 1, "file": "", "pos": [)" + x + R"(, 0], "size": [1, 1]})");
+         return item.ok() ? item->pos.x : 0.0f;
+       }},
+      {"a kind's field, kept until its type is known",
+       [&](const std::string& x) { return kind_of(drawing(x)).get<Kind::Drawing>()->mark.points.at(0).x; }},
+      {"a kind in the array form",
+       [](const std::string& x) {
+         return kind_of(R"(["Drawing", ["Pen", [[)" + x + R"(, 0]], 0]])")
+             .get<Kind::Drawing>()
+             ->mark.points.at(0)
+             .x;
+       }},
+  };
+  for (const auto& [name, read] : paths)
+    for (const auto& [text, value] : numbers)
+      EXPECT_EQ(read(text), value) << name << ": " << text;
 }
 
 TEST(KindJson, KeptValuesHaveTheDepthLimit) {

@@ -102,7 +102,7 @@ TEST(JsonFloats, ShortestRoundTripForms) {
   }
 }
 
-TEST(JsonFloats, ReadThroughDoubleAndRoundToFloat) {
+TEST(JsonFloats, EveryNumberFormReadsToTheNearestFloat) {
   for (const char* text : {"1", "1.0", "1e0", "10e-1", "0.1e1"})
     EXPECT_EQ(from_json<Pair>(std::string(R"({"offset":[0,0],"zoom":)") + text + "}")->zoom, 1.0f) << text;
   EXPECT_EQ(from_json<Pair>(R"({"offset":[0,0],"zoom":0.1})")->zoom, 0.1f);
@@ -112,6 +112,35 @@ TEST(JsonFloats, ReadThroughDoubleAndRoundToFloat) {
   EXPECT_EQ(from_json<Pair>(R"({"offset":[0,0],"zoom":1e-400})")->zoom, 0.0f);
   EXPECT_EQ(from_json<Pair>(R"({"offset":[0,0],"zoom":123456789012345678901234567890})")->zoom,
             1.2345679e29f);
+}
+
+// The short forms take a quick path of their own; ties, the edges of the float range and
+// signs of zero must come out as the long path gives them.
+TEST(JsonFloats, ShortFormsRoundLikeEveryOther) {
+  const std::pair<const char*, float> cases[] = {
+      {"16777217", 16777216.0f},
+      {"16777219", 16777220.0f},
+      {"-16777217.0", -16777216.0f},
+      {"9999999999999999999", 1e19f},
+      {"0.1", 0.1f},
+      {"0.3", 0.3f},
+      {"16777.217", 16777.217f},
+      {"1677721.7", 1677721.75f},
+      {"0.0000000001", 1e-10f},
+      {"0.00000000001", 1e-11f},
+      {"340282356779733661637539395458142568447", std::numeric_limits<float>::max()},
+      {"340282356779733661637539395458142568448", std::numeric_limits<float>::infinity()},
+      {"7.006492321624085e-46", 0.0f},
+      {"7.006492321624087e-46", std::numeric_limits<float>::denorm_min()},
+      {"-1e-46", -0.0f},
+      {"-0", -0.0f},
+  };
+  for (auto [text, value] : cases) {
+    auto back = from_json<Pair>(std::string(R"({"offset":[0,0],"zoom":)") + text + "}");
+    ASSERT_TRUE(back.ok()) << text;
+    EXPECT_EQ(back->zoom, value) << text;
+    EXPECT_EQ(std::signbit(back->zoom), std::signbit(value)) << text;
+  }
 }
 
 TEST(JsonWriter, NonFiniteFloatRefusesTheDocument) {
@@ -235,6 +264,40 @@ TEST(JsonReader, SyntaxErrorsAndTheirPositions) {
       {R"({"zoom": @})", "expected value at line 1 column 10"},
       {"{\n  \"zoom\": 1,\n  \"level\": x\n}", "expected value at line 3 column 12"},
   });
+}
+
+// Strings and white space are scanned in blocks: what stops a scan is found wherever it
+// falls in a block, and at the end of the input.
+TEST(JsonReader, StopsFoundAtEveryOffsetOfAScannedBlock) {
+  const std::string head = R"({"zoom": 1, "text": ")";  // the text starts at column 22
+  for (std::size_t k = 0; k <= 70; ++k) {
+    const std::string before(k, 'a');
+    const std::string after(k % 7 + 20, 'b');
+    const std::string col = std::to_string(22 + k);
+    EXPECT_EQ(error_of<Sample>(head + before + "\x01" + after + "\"}"),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " + col)
+        << k;
+    const std::string quote_col = std::to_string(22 + k + 1 + after.size());
+    EXPECT_EQ(error_of<Sample>(head + before + "\xff" + after + "\"}"),
+              "invalid unicode code point at line 1 column " + quote_col)
+        << k;
+    EXPECT_EQ(error_of<Sample>(head + before),
+              "EOF while parsing a string at line 1 column " + std::to_string(21 + k))
+        << k;
+    auto escaped = from_json<Sample>(head + before + "\\n\xc3\xa9" + after + "\"}");
+    ASSERT_TRUE(escaped.ok()) << k;
+    EXPECT_EQ(escaped->text, before + "\n\xc3\xa9" + after);
+    // A run of white space of k bytes, then a stray byte.
+    const std::string blank = std::string(k, ' ') + (k % 3 == 0 ? "\n\t" : "\r ");
+    EXPECT_EQ(error_of<Sample>("{\"zoom\":" + blank + "1," + blank + "x}"),
+              "key must be a string at line " + std::to_string(k % 3 == 0 ? 3 : 1) + " column " +
+                  std::to_string(k % 3 == 0 ? 2 : 2 * k + 15))
+        << k;
+    EXPECT_EQ(error_of<Sample>("{\"zoom\": 1}" + blank + "\x01"),
+              "trailing characters at line " + std::to_string(k % 3 == 0 ? 2 : 1) + " column " +
+                  std::to_string(k % 3 == 0 ? 2 : k + 14))
+        << k;
+  }
 }
 
 TEST(JsonReader, ValueErrors) {

@@ -42,7 +42,7 @@ struct AppFrames : TestApp {
       input.keys.push_back(key);
     }
     typing_frame(
-        imgui, typed, slots, [&] { a.update(input); }, key_at);
+        imgui, typed, slots, [&] { a.update(input); }, key_at, false);
     clock.time += 1.0 / 60.0;
   }
 };

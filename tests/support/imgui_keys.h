@@ -27,10 +27,11 @@ inline void map_field_keys() {
 }
 
 // One frame in which `typed` was typed and the keys in `slots` went down (and up again after),
-// Escape or Enter after the first `key_at` bytes of the text (all of it by default).
+// Escape or Enter after the first `key_at` bytes of the text (all of it by default). Without
+// `start_fields` the body starts the fields' frame itself (an App's update does).
 template <class Body>
 void typing_frame(HeadlessImGui& imgui, const std::string& typed, std::initializer_list<int> slots,
-                  Body&& body, std::size_t key_at = std::string::npos) {
+                  Body&& body, std::size_t key_at = std::string::npos, bool start_fields = true) {
   ImGuiIO& io = ImGui::GetIO();
   map_field_keys();
   io.AddInputCharactersUTF8(typed.c_str());
@@ -40,7 +41,8 @@ void typing_frame(HeadlessImGui& imgui, const std::string& typed, std::initializ
     end_key = end_key || slot == kEnterSlot || slot == kEscapeSlot;
   }
   imgui.frame([&] {
-    text_fields_new_frame(typed, end_key ? std::min(key_at, typed.size()) : std::string::npos);
+    if (start_fields)
+      text_fields_new_frame(typed, end_key ? std::min(key_at, typed.size()) : std::string::npos);
     body();
   });
   for (int slot : slots)

@@ -99,5 +99,33 @@ TEST_F(TextFields, TheKeysFlagHoldsFromTheHandOverToTheFrameAfterLeaving) {
   EXPECT_EQ(text, "x");
 }
 
+// What the fields knew belongs to their toolkit context: a new context, whose frame numbers
+// start again, finds no focus handed out in its frames.
+TEST(TextFieldContexts, ANewContextStartsWithNothingHandedOut) {
+  std::string text;
+  const auto frame = [&](testing::HeadlessImGui& imgui, bool focus) {
+    bool had_keys = false;
+    typing_frame(imgui, "", {}, [&] {
+      had_keys = text_field_had_keys();
+      ImGui::Begin("fields", nullptr, ImGuiWindowFlags_NoSavedSettings);
+      TextFieldOptions options;
+      options.focus = focus;
+      text_field("##f", text, options);
+      ImGui::End();
+    });
+    return had_keys;
+  };
+  {
+    testing::HeadlessImGui first;
+    for (int i = 1; i < 4; ++i)
+      frame(first, false);
+    frame(first, true);  // handed out in frame 4
+  }
+  testing::HeadlessImGui second;
+  for (int i = 1; i < 5; ++i)
+    EXPECT_FALSE(frame(second, false)) << "frame " << i;
+  EXPECT_FALSE(frame(second, false)) << "frame 5 of another context";
+}
+
 }  // namespace
 }  // namespace qv

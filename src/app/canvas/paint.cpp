@@ -365,6 +365,8 @@ void apply_note_heights(App& app, const std::vector<NoteHeight>& heights, Instan
                                  [&](const Item& item) { return item.id == wanted.id; });
     if (it == app.board.items.end()) continue;
     it->size.y = wanted.height;
+    // A pinned note's size comes from its pinned rect each frame: the rect grows with it.
+    if (it->pinned) (*it->pinned)[3] = wanted.height * app.board.view.zoom;
     applied = true;
   }
   if (applied && !app.dirty_since) app.dirty_since = now;

@@ -118,7 +118,8 @@ CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const Ca
 // being drawn and the drop-to-fill hint.
 void paint_decorations(App& app, Painter& painter, const Rect& canvas, const CanvasFrame& frame);
 
-// Sets each listed note that is still on the board to its wanted height; stamps the change.
+// Sets each listed note that is still on the board to its wanted height (a pinned one's pinned rect
+// too); stamps the change.
 void apply_note_heights(App& app, const std::vector<NoteHeight>& heights, Instant now);
 
 }  // namespace qv

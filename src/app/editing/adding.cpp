@@ -38,7 +38,7 @@ std::optional<std::string> slot_label(const Item& item) {
 
 Kind file_kind_from_path(const fs::path& path) {
   std::error_code ec;
-  const bool folder = fs::symlink_status(path, ec).type() == fs::file_type::directory;
+  const bool folder = fs::is_directory(path, ec);  // through a link, as the path it resolves to
   fs::path resolved = fs::canonical(path, ec);
   if (ec) resolved = path;
   return Kind::File{lossy_utf8(resolved.string()), folder};

@@ -56,6 +56,14 @@ bool matches(const Signature& signature, std::string_view head) {
   return true;
 }
 
+// The first bytes of a file the user handed in, read through its links: a link to a picture is
+// that picture. read_file_start itself refuses a link, as files inside the board folder must.
+Result<std::string> handed_in_file_start(const fs::path& path, std::size_t limit) {
+  std::error_code ec;
+  const fs::path target = fs::canonical(path, ec);
+  return read_file_start(ec ? path : target, limit);
+}
+
 }  // namespace
 
 bool has_picture_signature(std::string_view head) {
@@ -64,12 +72,12 @@ bool has_picture_signature(std::string_view head) {
 }
 
 bool is_picture_file(const fs::path& path) {
-  const auto head = read_file_start(path, 64);
+  const auto head = handed_in_file_start(path, 64);
   return head.ok() && has_picture_signature(*head);
 }
 
 bool is_pdf_file(const fs::path& path) {
-  const auto head = read_file_start(path, 4);
+  const auto head = handed_in_file_start(path, 4);
   return head.ok() && *head == "%PDF";
 }
 

@@ -21,8 +21,9 @@ struct IncomingFile {
 inline constexpr std::size_t MOST_FOLDER_PICTURES = 500;
 inline constexpr int DEEPEST_FOLDER = 3;
 
-// By content, never by name: the first 64 bytes against the known picture signatures.
-// Only regular files are opened, so a pipe or a device never blocks.
+// By content, never by name: the first 64 bytes against the known picture signatures. The
+// path is one the user handed in, read through its links; only regular files are opened, so a
+// pipe or a device never blocks.
 bool is_picture_file(const std::filesystem::path& path);
 bool is_pdf_file(const std::filesystem::path& path);
 bool has_picture_signature(std::string_view head);

@@ -112,6 +112,7 @@ struct Editing {
   std::optional<Rect> editor_rect;
   std::optional<Instant> last_nudge;
   std::optional<Vec2> radial_center;
+  bool radial_key_held = false;  // the Q that opened the ring has not come up yet
   std::array<std::uint8_t, 8> radial_ring{8, 9, 10, 11, 12, 13, 14, 15};
   bool editor_focus_request = false;
   std::optional<Vec2> files_over;  // files dragged over the window (the drop frame shows)

@@ -38,8 +38,11 @@ void App::handle_input(const FrameInput& input, const Rect& canvas, const InputC
   const bool pointer_in_canvas = input.pointer_inside && canvas.contains(input.pointer);
   const Vec2 command_point = pointer_in_canvas ? input.pointer : canvas.center();
 
-  if (!input.dropped_files.empty()) route_dropped_files(input.dropped_files, canvas, command_point);
-  if (!input.dropped_texts.empty()) add_dropped_addresses(*this, canvas, command_point, input.dropped_texts);
+  // Where the drag said it dropped; without that (Wayland) the pointer, as for the commands.
+  const Vec2 drop_point =
+      input.drop_point && canvas.contains(*input.drop_point) ? *input.drop_point : command_point;
+  if (!input.dropped_files.empty()) route_dropped_files(input.dropped_files, canvas, drop_point);
+  if (!input.dropped_texts.empty()) add_dropped_addresses(*this, canvas, drop_point, input.dropped_texts);
 
   if (!context.text_focus && !focus_requested(editing)) {
     for (std::size_t i = 0; i < input.keys.size(); ++i) {

@@ -116,15 +116,18 @@ void App::handle_pointer(const FrameInput& input, const Rect& canvas) {
                                   [&](const ButtonEvent& b) { return b.down && on_board(b.pos); });
   bool reached = press != input.buttons.end();
 
-  // 2. Menus, the colour picker and the tools take it first.
+  // 2. The radial menu, the active tool and the colour picker take it first. The picker may
+  // have been turned on after a tool or crop mode: it takes a press only while neither is on
+  // (a press of crop mode starts its crop drag below).
   if (reached) {
     const bool primary = press->button == PRIMARY;
     if (editing.radial_center) {
       radial_press(*this, canvas, press->pos);
       reached = false;
-    } else if (primary && study.color_picker && copy_picked_color(*this, canvas, press->pos)) {
-      reached = false;
     } else if (primary && !space_held(input) && tool_press(*this, origin, press->pos)) {
+      reached = false;
+    } else if (primary && study.color_picker && std::holds_alternative<ToolNone>(study.tool) &&
+               !study.crop_mode && copy_picked_color(*this, canvas, press->pos)) {
       reached = false;
     }
   }

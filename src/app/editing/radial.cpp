@@ -14,6 +14,7 @@
 #include "app/study/study.h"
 #include "i18n/i18n.h"
 #include "ui/painter.h"
+#include "ui/text_field.h"
 
 namespace qv {
 
@@ -94,6 +95,7 @@ void radial_key(App& app, const KeyEvent& key, const Rect& canvas, Vec2 command_
     }
     editing.radial_ring = radial_ring_of(picture_ring);
     editing.radial_center = command_point;
+    editing.radial_key_held = true;
     return;
   }
   if (!editing.radial_center) return;
@@ -102,6 +104,42 @@ void radial_key(App& app, const KeyEvent& key, const Rect& canvas, Vec2 command_
       radial_action(app, canvas, static_cast<RadialAction>(editing.radial_ring[*k]));
   }
   editing.radial_center.reset();
+}
+
+const FrameInput& without_ring_key_typing(App& app, const FrameInput& input, FrameInput& trimmed) {
+  bool& held = app.editing.radial_key_held;
+  if (!held) return input;
+  constexpr std::int32_t q = keys::letter('q');
+  // A key's text runs from its own place in the frame's text to the next key's.
+  std::vector<std::pair<std::size_t, std::size_t>> typed_by_q;
+  const std::size_t size = input.text.size();
+  for (std::size_t i = 0; i < input.keys.size(); ++i) {
+    const KeyEvent& key = input.keys[i];
+    if (key.key != q || !key.down) continue;
+    const std::size_t from = std::min<std::size_t>(key.text_at, size);
+    const std::size_t to =
+        i + 1 < input.keys.size() ? std::min<std::size_t>(input.keys[i + 1].text_at, size) : size;
+    if (to > from) typed_by_q.emplace_back(from, to);
+  }
+  if (!input.key_held(q)) held = false;
+  if (typed_by_q.empty()) return input;
+  trimmed = input;
+  trimmed.text.clear();
+  std::size_t kept = 0;
+  for (const auto& [from, to] : typed_by_q) {
+    trimmed.text.append(input.text, kept, from - kept);
+    kept = to;
+  }
+  trimmed.text.append(input.text, kept);
+  for (KeyEvent& key : trimmed.keys) {
+    std::size_t dropped = 0;
+    for (const auto& [from, to] : typed_by_q)
+      if (from < key.text_at) dropped += std::min<std::size_t>(to, key.text_at) - from;
+    key.text_at -= static_cast<std::uint32_t>(dropped);
+  }
+  for (auto range = typed_by_q.rbegin(); range != typed_by_q.rend(); ++range)
+    drop_typed_range(input.text, range->first, range->second);
+  return trimmed;
 }
 
 void radial_press(App& app, const Rect& canvas, Vec2 point) {

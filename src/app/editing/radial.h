@@ -60,6 +60,11 @@ std::vector<Vec2> radial_sector_outline(Vec2 centre, std::size_t k);
 // under the pointer and closes it. Ctrl is ruled out by the key dispatch.
 void radial_key(App& app, const KeyEvent& key, const Rect& canvas, Vec2 command_point,
                 std::optional<Vec2> pointer);
+// While the Q that opened the ring stays down, its presses and repeats type nothing into a
+// field that a sector opened: the frame's input without their text (`input` itself when they
+// typed none, else a copy in `trimmed`), their characters taken from the toolkit's queue too.
+// Q's release ends it. Runs first in the frame.
+const FrameInput& without_ring_key_typing(App& app, const FrameInput& input, FrameInput& trimmed);
 // A press that reached the canvas while the ring is open: its sector runs; the ring closes.
 void radial_press(App& app, const Rect& canvas, Vec2 point);
 // One command, at the ring's centre while it is open, else at the canvas centre.

@@ -109,9 +109,11 @@ Cursor toolkit_cursor() {
 
 }  // namespace
 
-void App::update(const FrameInput& input) {
+void App::update(const FrameInput& frame_input) {
   const Instant started = clock.now();
   pictures.uploads_took = 0.0;
+  FrameInput trimmed;
+  const FrameInput& input = without_ring_key_typing(*this, frame_input, trimmed);
   // The last frame is on the screen by now: the textures it dropped can go.
   pictures.textures.release_dropped();
   text_fields_new_frame(input.text, end_key_text_at(input));

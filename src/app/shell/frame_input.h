@@ -59,6 +59,8 @@ struct FrameInput {
   std::vector<std::string> dropped_texts;
   // Files are being dragged over the window, here. Known on X11 only.
   std::optional<Vec2> files_over;
+  // Where this frame's dropped files or texts came down, as the drag last told (X11 only).
+  std::optional<Vec2> drop_point;
   bool copy = false;             // Ctrl+C / Ctrl+Insert
   bool paste = false;            // Ctrl+V / Shift+Insert
   bool cut = false;              // Ctrl+X

@@ -44,7 +44,8 @@ std::variant<std::vector<FolderEntry>, std::string> list_pictures(const fs::path
     if (name.starts_with('.') || !has_watched_extension(name)) continue;
     if (known && known->contains(name)) continue;
     std::error_code entry_ec;
-    if (!it->is_regular_file(entry_ec) || it->is_symlink(entry_ec)) continue;
+    // Through links: the entries are the user's, and a link to a picture is that picture.
+    if (!it->is_regular_file(entry_ec)) continue;
     const auto size = it->file_size(entry_ec);
     if (entry_ec) continue;
     const auto modified = it->last_write_time(entry_ec);

@@ -189,6 +189,11 @@ TEST_F(Adding, FileKinds) {
   const Kind gone = file_kind_from_path(dir / "gone" / "x.png");
   EXPECT_FALSE(gone.get<Kind::File>()->folder);
   EXPECT_EQ(gone.get<Kind::File>()->path, (dir / "gone" / "x.png").string());
+  // A link the user hands in is what it names: a folder card for the folder itself.
+  fs::create_directory_symlink(dir / "refs", dir / "refs-link");
+  const Kind linked = file_kind_from_path(dir / "refs-link");
+  EXPECT_TRUE(linked.get<Kind::File>()->folder);
+  EXPECT_EQ(linked.get<Kind::File>()->path, fs::canonical(dir / "refs").string());
 }
 
 TEST_F(Adding, NotesAndSlotsOpenTheirEditor) {

@@ -50,7 +50,43 @@ TEST(PictureDetection, ByContentNeverByName) {
   fs::create_directories(dir / "folder.png");
   EXPECT_FALSE(is_picture_file(dir / "folder.png"));
   fs::create_symlink(dir / "notes.txt", dir / "link.png");
-  EXPECT_FALSE(is_picture_file(dir / "link.png"));
+  EXPECT_TRUE(is_picture_file(dir / "link.png")) << "read through the link, by its content";
+}
+
+// What the user hands in is read through its links: a link to a picture or a PDF is that
+// picture or PDF. A link leading to nothing readable, to a pipe or to a folder is neither.
+TEST(PictureDetection, HandedInLinksAreReadThroughToWhatTheyName) {
+  testing::TempDir dir;
+  write_file(dir / "real" / "red.png", kPng);
+  write_file(dir / "real" / "scan.pdf", "%PDF-1.4");
+  write_file(dir / "real" / "notes.txt", "text");
+  ASSERT_EQ(::mkfifo((dir / "real" / "pipe.png").c_str(), 0600), 0);
+  fs::create_directories(dir / "real" / "folder.png");
+  const struct {
+    const char* link;
+    const char* target;
+    bool picture;
+    bool pdf;
+  } cases[] = {
+      {"red.png", "red.png", true, false},        {"picture", "red.png", true, false},
+      {"scan.pdf", "scan.pdf", false, true},      {"notes.png", "notes.txt", false, false},
+      {"gone.png", "missing.png", false, false},  {"pipe.png", "pipe.png", false, false},
+      {"folder.png", "folder.png", false, false},
+  };
+  fs::create_directories(dir / "in");
+  for (const auto& c : cases)
+    fs::create_symlink(dir / "real" / c.target, dir / "in" / c.link);
+  fs::create_symlink(dir / "in" / "red.png", dir / "in" / "twice.png");  // a link to a link
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_picture_file(dir / "in" / c.link), c.picture) << c.link;
+    EXPECT_EQ(is_pdf_file(dir / "in" / c.link), c.pdf) << c.link;
+  }
+  EXPECT_TRUE(is_picture_file(dir / "in" / "twice.png"));
+  // A dropped folder's own entries are handed in too.
+  std::vector<fs::path> found;
+  collect_folder_pictures(dir / "in", 0, found);
+  EXPECT_EQ(found, (std::vector<fs::path>{dir / "in" / "picture", dir / "in" / "red.png",
+                                          dir / "in" / "twice.png"}));
 }
 
 TEST(PictureDetection, PipeIsNeverOpened) {

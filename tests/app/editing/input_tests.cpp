@@ -59,6 +59,51 @@ TEST_F(Input, DroppedFilesLandAtTheCanvasCentreWithoutAPointer) {
   EXPECT_TRUE(fs::exists(dir / "board" / "images" / picture.file));
 }
 
+// Dropped things land where the drag said they were dropped, whatever the window's pointer
+// says (the drag source held it); without such a point, at the pointer.
+TEST_F(Input, DropsLandAtTheDropPointElseAtThePointer) {
+  struct Case {
+    const char* name;
+    std::optional<Vec2> drop_point;
+    Vec2 lands;
+  };
+  const Case cases[] = {
+      {"a drop point", Vec2{300, 150}, {300, 150}},
+      {"none (Wayland)", std::nullopt, {1100, 650}},
+      {"one outside the canvas", Vec2{1300, 150}, {1100, 650}},
+  };
+  png(dir / "in" / "a.png", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->board.items.clear();
+    FrameInput input = drop({dir / "in" / "a.png"});
+    input.dropped_texts = {"https://youtu.be/dQw4w9WgXcQ"};  // a video: its card comes at once
+    input.pointer = {1100, 650};
+    input.pointer_inside = true;
+    input.drop_point = c.drop_point;
+    run(input);
+    ASSERT_EQ(app->board.items.size(), 2u);
+    for (const Item& item : app->board.items) {
+      const Vec2 centre = item.pos + item.size * 0.5f;
+      EXPECT_NEAR(centre.x, c.lands.x, 0.01f);
+      EXPECT_NEAR(centre.y, c.lands.y, 0.01f);
+    }
+  }
+}
+
+// A dropped link to a picture is the picture, stored as a copy of what it names.
+TEST_F(Input, ADroppedLinkToAPictureIsThePicture) {
+  png(dir / "in" / "red.png", 1);
+  fs::create_symlink(dir / "in" / "red.png", dir / "in" / "link.png");
+  run(drop({dir / "in" / "link.png"}));
+  ASSERT_EQ(app->board.items.size(), 1u);
+  const Item& picture = app->board.items[0];
+  EXPECT_TRUE(picture.kind.is<Kind::Image>());
+  EXPECT_FALSE(fs::is_symlink(dir / "board" / "images" / picture.file));
+  EXPECT_EQ(testing::read_file(dir / "board" / "images" / picture.file),
+            testing::read_file(dir / "in" / "red.png"));
+}
+
 TEST_F(Input, FoldersAreWalkedAndArranged) {
   for (int i = 0; i < 3; ++i)
     png(dir / "refs" / ("p" + std::to_string(i) + ".png"), static_cast<unsigned>(i + 1));

@@ -7,6 +7,7 @@
 
 #include "app/editing/keys.h"
 #include "app/shell/app.h"
+#include "support/app_frames.h"
 #include "support/items.h"
 #include "support/pointer_script.h"
 #include "support/test_app.h"
@@ -184,6 +185,61 @@ TEST_F(Radial, TheLitSectorIsTheOneUnderThePointer) {
   EXPECT_EQ(fills(Vec2{600, 400} + toward(90, 80)), lit);
   EXPECT_EQ(fills(Vec2{600, 400} + toward(90, 20)), std::vector<PremulColor>(8, plain));
   EXPECT_EQ(fills(std::nullopt), std::vector<PremulColor>(8, plain));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Q held while a sector is clicked: the field the sector opens takes none of Q's repeats, and
+// takes what is typed once Q is up.
+TEST(RadialTyping, QHeldTypesNothingIntoTheFieldItsSectorOpened) {
+  struct Case {
+    const char* sector;
+    float degrees;
+    std::string (*text)(const App&);
+  };
+  const Case cases[] = {
+      {"Note", 0, [](const App& a) { return std::get<Kind::Note>(a.board.items.back().kind.value).text; }},
+      {"Link", 45, [](const App& a) { return a.editing.link_prompt ? a.editing.link_prompt->text : "?"; }},
+      {"Image slot", 90,
+       [](const App& a) { return std::get<Kind::Placeholder>(a.board.items.back().kind.value).label; }},
+  };
+  const Vec2 centre{600, 400};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sector);
+    testing::AppFrames f;
+    f.a.canvas_state.help_open = false;
+    const auto q_frame = [&](bool down, bool repeat, Vec2 at, std::vector<ButtonEvent> buttons = {}) {
+      FrameInput input;
+      input.pointer = at;
+      input.pointer_inside = true;
+      KeyEvent key;
+      key.key = keys::letter('q');
+      key.down = down;
+      key.repeat = repeat;
+      input.keys.push_back(key);
+      if (down) input.held_keys = {keys::letter('q')};
+      for (const ButtonEvent& b : buttons)
+        input.buttons_down[static_cast<std::size_t>(b.button)] = b.down;
+      input.buttons = std::move(buttons);
+      f.frame(down ? "q" : "", {}, input);
+    };
+    q_frame(true, false, centre);
+    ASSERT_TRUE(f.a.editing.radial_center);
+    const Vec2 sector = centre + toward(c.degrees, 80);
+    q_frame(true, true, sector, {{0, true, 1, sector}, {0, false, 1, sector}});
+    ASSERT_FALSE(f.a.editing.radial_center);
+    for (int i = 0; i < 4; ++i)
+      q_frame(true, true, sector);
+    q_frame(false, false, sector);
+    EXPECT_EQ(c.text(f.a), "");
+    f.frame("ab");
+    f.frame();
+    EXPECT_EQ(c.text(f.a), "ab");
+  }
 }
 
 }  // namespace

@@ -353,3 +353,67 @@ TEST_F(AppFrames, AutosaveFollowsTheFirstUnsavedChange) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+struct PinnedNotes : AppFixture {
+  testing::HeadlessImGui imgui;
+
+  void run(App& app, Vec2 pointer) {
+    FrameInput input;
+    input.now = clock.time;
+    input.window_size = {1280, 800};
+    input.pointer = pointer;
+    input.pointer_inside = true;
+    imgui.frame([&] { app.update(input); });
+    clock.time += 0.1;
+  }
+};
+
+// A note pinned to the screen is measured like any note: its pinned rect's height follows its
+// text, and once it fits, frames of input change nothing and save nothing.
+TEST_F(PinnedNotes, FollowTheirTextAndLeaveAStillBoardUnsaved) {
+  struct Case {
+    const char* text;
+    float zoom;
+  };
+  const Case cases[] = {
+      {"short", 1.0f},
+      {"short", 2.0f},
+      {"a pinned note with words enough for several lines of text", 1.0f},
+      {"a pinned note with words enough for several lines of text", 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at zoom " + std::to_string(c.zoom));
+    std::filesystem::remove_all(dir / "board");
+    // The second note is the first unpinned, as wide on the board as the first is now.
+    const std::string zoom = std::to_string(c.zoom);
+    const std::string width = std::to_string(150.0f / c.zoom);
+    auto app = open(R"({"items": [
+        {"id": 1, "file": "", "pos": [0, 0], "size": [1, 1], "kind": {"type": "Note", "text": ")" +
+                    std::string(c.text) + R"("}, "pinned": [100, 100, 150, 70]},
+        {"id": 2, "file": "", "pos": [0, 900], "size": [)" +
+                    width + R"(, 10], "kind": {"type": "Note", "text": ")" + std::string(c.text) + R"("}}],
+        "view": {"offset": [0, 0], "zoom": )" +
+                    zoom + R"(}, "next_id": 3})");
+    ASSERT_FALSE(app->store.load_error);
+    for (int i = 0; i < 12; ++i)
+      run(*app, {500.0f + static_cast<float>(i), 400.0f});  // the saves are due by now
+    const Item& pinned = app->board.items[0];
+    const Item& twin = app->board.items[1];
+    EXPECT_NEAR(pinned.size.y, twin.size.y, 0.5f);
+    EXPECT_NEAR((*pinned.pinned)[3], twin.size.y * c.zoom, 0.5f);
+    EXPECT_FALSE(app->dirty_since);
+
+    const std::string saved = testing::read_file(dir / "board" / "board.json");
+    for (int i = 0; i < 12; ++i) {
+      run(*app, {600.0f, 300.0f + static_cast<float>(i)});
+      EXPECT_FALSE(app->dirty_since) << "frame " << i;
+    }
+    EXPECT_EQ(testing::read_file(dir / "board" / "board.json"), saved);
+  }
+}
+
+}  // namespace
+}  // namespace qv

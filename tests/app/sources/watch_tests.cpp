@@ -149,5 +149,21 @@ TEST_F(Watching, KnownNamesAreLeftOutOfTheListing) {
   EXPECT_EQ(entries[0].name, "new.png");
 }
 
+// The watched folder's own entries are handed in: a link to a picture is taken, by what it
+// names; a link to a folder or to nothing is not.
+TEST_F(Watching, LinksToPicturesAreListedByTheirTargets) {
+  write_file(dir / "elsewhere" / "shot.png", "png bytes");
+  fs::create_directories(dir / "elsewhere" / "folder.png");
+  fs::create_symlink(dir / "elsewhere" / "shot.png", folder / "link.png");
+  fs::create_symlink(dir / "elsewhere" / "folder.png", folder / "folder.png");
+  fs::create_symlink(dir / "elsewhere" / "gone.png", folder / "gone.png");
+  auto listing = list_pictures(folder);
+  ASSERT_TRUE(std::holds_alternative<std::vector<FolderEntry>>(listing));
+  const auto& entries = std::get<std::vector<FolderEntry>>(listing);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "link.png");
+  EXPECT_EQ(entries[0].size, 9u);
+}
+
 }  // namespace
 }  // namespace qv

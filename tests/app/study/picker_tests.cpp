@@ -100,8 +100,11 @@ struct PickerApp : ::testing::Test {
   App& app = *t.app;
   std::shared_ptr<testing::FakeClipboard> clipboard = std::make_shared<testing::FakeClipboard>();
 
-  PickerApp() {
-    app.clipboard = clipboard;
+  PickerApp() { picker_board(app, clipboard); }
+
+  // A picture with its picking copy at (0, 0) 100 × 100, a palette beside it, the picker on.
+  static void picker_board(App& app, std::shared_ptr<testing::FakeClipboard> clipboard) {
+    app.clipboard = std::move(clipboard);
     Item item = new_item(1);
     item.file = "a.png";
     item.size = {100, 100};
@@ -145,6 +148,49 @@ TEST_F(PickerApp, AClickCopiesTheHexAndIsUsedUp) {
   app.pictures.pixels.clear();
   pointer.click({50, 50});
   EXPECT_EQ(app.editing.selection, (std::unordered_set<std::uint64_t>{1}));
+}
+
+// The active tool and crop mode take the press before the picker: with the picker turned on
+// after them (J or X, then I), a press or drag over a picture does what the mode is for and
+// copies nothing.
+TEST(PickerOrder, TheActiveToolAndCropModeTakeThePressFirst) {
+  struct Case {
+    const char* mode;
+    void (*start)(App&);
+    bool (*took_it)(const App&);
+  };
+  const Case cases[] = {
+      {"perspective",
+       [](App& a) {
+         a.study.tool = ToolPerspective{1, std::nullopt};
+       },
+       [](const App& a) { return a.board.items[0].vanishing.size() == 1; }},
+      {"measure", [](App& a) { a.study.tool = ToolMeasure{}; },
+       [](const App& a) { return std::get<ToolMeasure>(a.study.tool).unit.has_value(); }},
+      {"crop",
+       [](App& a) {
+         a.editing.selection = {1};
+         toggle_crop_mode(a);
+       },
+       [](const App& a) {
+         return a.study.crop_mode && a.board.items[0].crop != Rect4{0, 0, 1, 1};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    testing::TestApp t;
+    App& app = *t.app;
+    auto clipboard = std::make_shared<testing::FakeClipboard>();
+    PickerApp::picker_board(app, clipboard);
+    app.study.color_picker = false;
+    c.start(app);
+    toggle_color_picker(app);
+    ASSERT_TRUE(app.study.color_picker);
+    testing::PointerScript pointer(app, t.clock);
+    pointer.drag({10, 10}, {{60, 60}});
+    EXPECT_TRUE(c.took_it(app));
+    EXPECT_TRUE(clipboard->texts.empty());
+  }
 }
 
 TEST_F(PickerApp, TheReadoutShowsTheSwatchTextAndRing) {
