@@ -59,10 +59,13 @@ int read_up_to(int fd, std::string& head, std::size_t size, bool& ended) {
 
 }  // namespace
 
-ImportedFile import_picture_file(const fs::path& board_folder, const fs::path& file) {
+ImportedFile import_picture_file(const fs::path& board_folder, const fs::path& file, Links links) {
   using Outcome = ImportedFile::Outcome;
-  // Non-blocking, so a FIFO put in a file's place fails instead of waiting.
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  // Non-blocking, so a FIFO put in a file's place fails instead of waiting. A file the user
+  // hands in is read through its links (a link to a picture is that picture); files inside the
+  // board folder, and the copy made there, never follow one.
+  const int nofollow = links == Links::Follow ? 0 : O_NOFOLLOW;
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | nofollow));
   if (fd.get() < 0) return failed(file, Outcome::Unreadable, std::strerror(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return failed(file, Outcome::Unreadable, std::strerror(errno));
@@ -128,8 +131,10 @@ void App::import_files(std::vector<fs::path> files, ImportPurpose purpose) {
       file_pool(), import_tx,
       [board = store.path, files, purpose, generation = generation] {
         FileImport import{generation, purpose, {}, {}};
+        // Grabbed frames lie inside the board folder; everything else was handed in.
+        const Links links = std::holds_alternative<IncomingFrames>(purpose) ? Links::Refuse : Links::Follow;
         for (const fs::path& file : files)
-          import.files.push_back(import_picture_file(board, file));
+          import.files.push_back(import_picture_file(board, file, links));
         if (const auto* drop = std::get_if<DropRest>(&purpose))
           for (const fs::path& folder : drop->folders) {
             std::vector<fs::path> found;

@@ -36,8 +36,10 @@ struct ImportedFile {
 // the picture's format and size, refuses a picture over the decoding budget, and then copies
 // it into images/ of the board folder under its content's name. Holds at most the header and
 // one buffer of it in memory. Safe on any thread.
-ImportedFile import_picture_file(const std::filesystem::path& board_folder,
-                                 const std::filesystem::path& file);
+// Links: Follow for files the user hands in, Refuse for files inside the board folder.
+enum class Links : std::uint8_t { Follow, Refuse };
+ImportedFile import_picture_file(const std::filesystem::path& board_folder, const std::filesystem::path& file,
+                                 Links links = Links::Follow);
 // The same checks for bytes in memory, stored with store_picture.
 ImportedFile import_picture_bytes(const std::filesystem::path& board_folder, std::string_view bytes,
                                   const std::optional<std::filesystem::path>& path);

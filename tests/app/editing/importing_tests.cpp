@@ -76,7 +76,7 @@ TEST_F(Importing, AFileIsLookedAtByItsHeaderThenStored) {
       {"a.tif", Outcome::NotAPicture, "", 0, 0, ""},
       {"huge.png", Outcome::Refused, "the picture is too large: 20000 × 20000 pixels, at most 16384 a side",
        0, 0, ""},
-      {"link.png", Outcome::Unreadable, "Too many levels of symbolic links", 0, 0, ""},
+      {"link.png", Outcome::Stored, "", 12, 4, png},  // handed in: read through the link
       {"pipe.png", Outcome::Unreadable, "not a regular file", 0, 0, ""},
       {"gone.png", Outcome::Unreadable, "No such file or directory", 0, 0, ""},
       {"vast.png", Outcome::Refused, "the file is too large: 1024 MiB, at most 1024 MiB", 0, 0, ""},
@@ -96,7 +96,11 @@ TEST_F(Importing, AFileIsLookedAtByItsHeaderThenStored) {
               *store_picture(dir / "elsewhere", c.bytes, c.name + std::string_view(c.name).rfind('.') + 1));
     stored.push_back(file.file);
   }
+  // Inside the board folder (grabbed frames) a link is not followed.
+  EXPECT_EQ(import_picture_file(app->store.path, dir / "in" / "link.png", Links::Refuse).outcome,
+            Outcome::Unreadable);
   std::sort(stored.begin(), stored.end());
+  stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
   EXPECT_EQ(testing::names_in(app->store.path / "images"), stored);
 }
 

@@ -82,6 +82,7 @@ TEST_F(Input, DropsLandAtTheDropPointElseAtThePointer) {
     input.pointer_inside = true;
     input.drop_point = c.drop_point;
     run(input);
+    testing::settle_imports(*app, canvas);
     ASSERT_EQ(app->board.items.size(), 2u);
     for (const Item& item : app->board.items) {
       const Vec2 centre = item.pos + item.size * 0.5f;
@@ -96,6 +97,7 @@ TEST_F(Input, ADroppedLinkToAPictureIsThePicture) {
   png(dir / "in" / "red.png", 1);
   fs::create_symlink(dir / "in" / "red.png", dir / "in" / "link.png");
   run(drop({dir / "in" / "link.png"}));
+  testing::settle_imports(*app, canvas);
   ASSERT_EQ(app->board.items.size(), 1u);
   const Item& picture = app->board.items[0];
   EXPECT_TRUE(picture.kind.is<Kind::Image>());
