@@ -16,6 +16,7 @@ struct FocusBridge {
   int request_frame = -1;
   std::string typed;
   bool armed = false;
+  bool select_all = false;
 };
 
 // What the fields know between frames. It belongs to one toolkit context: a context that
@@ -89,12 +90,19 @@ int field_callback(ImGuiInputTextCallbackData* data) {
     binding->text->resize(static_cast<std::size_t>(data->BufTextLen));
     data->Buf = binding->text->data();
   } else if (data->EventFlag == ImGuiInputTextFlags_CallbackAlways && binding->bridge && !binding->bridged) {
-    // The cursor goes last, nothing selected, and what was typed meanwhile goes in there.
-    data->CursorPos = data->BufTextLen;
-    data->SelectionStart = data->SelectionEnd = data->CursorPos;
-    if (!fields.bridge.typed.empty())
-      data->InsertChars(data->CursorPos, fields.bridge.typed.data(),
-                        fields.bridge.typed.data() + fields.bridge.typed.size());
+    const std::string& typed = fields.bridge.typed;
+    if (fields.bridge.select_all && typed.empty()) {
+      // All of it chosen, so that typing replaces it.
+      data->SelectionStart = 0;
+      data->SelectionEnd = data->CursorPos = data->BufTextLen;
+    } else {
+      // What was typed meanwhile replaces a text to be replaced, else goes after it; the cursor
+      // goes last, nothing selected.
+      if (fields.bridge.select_all) data->DeleteChars(0, data->BufTextLen);
+      data->CursorPos = data->BufTextLen;
+      data->SelectionStart = data->SelectionEnd = data->CursorPos;
+      if (!typed.empty()) data->InsertChars(data->CursorPos, typed.data(), typed.data() + typed.size());
+    }
     binding->bridged = true;
   }
   return 0;
@@ -155,7 +163,8 @@ TextFieldResult text_field(const char* id, std::string& text, const TextFieldOpt
   Binding binding{&text, fields.bridge.armed && fields.bridge.id == item_id && !options.focus};
   if (options.focus) {
     ImGui::SetKeyboardFocusHere();
-    fields.bridge = FocusBridge{item_id, ImGui::GetFrameCount(), typed_from(fields.kept_from), true};
+    fields.bridge =
+        FocusBridge{item_id, ImGui::GetFrameCount(), typed_from(fields.kept_from), true, options.select_all};
     fields.handed_frame = ImGui::GetFrameCount();
   }
   const bool was_active = ImGui::GetActiveID() == item_id;

@@ -21,6 +21,7 @@ struct TextFieldOptions {
   bool multiline = false;
   float height = 0.0f;          // a multi-line field's height, points
   bool focus = false;           // take the keyboard focus: the cursor goes after the last character
+  bool select_all = false;      // with `focus`: the whole text selected instead, so typing replaces it
   unsigned int text_color = 0;  // ImU32; 0: the style's
 };
 

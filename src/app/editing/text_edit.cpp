@@ -57,7 +57,7 @@ struct EditorFrame {
   Rect rect;
 };
 
-EditorFrame editor_field(std::string& text, const EditorLook& look, bool focus) {
+EditorFrame editor_field(std::string& text, const EditorLook& look, bool focus, bool select_all) {
   const float size = std::max(look.font_size, 4.0f);
   begin_bare_area("quiverlen-text-editor", look.rect.min);
   ImFont* font = ui_font_for_size(size);
@@ -72,6 +72,7 @@ EditorFrame editor_field(std::string& text, const EditorLook& look, bool focus) 
   options.width = std::max(look.rect.width(), 20.0f);
   options.multiline = look.multiline;
   options.focus = focus;
+  options.select_all = select_all;
   options.text_color = opaque(look.text_color);
   if (look.multiline) {
     const auto lines = static_cast<float>(std::count(text.begin(), text.end(), '\n') + 1);
@@ -143,6 +144,7 @@ void start_text_edit(App& app, std::uint64_t id) {
   app.editing.text_edit = id;
   app.editing.edit_before = *item;
   app.editing.editor_focus_request = true;
+  app.editing.editor_select_all = false;
 }
 
 void App::start_new_item_edit(std::uint64_t id) {
@@ -151,6 +153,10 @@ void App::start_new_item_edit(std::uint64_t id) {
   // The creator's snapshot serves the edit; it is known by the serial it was pushed under.
   editing.edit_snapshot = editing.undo.empty() ? std::nullopt : std::optional(editing.undo_serial);
   editing.editor_focus_request = true;
+  // A text the item was just made with is its default ("Untitled"): typing replaces it.
+  const auto item = find_item(board.items, id);
+  const std::string* text = item ? edited_text(*item) : nullptr;
+  editing.editor_select_all = text && !text->empty();
 }
 
 void App::commit_text_edit() {
@@ -203,7 +209,8 @@ void show_text_editor(App& app, const Rect& canvas) {
   const std::optional<EditorLook> look =
       editor_look(*it, item_screen_rect(*it, app.board.view, canvas.min), app.board.view.zoom);
   const bool focus = std::exchange(editing.editor_focus_request, false);
-  const EditorFrame frame = editor_field(*edited_text(*it), *look, focus);
+  const bool select_all = std::exchange(editing.editor_select_all, false) && focus;
+  const EditorFrame frame = editor_field(*edited_text(*it), *look, focus, select_all);
   editing.editor_rect = frame.rect;
   if (frame.changed) note_text_change(app);
   if (frame.done) app.commit_text_edit();

@@ -299,3 +299,48 @@ TEST(TextEditFrames, QuickTypingAfterNIsKeptHoweverTheFramesFall) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// A new frame's title field opens with its "Untitled" selected: what is typed replaces it,
+// however the frames fall after Ctrl+G; Escape with nothing typed keeps it.
+TEST(TextEditFrames, ANewFramesTitleIsReplacedByWhatIsTyped) {
+  struct Case {
+    const char* name;
+    std::string with_g;               // typed in Ctrl+G's frame, after it
+    std::vector<std::string> frames;  // the frames after it
+    std::string title;
+  };
+  const Case cases[] = {
+      {"in the frame of Ctrl+G", "Warm references", {}, "Warm references"},
+      {"in the next frame", "", {"Warm references"}, "Warm references"},
+      {"three frames later", "", {"", "", "Warm references"}, "Warm references"},
+      {"split across frames", "W", {"arm ", "", "refer", "ences"}, "Warm references"},
+      {"nothing typed", "", {"", ""}, "Untitled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::AppFrames f;
+    f.a.canvas_state.help_open = false;
+    FrameInput g = testing::key_press(keys::letter('g'), true);
+    KeyEvent up = g.keys[0];
+    up.down = false;
+    g.keys.push_back(up);  // Ctrl+G types nothing itself
+    g.pointer = {300, 300};
+    g.pointer_inside = true;
+    f.frame(c.with_g, {}, g);
+    ASSERT_TRUE(f.a.editing.text_edit);
+    const std::uint64_t id = *f.a.editing.text_edit;
+    for (const std::string& typed : c.frames)
+      f.frame(typed);
+    f.frame("", {testing::kEscapeSlot});
+    f.frame();
+    EXPECT_FALSE(f.a.editing.text_edit);
+    ASSERT_TRUE(find_item(f.a.board.items, id));
+    EXPECT_EQ(find_item(f.a.board.items, id)->kind.get<Kind::Frame>()->title, c.title);
+  }
+}
+
+}  // namespace
+}  // namespace qv
