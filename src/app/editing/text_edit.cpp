@@ -89,6 +89,19 @@ EditorFrame editor_field(std::string& text, const EditorLook& look, bool focus, 
   return {field.changed, !focus && !field.active, united(look.rect, field.rect)};
 }
 
+// How far the camera must move to bring `field` into `canvas`, `margin` inside its edges: on
+// each axis where the field does not lie wholly inside, just that far (its start first when
+// it is too long to fit); nothing where it does.
+Vec2 reveal_shift(const Rect& canvas, const Rect& field, float margin) {
+  const auto axis = [margin](float lo, float hi, float min, float max) {
+    if (lo >= min && hi <= max) return 0.0f;
+    if (lo < min + margin || hi - lo > max - min - 2.0f * margin) return min + margin - lo;
+    return max - margin - hi;
+  };
+  return {axis(field.min.x, field.max.x, canvas.min.x, canvas.max.x),
+          axis(field.min.y, field.max.y, canvas.min.y, canvas.max.y)};
+}
+
 }  // namespace
 
 std::string* edited_text(Item& item) {
@@ -210,6 +223,16 @@ void show_text_editor(App& app, const Rect& canvas) {
       editor_look(*it, item_screen_rect(*it, app.board.view, canvas.min), app.board.view.zoom);
   const bool focus = std::exchange(editing.editor_focus_request, false);
   const bool select_all = std::exchange(editing.editor_select_all, false) && focus;
+  // A field opening off screen would be typed into blind: the camera brings it in (a pinned
+  // item stays where it is on the screen whatever the camera does).
+  if (focus && !it->pinned) {
+    const Vec2 shift = reveal_shift(canvas, look->rect, 16.0f);
+    if (shift != Vec2{}) {
+      View target = app.board.view;
+      target.offset = target.offset + shift;
+      glide_to_view(app, target);
+    }
+  }
   const EditorFrame frame = editor_field(*edited_text(*it), *look, focus, select_all);
   editing.editor_rect = frame.rect;
   if (frame.changed) note_text_change(app);

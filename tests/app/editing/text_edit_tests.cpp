@@ -344,3 +344,65 @@ TEST(TextEditFrames, ANewFramesTitleIsReplacedByWhatIsTyped) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// A field that opens on an item not wholly on screen: the camera glides just far enough to
+// show the field, 16 points inside the window's edge; a field on screen leaves the camera be.
+TEST(TextEditFrames, TheCameraGlidesToShowAFieldOpeningOffScreen) {
+  struct Case {
+    const char* name;
+    std::optional<Item> edited;  // none: N with the pointer at `at`
+    Vec2 at;
+    bool animations;
+    Vec2 shift;  // of the view
+  };
+  const Case cases[] = {
+      // A new note is 260 × 47.4 at the pointer, its field 12 inside it.
+      {"a new note at the right edge", std::nullopt, {1250, 400}, true, {1264 - 1498, 0}},
+      {"a new note at the bottom edge", std::nullopt, {600, 790}, true, {0, 784 - 825.4f}},
+      {"without animations", std::nullopt, {1250, 400}, false, {1264 - 1498, 0}},
+      {"a new note on screen", std::nullopt, {300, 300}, true, {0, 0}},
+      {"a note edited at the top-left corner",
+       make(1, Kind::Note{"x", 0}, {-100, -20}, {200, 60}),
+       {},
+       true,
+       {16 + 88, 16 + 8}},
+      {"a note in the window's corner", make(1, Kind::Note{"x", 0}, {0, 0}, {200, 60}), {}, true, {0, 0}},
+      // The caption field is 160 wide and 20.25 high, 8 below the picture.
+      {"the caption of a picture at the bottom",
+       make(1, Kind::Image{}, {500, 690}, {100, 100}),
+       {},
+       true,
+       {0, 784 - (790 + 8 + 20.25f)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::AppFrames f;
+    f.a.canvas_state.help_open = false;
+    f.a.animations = c.animations;
+    if (c.edited) {
+      f.a.board.items.push_back(*c.edited);
+      f.frame();
+      start_text_edit(f.a, c.edited->id);
+      f.frame();
+    } else {
+      FrameInput n = testing::key_press(keys::letter('n'));
+      n.pointer = c.at;
+      n.pointer_inside = true;
+      f.frame("", {}, n);
+    }
+    ASSERT_TRUE(f.a.editing.text_edit);
+    for (int i = 0; i < 30; ++i)  // the glide takes 0.28 s
+      f.frame();
+    EXPECT_FALSE(f.a.canvas_state.motion.glide);
+    EXPECT_NEAR(f.a.board.view.offset.x, c.shift.x, 0.01f);
+    EXPECT_NEAR(f.a.board.view.offset.y, c.shift.y, 0.01f);
+    EXPECT_EQ(f.a.board.view.zoom, 1.0f);
+    EXPECT_TRUE(f.a.editing.text_edit) << "the field stays open";
+  }
+}
+
+}  // namespace
+}  // namespace qv
