@@ -5,44 +5,22 @@
 
 #include <algorithm>
 
+#include "ui/text_field_state.h"
+
 namespace qv {
 
-namespace {
-
-// The focus handed to a field: the field becomes active a frame later, in a frame whose typed
-// characters ImGui drops; they are kept here and put in when the field first runs its callback.
-struct FocusBridge {
-  ImGuiID id = 0;
-  int request_frame = -1;
-  std::string typed;
-  bool armed = false;
-  bool select_all = false;
-};
-
-// What the fields know between frames. It belongs to one toolkit context: a context that
-// shuts down takes it along, or the next one (tests make many) would find frame numbers of the
-// old one and think a focus was just handed out.
-struct FieldsState {
-  ImGuiContext* context = nullptr;
-  FocusBridge bridge;
-  bool had_keys = false;
-  int handed_frame = -10;
-  int started_frame = -1;
-  ImGuiID last_field = 0;
-  // This frame's typed text, where in it the first Escape or Enter went down, and where the
-  // text after a key that asked for a focus starts.
-  std::string frame_typed;
-  std::size_t end_key_at = std::string_view::npos;
-  std::size_t kept_from = std::string_view::npos;
-};
+namespace text_field_detail {
 
 FieldsState fields;
+
+namespace {
 
 void forget_context(ImGuiContext*, ImGuiContextHook*) {
   fields = FieldsState{};
 }
 
-// The state of the current context, fresh for a context not seen before.
+}  // namespace
+
 FieldsState& fields_state() {
   ImGuiContext* context = ImGui::GetCurrentContext();
   if (fields.context != context) {
@@ -59,7 +37,6 @@ FieldsState& fields_state() {
 
 constexpr std::size_t kNone = std::string_view::npos;
 
-// What this frame typed from `from` up to the end key (a later key's text is not the field's).
 std::string typed_from(std::size_t from) {
   if (from >= fields.frame_typed.size()) return {};
   const std::size_t to =
@@ -67,8 +44,6 @@ std::string typed_from(std::size_t from) {
   return fields.frame_typed.substr(from, to - from);
 }
 
-// ImGui takes all of a frame's characters before it looks at Enter or Escape: those typed after
-// the key stay out of the field the key leaves.
 void hold_back_after_end_key() {
   if (fields.end_key_at == kNone) return;
   int before = 0;
@@ -77,6 +52,16 @@ void hold_back_after_end_key() {
   ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
   if (before < queue.Size) queue.resize(before);
 }
+
+bool key_pressed(ImGuiKey key) {
+  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
+}
+
+}  // namespace text_field_detail
+
+using namespace text_field_detail;
+
+namespace {
 
 struct Binding {
   std::string* text = nullptr;
@@ -108,10 +93,6 @@ int field_callback(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
-bool key_pressed(ImGuiKey key) {
-  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
-}
-
 }  // namespace
 
 void text_fields_new_frame(std::string_view typed, std::size_t end_key) {
@@ -123,8 +104,9 @@ void text_fields_new_frame(std::string_view typed, std::size_t end_key) {
   fields.frame_typed = typed;
   fields.end_key_at = end_key;
   fields.kept_from = kNone;
-  fields.had_keys =
-      (g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID) || fields.handed_frame == frame - 1;
+  const bool field_active =
+      g.ActiveId != 0 && (g.ActiveId == g.InputTextState.ID || g.ActiveId == fields.wrapped_id);
+  fields.had_keys = field_active || fields.handed_frame == frame - 1;
   if (!fields.bridge.armed) return;
   if (frame > fields.bridge.request_frame + 3) {
     fields.bridge.armed = false;  // the field was not shown again
@@ -158,6 +140,7 @@ bool text_field_had_keys() {
 
 TextFieldResult text_field(const char* id, std::string& text, const TextFieldOptions& options) {
   fields_state();
+  if (options.multiline && options.wrap) return wrapped_text_field(id, text, options);
   const ImGuiID item_id = ImGui::GetID(id);
   const std::string before = text;
   Binding binding{&text, fields.bridge.armed && fields.bridge.id == item_id && !options.focus};

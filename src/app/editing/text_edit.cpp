@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/canvas/camera.h"
+#include "app/canvas/canvas.h"
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
 #include "base/utf8.h"
@@ -14,6 +14,7 @@
 #include "looks/cards.h"
 #include "ui/areas.h"
 #include "ui/fonts.h"
+#include "ui/imgui_painter.h"
 #include "ui/text_field.h"
 
 namespace qv {
@@ -74,9 +75,16 @@ EditorFrame editor_field(std::string& text, const EditorLook& look, bool focus, 
   options.focus = focus;
   options.select_all = select_all;
   options.text_color = opaque(look.text_color);
-  if (look.multiline) {
-    const auto lines = static_cast<float>(std::count(text.begin(), text.end(), '\n') + 1);
-    options.height = lines * ImGui::GetTextLineHeight() + 2.0f * ImGui::GetStyle().FramePadding.y;
+  // A note's text wraps as the board paints it: the rows measured at board scale, drawn at the
+  // note's own size.
+  ImGuiPainter measuring(*ImGui::GetWindowDrawList());
+  WrapLayout wrap;
+  if (look.note_width) {
+    wrap.size = look.font_size;
+    wrap.rows = [&measuring, width = *look.note_width](const std::string& t) {
+      return measure_note(measuring, t, width).lines;
+    };
+    options.wrap = &wrap;
   }
   const TextFieldResult field = text_field("##text", text, options);
   ImGui::PopStyleColor();
@@ -130,6 +138,7 @@ std::optional<EditorLook> editor_look(const Item& item, const Rect& r, float z) 
     look.text_color = rgb(text[0], text[1], text[2]);
     look.rect = {r.min + Vec2{12.0f * z, 12.0f * z}, r.max - Vec2{12.0f * z, 12.0f * z}};
     look.multiline = true;
+    look.note_width = item.size.x;
   } else if (item.kind.is<Kind::Frame>()) {
     look.font_size = 19.0f * z;
     look.text_color = rgb(235, 235, 235);
