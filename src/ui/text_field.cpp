@@ -44,11 +44,16 @@ std::string typed_from(std::size_t from) {
   return fields.frame_typed.substr(from, to - from);
 }
 
+int code_points_before(std::string_view text, std::size_t end) {
+  int count = 0;
+  for (std::size_t i = 0; i < end && i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
 void hold_back_after_end_key() {
   if (fields.end_key_at == kNone) return;
-  int before = 0;
-  for (std::size_t i = 0; i < fields.end_key_at && i < fields.frame_typed.size(); ++i)
-    if ((static_cast<unsigned char>(fields.frame_typed[i]) & 0xC0) != 0x80) ++before;
+  const int before = code_points_before(fields.frame_typed, fields.end_key_at);
   ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
   if (before < queue.Size) queue.resize(before);
 }
@@ -116,16 +121,9 @@ void text_fields_new_frame(std::string_view typed, std::size_t end_key) {
 }
 
 void drop_typed_range(std::string_view typed, std::size_t from, std::size_t to) {
-  // The queue holds one entry per code point.
-  const auto code_points = [&](std::size_t end) {
-    int count = 0;
-    for (std::size_t i = 0; i < end && i < typed.size(); ++i)
-      if ((static_cast<unsigned char>(typed[i]) & 0xC0) != 0x80) ++count;
-    return count;
-  };
   ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
-  const int first = code_points(from);
-  const int last = std::min(code_points(to), queue.Size);
+  const int first = code_points_before(typed, from);
+  const int last = std::min(code_points_before(typed, to), queue.Size);
   if (first < last) queue.erase(queue.Data + first, queue.Data + last);
 }
 

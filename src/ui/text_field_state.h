@@ -50,6 +50,8 @@ extern FieldsState fields;
 
 // The state of the current context, fresh for a context not seen before.
 FieldsState& fields_state();
+// How many code points of `text` come before byte `end`: the toolkit queues one character each.
+int code_points_before(std::string_view text, std::size_t end);
 // What this frame typed from `from` up to the end key (a later key's text is not the field's).
 std::string typed_from(std::size_t from);
 // ImGui takes all of a frame's characters before it looks at Enter or Escape: those typed after

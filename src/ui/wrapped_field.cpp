@@ -76,10 +76,7 @@ std::string queued_text(int from, int to) {
 int end_key_in_queue() {
   const ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
   if (fields.end_key_at == std::string_view::npos) return queue.Size;
-  int before = 0;
-  for (std::size_t i = 0; i < fields.end_key_at && i < fields.frame_typed.size(); ++i)
-    if ((static_cast<unsigned char>(fields.frame_typed[i]) & 0xC0) != 0x80) ++before;
-  return std::min(before, queue.Size);
+  return std::min(code_points_before(fields.frame_typed, fields.end_key_at), queue.Size);
 }
 
 PremulColor premultiplied(ImU32 c) {
