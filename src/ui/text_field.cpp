@@ -5,43 +5,22 @@
 
 #include <algorithm>
 
+#include "ui/text_field_state.h"
+
 namespace qv {
 
-namespace {
-
-// The focus handed to a field: the field becomes active a frame later, in a frame whose typed
-// characters ImGui drops; they are kept here and put in when the field first runs its callback.
-struct FocusBridge {
-  ImGuiID id = 0;
-  int request_frame = -1;
-  std::string typed;
-  bool armed = false;
-};
-
-// What the fields know between frames. It belongs to one toolkit context: a context that
-// shuts down takes it along, or the next one (tests make many) would find frame numbers of the
-// old one and think a focus was just handed out.
-struct FieldsState {
-  ImGuiContext* context = nullptr;
-  FocusBridge bridge;
-  bool had_keys = false;
-  int handed_frame = -10;
-  int started_frame = -1;
-  ImGuiID last_field = 0;
-  // This frame's typed text, where in it the first Escape or Enter went down, and where the
-  // text after a key that asked for a focus starts.
-  std::string frame_typed;
-  std::size_t end_key_at = std::string_view::npos;
-  std::size_t kept_from = std::string_view::npos;
-};
+namespace text_field_detail {
 
 FieldsState fields;
+
+namespace {
 
 void forget_context(ImGuiContext*, ImGuiContextHook*) {
   fields = FieldsState{};
 }
 
-// The state of the current context, fresh for a context not seen before.
+}  // namespace
+
 FieldsState& fields_state() {
   ImGuiContext* context = ImGui::GetCurrentContext();
   if (fields.context != context) {
@@ -58,7 +37,6 @@ FieldsState& fields_state() {
 
 constexpr std::size_t kNone = std::string_view::npos;
 
-// What this frame typed from `from` up to the end key (a later key's text is not the field's).
 std::string typed_from(std::size_t from) {
   if (from >= fields.frame_typed.size()) return {};
   const std::size_t to =
@@ -66,16 +44,29 @@ std::string typed_from(std::size_t from) {
   return fields.frame_typed.substr(from, to - from);
 }
 
-// ImGui takes all of a frame's characters before it looks at Enter or Escape: those typed after
-// the key stay out of the field the key leaves.
+int code_points_before(std::string_view text, std::size_t end) {
+  int count = 0;
+  for (std::size_t i = 0; i < end && i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
 void hold_back_after_end_key() {
   if (fields.end_key_at == kNone) return;
-  int before = 0;
-  for (std::size_t i = 0; i < fields.end_key_at && i < fields.frame_typed.size(); ++i)
-    if ((static_cast<unsigned char>(fields.frame_typed[i]) & 0xC0) != 0x80) ++before;
+  const int before = code_points_before(fields.frame_typed, fields.end_key_at);
   ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
   if (before < queue.Size) queue.resize(before);
 }
+
+bool key_pressed(ImGuiKey key) {
+  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
+}
+
+}  // namespace text_field_detail
+
+using namespace text_field_detail;
+
+namespace {
 
 struct Binding {
   std::string* text = nullptr;
@@ -89,19 +80,22 @@ int field_callback(ImGuiInputTextCallbackData* data) {
     binding->text->resize(static_cast<std::size_t>(data->BufTextLen));
     data->Buf = binding->text->data();
   } else if (data->EventFlag == ImGuiInputTextFlags_CallbackAlways && binding->bridge && !binding->bridged) {
-    // The cursor goes last, nothing selected, and what was typed meanwhile goes in there.
-    data->CursorPos = data->BufTextLen;
-    data->SelectionStart = data->SelectionEnd = data->CursorPos;
-    if (!fields.bridge.typed.empty())
-      data->InsertChars(data->CursorPos, fields.bridge.typed.data(),
-                        fields.bridge.typed.data() + fields.bridge.typed.size());
+    const std::string& typed = fields.bridge.typed;
+    if (fields.bridge.select_all && typed.empty()) {
+      // All of it chosen, so that typing replaces it.
+      data->SelectionStart = 0;
+      data->SelectionEnd = data->CursorPos = data->BufTextLen;
+    } else {
+      // What was typed meanwhile replaces a text to be replaced, else goes after it; the cursor
+      // goes last, nothing selected.
+      if (fields.bridge.select_all) data->DeleteChars(0, data->BufTextLen);
+      data->CursorPos = data->BufTextLen;
+      data->SelectionStart = data->SelectionEnd = data->CursorPos;
+      if (!typed.empty()) data->InsertChars(data->CursorPos, typed.data(), typed.data() + typed.size());
+    }
     binding->bridged = true;
   }
   return 0;
-}
-
-bool key_pressed(ImGuiKey key) {
-  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
 }
 
 }  // namespace
@@ -115,8 +109,9 @@ void text_fields_new_frame(std::string_view typed, std::size_t end_key) {
   fields.frame_typed = typed;
   fields.end_key_at = end_key;
   fields.kept_from = kNone;
-  fields.had_keys =
-      (g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID) || fields.handed_frame == frame - 1;
+  const bool field_active =
+      g.ActiveId != 0 && (g.ActiveId == g.InputTextState.ID || g.ActiveId == fields.wrapped_id);
+  fields.had_keys = field_active || fields.handed_frame == frame - 1;
   if (!fields.bridge.armed) return;
   if (frame > fields.bridge.request_frame + 3) {
     fields.bridge.armed = false;  // the field was not shown again
@@ -126,16 +121,9 @@ void text_fields_new_frame(std::string_view typed, std::size_t end_key) {
 }
 
 void drop_typed_range(std::string_view typed, std::size_t from, std::size_t to) {
-  // The queue holds one entry per code point.
-  const auto code_points = [&](std::size_t end) {
-    int count = 0;
-    for (std::size_t i = 0; i < end && i < typed.size(); ++i)
-      if ((static_cast<unsigned char>(typed[i]) & 0xC0) != 0x80) ++count;
-    return count;
-  };
   ImVector<ImWchar>& queue = ImGui::GetIO().InputQueueCharacters;
-  const int first = code_points(from);
-  const int last = std::min(code_points(to), queue.Size);
+  const int first = code_points_before(typed, from);
+  const int last = std::min(code_points_before(typed, to), queue.Size);
   if (first < last) queue.erase(queue.Data + first, queue.Data + last);
 }
 
@@ -150,12 +138,14 @@ bool text_field_had_keys() {
 
 TextFieldResult text_field(const char* id, std::string& text, const TextFieldOptions& options) {
   fields_state();
+  if (options.multiline && options.wrap) return wrapped_text_field(id, text, options);
   const ImGuiID item_id = ImGui::GetID(id);
   const std::string before = text;
   Binding binding{&text, fields.bridge.armed && fields.bridge.id == item_id && !options.focus};
   if (options.focus) {
     ImGui::SetKeyboardFocusHere();
-    fields.bridge = FocusBridge{item_id, ImGui::GetFrameCount(), typed_from(fields.kept_from), true};
+    fields.bridge =
+        FocusBridge{item_id, ImGui::GetFrameCount(), typed_from(fields.kept_from), true, options.select_all};
     fields.handed_frame = ImGui::GetFrameCount();
   }
   const bool was_active = ImGui::GetActiveID() == item_id;

@@ -8,20 +8,32 @@
 // behind on entry and two frames behind on leaving.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "base/rect.h"
+#include "ui/text_editing.h"
 
 namespace qv {
+
+// A multi-line field that wraps its text into the caller's rows, drawn in the proportional face
+// at `size`, one row every `size` points: the way the board paints the same text, so editing
+// shows the lines the painted text has.
+struct WrapLayout {
+  float size = 0.0f;
+  std::function<TextRows(const std::string&)> rows;
+};
 
 struct TextFieldOptions {
   std::string_view hint;  // shown while the text is empty
   float width = 0.0f;     // points; 0: ImGui's default
   bool multiline = false;
-  float height = 0.0f;          // a multi-line field's height, points
-  bool focus = false;           // take the keyboard focus: the cursor goes after the last character
-  unsigned int text_color = 0;  // ImU32; 0: the style's
+  float height = 0.0f;               // a multi-line field's height, points
+  bool focus = false;                // take the keyboard focus: the cursor goes after the last character
+  bool select_all = false;           // with `focus`: the whole text selected instead, so typing replaces it
+  unsigned int text_color = 0;       // ImU32; 0: the style's
+  const WrapLayout* wrap = nullptr;  // a multi-line field wraps so (the toolkit's own never wraps)
 };
 
 struct TextFieldResult {

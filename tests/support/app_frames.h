@@ -36,6 +36,7 @@ struct AppFrames : TestApp {
     input.window_size = {1280, 800};
     input.text = typed;
     for (int slot : slots) {
+      if (slot != kEscapeSlot && slot != kEnterSlot) continue;  // the others reach the toolkit only
       KeyEvent key;
       key.key = slot == kEscapeSlot ? keys::Escape : keys::Return;
       key.text_at = static_cast<std::uint32_t>(std::min(key_at, typed.size()));

@@ -18,12 +18,24 @@ namespace qv::testing {
 inline constexpr int kEnterSlot = 1;
 inline constexpr int kEscapeSlot = 2;
 inline constexpr int kBackspaceSlot = 3;
+inline constexpr int kLeftSlot = 4;
+inline constexpr int kRightSlot = 5;
+inline constexpr int kUpSlot = 6;
+inline constexpr int kDownSlot = 7;
+inline constexpr int kHomeSlot = 8;
+inline constexpr int kEndSlot = 9;
 
 inline void map_field_keys() {
   ImGuiIO& io = ImGui::GetIO();
   io.KeyMap[ImGuiKey_Enter] = kEnterSlot;
   io.KeyMap[ImGuiKey_Escape] = kEscapeSlot;
   io.KeyMap[ImGuiKey_Backspace] = kBackspaceSlot;
+  io.KeyMap[ImGuiKey_LeftArrow] = kLeftSlot;
+  io.KeyMap[ImGuiKey_RightArrow] = kRightSlot;
+  io.KeyMap[ImGuiKey_UpArrow] = kUpSlot;
+  io.KeyMap[ImGuiKey_DownArrow] = kDownSlot;
+  io.KeyMap[ImGuiKey_Home] = kHomeSlot;
+  io.KeyMap[ImGuiKey_End] = kEndSlot;
 }
 
 // One frame in which `typed` was typed and the keys in `slots` went down (and up again after),

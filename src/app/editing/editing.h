@@ -115,6 +115,7 @@ struct Editing {
   bool radial_key_held = false;  // the Q that opened the ring has not come up yet
   std::array<std::uint8_t, 8> radial_ring{8, 9, 10, 11, 12, 13, 14, 15};
   bool editor_focus_request = false;
+  bool editor_select_all = false;  // the editor opens with its text (a new item's default) selected
   std::optional<Vec2> files_over;  // files dragged over the window (the drop frame shows)
   // Screen rects of the floating panels, windows, popups and tooltips, as the frame loop found
   // them before input: a press or a double-click on one of them is not the board's.

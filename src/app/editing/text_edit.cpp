@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/canvas/camera.h"
+#include "app/canvas/canvas.h"
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
 #include "base/utf8.h"
@@ -14,6 +14,7 @@
 #include "looks/cards.h"
 #include "ui/areas.h"
 #include "ui/fonts.h"
+#include "ui/imgui_painter.h"
 #include "ui/text_field.h"
 
 namespace qv {
@@ -57,7 +58,7 @@ struct EditorFrame {
   Rect rect;
 };
 
-EditorFrame editor_field(std::string& text, const EditorLook& look, bool focus) {
+EditorFrame editor_field(std::string& text, const EditorLook& look, bool focus, bool select_all) {
   const float size = std::max(look.font_size, 4.0f);
   begin_bare_area("quiverlen-text-editor", look.rect.min);
   ImFont* font = ui_font_for_size(size);
@@ -72,10 +73,18 @@ EditorFrame editor_field(std::string& text, const EditorLook& look, bool focus) 
   options.width = std::max(look.rect.width(), 20.0f);
   options.multiline = look.multiline;
   options.focus = focus;
+  options.select_all = select_all;
   options.text_color = opaque(look.text_color);
-  if (look.multiline) {
-    const auto lines = static_cast<float>(std::count(text.begin(), text.end(), '\n') + 1);
-    options.height = lines * ImGui::GetTextLineHeight() + 2.0f * ImGui::GetStyle().FramePadding.y;
+  // A note's text wraps as the board paints it: the rows measured at board scale, drawn at the
+  // note's own size.
+  ImGuiPainter measuring(*ImGui::GetWindowDrawList());
+  WrapLayout wrap;
+  if (look.note_width) {
+    wrap.size = look.font_size;
+    wrap.rows = [&measuring, width = *look.note_width](const std::string& t) {
+      return measure_note(measuring, t, width).lines;
+    };
+    options.wrap = &wrap;
   }
   const TextFieldResult field = text_field("##text", text, options);
   ImGui::PopStyleColor();
@@ -86,6 +95,19 @@ EditorFrame editor_field(std::string& text, const EditorLook& look, bool focus) 
   ImGui::End();
   // In the frame that hands the focus over the field is not active yet.
   return {field.changed, !focus && !field.active, united(look.rect, field.rect)};
+}
+
+// How far the camera must move to bring `field` into `canvas`, `margin` inside its edges: on
+// each axis where the field does not lie wholly inside, just that far (its start first when
+// it is too long to fit); nothing where it does.
+Vec2 reveal_shift(const Rect& canvas, const Rect& field, float margin) {
+  const auto axis = [margin](float lo, float hi, float min, float max) {
+    if (lo >= min && hi <= max) return 0.0f;
+    if (lo < min + margin || hi - lo > max - min - 2.0f * margin) return min + margin - lo;
+    return max - margin - hi;
+  };
+  return {axis(field.min.x, field.max.x, canvas.min.x, canvas.max.x),
+          axis(field.min.y, field.max.y, canvas.min.y, canvas.max.y)};
 }
 
 }  // namespace
@@ -116,6 +138,7 @@ std::optional<EditorLook> editor_look(const Item& item, const Rect& r, float z) 
     look.text_color = rgb(text[0], text[1], text[2]);
     look.rect = {r.min + Vec2{12.0f * z, 12.0f * z}, r.max - Vec2{12.0f * z, 12.0f * z}};
     look.multiline = true;
+    look.note_width = item.size.x;
   } else if (item.kind.is<Kind::Frame>()) {
     look.font_size = 19.0f * z;
     look.text_color = rgb(235, 235, 235);
@@ -143,6 +166,7 @@ void start_text_edit(App& app, std::uint64_t id) {
   app.editing.text_edit = id;
   app.editing.edit_before = *item;
   app.editing.editor_focus_request = true;
+  app.editing.editor_select_all = false;
 }
 
 void App::start_new_item_edit(std::uint64_t id) {
@@ -151,6 +175,10 @@ void App::start_new_item_edit(std::uint64_t id) {
   // The creator's snapshot serves the edit; it is known by the serial it was pushed under.
   editing.edit_snapshot = editing.undo.empty() ? std::nullopt : std::optional(editing.undo_serial);
   editing.editor_focus_request = true;
+  // A text the item was just made with is its default ("Untitled"): typing replaces it.
+  const auto item = find_item(board.items, id);
+  const std::string* text = item ? edited_text(*item) : nullptr;
+  editing.editor_select_all = text && !text->empty();
 }
 
 void App::commit_text_edit() {
@@ -203,7 +231,18 @@ void show_text_editor(App& app, const Rect& canvas) {
   const std::optional<EditorLook> look =
       editor_look(*it, item_screen_rect(*it, app.board.view, canvas.min), app.board.view.zoom);
   const bool focus = std::exchange(editing.editor_focus_request, false);
-  const EditorFrame frame = editor_field(*edited_text(*it), *look, focus);
+  const bool select_all = std::exchange(editing.editor_select_all, false) && focus;
+  // A field opening off screen would be typed into blind: the camera brings it in (a pinned
+  // item stays where it is on the screen whatever the camera does).
+  if (focus && !it->pinned) {
+    const Vec2 shift = reveal_shift(canvas, look->rect, 16.0f);
+    if (shift != Vec2{}) {
+      View target = app.board.view;
+      target.offset = target.offset + shift;
+      glide_to_view(app, target);
+    }
+  }
+  const EditorFrame frame = editor_field(*edited_text(*it), *look, focus, select_all);
   editing.editor_rect = frame.rect;
   if (frame.changed) note_text_change(app);
   if (frame.done) app.commit_text_edit();

@@ -22,10 +22,12 @@ const std::string* edited_text(const Item& item);
 
 // Where and how the editor shows over the item's unturned screen rect `card` at zoom `zoom`.
 struct EditorLook {
-  float font_size = 0.0f;  // as the item would draw it; the field uses at least 4
+  float font_size = 0.0f;  // as the item would draw it; a one-line field uses at least 4
   Rect rect;
   std::uint32_t text_color = 0;  // RGB, opaque
   bool multiline = false;
+  // A note's width on the board: its editor wraps the text into the rows the painted note has.
+  std::optional<float> note_width;
   bool slot = false;
   bool caption = false;
 };

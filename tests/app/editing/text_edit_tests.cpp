@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "app/canvas/canvas.h"
 #include "app/editing/adding.h"
 #include "app/editing/commands.h"
 #include "app/editing/undo.h"
 #include "app/shell/app.h"
 #include "support/app_frames.h"
+#include "support/imgui_frame.h"
 #include "support/items.h"
 #include "support/test_app.h"
+#include "ui/imgui_painter.h"
 
 namespace qv {
 namespace {
@@ -294,6 +299,285 @@ TEST(TextEditFrames, QuickTypingAfterNIsKeptHoweverTheFramesFall) {
     ASSERT_TRUE(find_item(f.a.board.items, id));
     EXPECT_EQ(note_text(f.a, id), "Cobalt");
     EXPECT_EQ(f.a.editing.undo.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A new frame's title field opens with its "Untitled" selected: what is typed replaces it,
+// however the frames fall after Ctrl+G; Escape with nothing typed keeps it.
+TEST(TextEditFrames, ANewFramesTitleIsReplacedByWhatIsTyped) {
+  struct Case {
+    const char* name;
+    std::string with_g;               // typed in Ctrl+G's frame, after it
+    std::vector<std::string> frames;  // the frames after it
+    std::string title;
+  };
+  const Case cases[] = {
+      {"in the frame of Ctrl+G", "Warm references", {}, "Warm references"},
+      {"in the next frame", "", {"Warm references"}, "Warm references"},
+      {"three frames later", "", {"", "", "Warm references"}, "Warm references"},
+      {"split across frames", "W", {"arm ", "", "refer", "ences"}, "Warm references"},
+      {"nothing typed", "", {"", ""}, "Untitled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::AppFrames f;
+    f.a.canvas_state.help_open = false;
+    FrameInput g = testing::key_press(keys::letter('g'), true);
+    KeyEvent up = g.keys[0];
+    up.down = false;
+    g.keys.push_back(up);  // Ctrl+G types nothing itself
+    g.pointer = {300, 300};
+    g.pointer_inside = true;
+    f.frame(c.with_g, {}, g);
+    ASSERT_TRUE(f.a.editing.text_edit);
+    const std::uint64_t id = *f.a.editing.text_edit;
+    for (const std::string& typed : c.frames)
+      f.frame(typed);
+    f.frame("", {testing::kEscapeSlot});
+    f.frame();
+    EXPECT_FALSE(f.a.editing.text_edit);
+    ASSERT_TRUE(find_item(f.a.board.items, id));
+    EXPECT_EQ(find_item(f.a.board.items, id)->kind.get<Kind::Frame>()->title, c.title);
+  }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A field that opens on an item not wholly on screen: the camera glides just far enough to
+// show the field, 16 points inside the window's edge; a field on screen leaves the camera be.
+TEST(TextEditFrames, TheCameraGlidesToShowAFieldOpeningOffScreen) {
+  struct Case {
+    const char* name;
+    std::optional<Item> edited;  // none: N with the pointer at `at`
+    Vec2 at;
+    bool animations;
+    Vec2 shift;  // of the view
+  };
+  const Case cases[] = {
+      // A new note is 260 × 47.4 at the pointer, its field 12 inside it.
+      {"a new note at the right edge", std::nullopt, {1250, 400}, true, {1264 - 1498, 0}},
+      {"a new note at the bottom edge", std::nullopt, {600, 790}, true, {0, 784 - 825.4f}},
+      {"without animations", std::nullopt, {1250, 400}, false, {1264 - 1498, 0}},
+      {"a new note on screen", std::nullopt, {300, 300}, true, {0, 0}},
+      {"a note edited at the top-left corner",
+       make(1, Kind::Note{"x", 0}, {-100, -20}, {200, 60}),
+       {},
+       true,
+       {16 + 88, 16 + 8}},
+      {"a note in the window's corner", make(1, Kind::Note{"x", 0}, {0, 0}, {200, 60}), {}, true, {0, 0}},
+      // The caption field is 160 wide and 20.25 high, 8 below the picture.
+      {"the caption of a picture at the bottom",
+       make(1, Kind::Image{}, {500, 690}, {100, 100}),
+       {},
+       true,
+       {0, 784 - (790 + 8 + 20.25f)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::AppFrames f;
+    f.a.canvas_state.help_open = false;
+    f.a.animations = c.animations;
+    if (c.edited) {
+      f.a.board.items.push_back(*c.edited);
+      f.frame();
+      start_text_edit(f.a, c.edited->id);
+      f.frame();
+    } else {
+      FrameInput n = testing::key_press(keys::letter('n'));
+      n.pointer = c.at;
+      n.pointer_inside = true;
+      f.frame("", {}, n);
+    }
+    ASSERT_TRUE(f.a.editing.text_edit);
+    for (int i = 0; i < 30; ++i)  // the glide takes 0.28 s
+      f.frame();
+    EXPECT_FALSE(f.a.canvas_state.motion.glide);
+    EXPECT_NEAR(f.a.board.view.offset.x, c.shift.x, 0.01f);
+    EXPECT_NEAR(f.a.board.view.offset.y, c.shift.y, 0.01f);
+    EXPECT_EQ(f.a.board.view.zoom, 1.0f);
+    EXPECT_TRUE(f.a.editing.text_edit) << "the field stays open";
+  }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+constexpr const char* kLongNote = "one two three four five six seven eight nine ten eleven twelve";
+
+// The lines the board paints for a note's text, as the editor must show them.
+std::vector<std::string> painted_lines(const std::string& text, float width) {
+  ImGuiPainter painter(*ImGui::GetForegroundDrawList());
+  const NoteLayout layout = measure_note(painter, text, width);
+  std::vector<std::string> lines;
+  for (const auto& [offset, length] : layout.lines)
+    lines.push_back(text.substr(offset, length));
+  return lines;
+}
+
+// A new note's field with a long line typed into it: it shows as many rows as the painted note
+// has lines, at the note's own size and inside the note.
+TEST(NoteEditor, ShowsTheLinesThePaintedNoteHas) {
+  for (const float zoom : {1.0f, 2.0f, 0.6f}) {
+    SCOPED_TRACE(zoom);
+    testing::AppFrames f;
+    f.a.canvas_state.help_open = false;
+    f.a.board.view.zoom = zoom;
+    FrameInput n = testing::key_press(keys::letter('n'));
+    n.pointer = {200, 200};
+    n.pointer_inside = true;
+    f.frame("", {}, n);
+    f.frame(kLongNote);
+    f.frame();
+    ASSERT_TRUE(f.a.editing.editor_rect);
+    const Item& note = f.a.board.items.back();
+    const std::size_t lines = painted_lines(kLongNote, note.size.x).size();
+    ASSERT_GT(lines, 2u);
+    // Everything the editor draws lies in the note's text area, which holds all the lines.
+    const Rect shown = item_screen_rect(note, f.a.board.view, {0, 0});
+    const float inset = 12.0f * zoom;
+    EXPECT_NEAR(shown.height() - 2.0f * inset, static_cast<float>(lines) * 18.0f * zoom, 0.01f);
+    const ImGuiWindow* editor = ImGui::FindWindowByName("quiverlen-text-editor");
+    ASSERT_NE(editor, nullptr);
+    Rect drawn{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+      if (window->RootWindow != editor) continue;  // the editor and any child of it
+      for (const ImDrawVert& v : window->DrawList->VtxBuffer)
+        drawn = {{std::min(drawn.min.x, v.pos.x), std::min(drawn.min.y, v.pos.y)},
+                 {std::max(drawn.max.x, v.pos.x), std::max(drawn.max.y, v.pos.y)}};
+    }
+    ASSERT_LT(drawn.min.x, drawn.max.x) << "the editor drew nothing";
+    EXPECT_LE(drawn.max.x, shown.max.x - inset + 0.5f);
+    EXPECT_LE(drawn.max.y, shown.max.y - inset + 0.5f);
+    EXPECT_GT(drawn.max.y, shown.max.y - inset - 9.0f * zoom) << "down to the last line";
+  }
+}
+
+// The arrow keys move through the wrapped lines: after typing the long line, the keys, then
+// "X" typed, the X stands where the keys took the cursor among the painted lines.
+TEST(NoteEditor, ArrowsAndHomeAndEndMoveThroughTheWrappedLines) {
+  // Where the X lands among the lines painted before it was typed.
+  enum class Lands { InsideLineAbove, StartOfLast, EndOfLineAbove, End, ReplacingLast, ReplacingFromAbove };
+  struct Case {
+    const char* name;
+    std::vector<int> slots;  // one frame each
+    bool shift;
+    Lands lands;
+  };
+  using testing::kDownSlot, testing::kEndSlot, testing::kHomeSlot, testing::kLeftSlot, testing::kUpSlot;
+  const Case cases[] = {
+      {"up a wrapped line", {kUpSlot}, false, Lands::InsideLineAbove},
+      {"home of the last line", {kHomeSlot}, false, Lands::StartOfLast},
+      {"up, then end", {kUpSlot, kEndSlot}, false, Lands::EndOfLineAbove},
+      {"up and down again", {kUpSlot, kDownSlot}, false, Lands::End},
+      {"left, then up", {kLeftSlot, kUpSlot}, false, Lands::InsideLineAbove},
+      {"shift+home selects the last line", {kHomeSlot}, true, Lands::ReplacingLast},
+      {"shift+up selects up to the line above", {kUpSlot}, true, Lands::ReplacingFromAbove},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::AppFrames f;
+    f.a.canvas_state.help_open = false;
+    FrameInput n = testing::key_press(keys::letter('n'));
+    n.pointer = {200, 200};
+    n.pointer_inside = true;
+    f.frame("", {}, n);
+    const std::uint64_t id = *f.a.editing.text_edit;
+    f.frame(kLongNote);
+    ImGuiPainter painter(*ImGui::GetForegroundDrawList());
+    const NoteLayout before = measure_note(painter, kLongNote, find_item(f.a.board.items, id)->size.x);
+    ASSERT_GT(before.lines.size(), 2u);
+    const auto [last_start, last_length] = before.lines.back();
+    const auto [above_start, above_length] = before.lines[before.lines.size() - 2];
+    const std::size_t above_end = above_start + above_length;
+    ImGui::GetIO().KeyShift = c.shift;
+    for (int slot : c.slots) {
+      f.frame("", {slot});
+      f.frame();
+    }
+    ImGui::GetIO().KeyShift = false;
+    f.frame("X");
+    f.frame("", {testing::kEscapeSlot});
+    f.frame();
+    const std::string text = note_text(f.a, id);
+    const std::string all = kLongNote;
+    const std::size_t x = text.find('X');
+    ASSERT_NE(x, std::string::npos) << text;
+    switch (c.lands) {
+      case Lands::InsideLineAbove:
+        EXPECT_TRUE(x > above_start && x < above_end) << text;
+        EXPECT_EQ(text.substr(0, x) + text.substr(x + 1), all);
+        break;
+      case Lands::StartOfLast:
+        EXPECT_EQ(text, all.substr(0, last_start) + "X" + all.substr(last_start));
+        break;
+      case Lands::EndOfLineAbove:
+        EXPECT_EQ(text, all.substr(0, above_end) + "X" + all.substr(above_end));
+        break;
+      case Lands::End:
+        EXPECT_EQ(text, all + "X");
+        break;
+      case Lands::ReplacingLast:
+        EXPECT_EQ(text, all.substr(0, last_start) + "X");
+        break;
+      case Lands::ReplacingFromAbove:
+        EXPECT_TRUE(x > above_start && x < above_end) << text;
+        EXPECT_EQ(text, all.substr(0, x) + "X");
+        break;
+    }
+  }
+}
+
+// A click in the field puts the cursor there, on the wrapped line clicked; a double-click
+// selects the word.
+TEST(NoteEditor, AClickPlacesTheCursorOnTheLineClicked) {
+  for (const bool twice : {false, true}) {
+    SCOPED_TRACE(twice ? "double-click" : "click");
+    testing::AppFrames f;
+    f.a.canvas_state.help_open = false;
+    FrameInput n = testing::key_press(keys::letter('n'));
+    n.pointer = {200, 200};
+    n.pointer_inside = true;
+    f.frame("", {}, n);
+    const std::uint64_t id = *f.a.editing.text_edit;
+    f.frame(kLongNote);
+    f.frame();
+    ImGuiPainter painter(*ImGui::GetForegroundDrawList());
+    const NoteLayout layout = measure_note(painter, kLongNote, find_item(f.a.board.items, id)->size.x);
+    ASSERT_GT(layout.lines.size(), 2u);
+    const std::size_t second = layout.lines[1].first;
+    // Just inside the second line's first letter, whose left half it is.
+    ImGuiIO& io = ImGui::GetIO();
+    const Vec2 text_origin = Vec2{200, 200} + Vec2{12, 12};
+    io.MousePos = ImVec2(text_origin.x + 1.0f, text_origin.y + 18.0f + 9.0f);
+    f.frame();
+    for (int click = 0; click < (twice ? 2 : 1); ++click) {
+      io.MouseDown[0] = true;
+      f.frame();
+      io.MouseDown[0] = false;
+      f.frame();
+    }
+    f.frame("X");
+    f.frame("", {testing::kEscapeSlot});
+    f.frame();
+    const std::string all = kLongNote;
+    const std::size_t word_end = all.find(' ', second);
+    if (twice)
+      EXPECT_EQ(note_text(f.a, id), all.substr(0, second) + "X" + all.substr(word_end));
+    else
+      EXPECT_EQ(note_text(f.a, id), all.substr(0, second) + "X" + all.substr(second));
   }
 }
 
