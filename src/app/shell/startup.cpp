@@ -11,6 +11,13 @@ ProcessArgs parse_process_args(const std::vector<std::string>& args) {
     out.second = at(3);
     return out;
   }
+  if (args.size() >= 2 && args[1] == INSTALL_UPDATE_SWITCH) {
+    out.mode = ProcessMode::InstallUpdate;
+    out.first = at(2);
+    out.second = at(3);
+    out.third = at(4);
+    return out;
+  }
   if (args.size() >= 2) out.board_argument = std::filesystem::path(args[1]);
   return out;
 }

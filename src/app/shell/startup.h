@@ -10,12 +10,17 @@
 
 namespace qv {
 
-enum class ProcessMode { Board, PlayVideo, GrabFrames };
+enum class ProcessMode { Board, PlayVideo, GrabFrames, InstallUpdate };
+
+// The update installer's switch: the package, the board folder to open again, and the process
+// id of the window to wait for.
+inline constexpr const char* INSTALL_UPDATE_SWITCH = "--install-update";
 
 struct ProcessArgs {
   ProcessMode mode = ProcessMode::Board;
-  std::string first;   // helper modes: the address or video path
+  std::string first;   // helper modes: the address, video path or package
   std::string second;  // helper modes: the title or folder
+  std::string third;   // the update installer: the window's process id
   std::optional<std::filesystem::path> board_argument;
 };
 

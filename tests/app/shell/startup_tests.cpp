@@ -13,6 +13,7 @@ TEST(Startup, ProcessModes) {
     ProcessMode mode;
     std::string first, second;
     std::optional<fs::path> board;
+    std::string third = "";
   };
   const Case cases[] = {
       {{"quiverlen"}, ProcessMode::Board, "", "", std::nullopt},
@@ -27,6 +28,18 @@ TEST(Startup, ProcessModes) {
        "/v.mp4",
        "/b/.incoming-frames",
        std::nullopt},
+      {{"quiverlen", "--install-update", "/c/quiverlen_9.9.9_amd64.deb", "/b/Refs", "4242"},
+       ProcessMode::InstallUpdate,
+       "/c/quiverlen_9.9.9_amd64.deb",
+       "/b/Refs",
+       std::nullopt,
+       "4242"},
+      {{"quiverlen", "--install-update"}, ProcessMode::InstallUpdate, "", "", std::nullopt},
+      {{"quiverlen", "--Install-Update", "/c/q.deb"},
+       ProcessMode::Board,
+       "",
+       "",
+       fs::path("--Install-Update")},
       {{"quiverlen", "--PLAY-VIDEO"}, ProcessMode::Board, "", "", fs::path("--PLAY-VIDEO")},
       {{"quiverlen", "--grab-frames2"}, ProcessMode::Board, "", "", fs::path("--grab-frames2")},
       {{"quiverlen", "/home/a/Refs"}, ProcessMode::Board, "", "", fs::path("/home/a/Refs")},
@@ -37,6 +50,7 @@ TEST(Startup, ProcessModes) {
     EXPECT_EQ(got.mode, c.mode) << c.args.back();
     EXPECT_EQ(got.first, c.first);
     EXPECT_EQ(got.second, c.second);
+    EXPECT_EQ(got.third, c.third);
     EXPECT_EQ(got.board_argument, c.board);
   }
 }
