@@ -71,16 +71,20 @@ install(FILES ${quiverlen_package_files}/changelog.gz ${PROJECT_SOURCE_DIR}/pack
 
 # Depends and Recommends are worked out when cpack runs (cmake/deb_depends.cmake): the linked
 # libraries of the program and the PDF reader through dpkg-shlibdeps, the libraries it opens
-# itself (libcurl, libzip) by their SONAME; the web view's are only recommended, as a missing
+# itself (libcurl, libzip, libGL) by their SONAME; the web view's are only recommended, as a missing
 # one leaves the helper windows' fallback to the browser.
-quiverlen_soname(quiverlen_curl_soname ${CURL_LIBRARY_RELEASE})
-quiverlen_soname(quiverlen_libzip_soname ${QUIVERLEN_LIBZIP_FILE})
-get_filename_component(quiverlen_curl_dir ${CURL_LIBRARY_RELEASE} DIRECTORY)
-get_filename_component(quiverlen_libzip_dir ${QUIVERLEN_LIBZIP_FILE} DIRECTORY)
+# SDL and the GL backend open libGL themselves as well.
+find_library(QUIVERLEN_LIBGL_FILE NAMES GL REQUIRED)
+set(quiverlen_opened_libraries)
+foreach(library IN ITEMS ${CURL_LIBRARY_RELEASE} ${QUIVERLEN_LIBZIP_FILE} ${QUIVERLEN_LIBGL_FILE})
+  quiverlen_soname(soname ${library})
+  get_filename_component(dir ${library} DIRECTORY)
+  list(APPEND quiverlen_opened_libraries ${dir}/${soname})
+endforeach()
 file(GENERATE OUTPUT ${quiverlen_package_files}/elf_files.cmake CONTENT "
 set(quiverlen_depends_elf \"$<TARGET_FILE:quiverlen>;$<TARGET_FILE:quiverlen_pdf>\")
 set(quiverlen_recommends_elf \"$<TARGET_FILE:quiverlen_webview>\")
-set(quiverlen_opened_libraries \"${quiverlen_curl_dir}/${quiverlen_curl_soname};${quiverlen_libzip_dir}/${quiverlen_libzip_soname}\")
+set(quiverlen_opened_libraries \"${quiverlen_opened_libraries}\")
 ")
 set(CPACK_QUIVERLEN_ELF_FILES ${quiverlen_package_files}/elf_files.cmake)
 set(CPACK_QUIVERLEN_WORK_DIR ${quiverlen_package_files})

@@ -49,7 +49,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = graphics ] || fail "Section: $(field Section)"
 # Linked libraries, those opened at run time, and the programs the features start.
-for needed in libc6 libsdl2-2.0-0 libpoppler-cpp0v5 libturbojpeg0 libcurl4 libzip4 xdg-utils zenity gpgv; do
+for needed in libc6 libsdl2-2.0-0 libpoppler-cpp0v5 libturbojpeg0 libcurl4 libzip4 libgl1 xdg-utils zenity gpgv; do
   grep -Eq "(^|, )$needed( |,|$)" <<< "$(field Depends)" || fail "Depends lacks $needed: $(field Depends)"
 done
 # The web view only serves the helper windows, which fall back to the browser without it.
