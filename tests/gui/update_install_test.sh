@@ -65,6 +65,7 @@ if [ "${1:-}" = "--inside-x" ]; then
     xdotool windowfocus --sync "$wid"
     click 460 120  # Update now
     wait_for_stderr "update-$case" "quiverlen: update: " || fail "$case: no failure reported"
+    sleep 0.6  # the frame that took the failure is on screen
     import -window root "$shots/update-$case.png"
     stop_quiverlen "update-$case"
   done
