@@ -1,9 +1,10 @@
 // PDF import and the watched folder's scan.
 //
 // 1. A 40-page PDF (20 vector pages of many shapes, 20 pages each holding a camera-sized JPEG)
-//    through import_pdf_pages on this thread, against poppler's own pdftoppm writing the same
-//    pages as JPEG at quality 90 with the long side at 1800 pixels, one process. Target: at
-//    most 1.2 × pdftoppm's time.
+//    through import_pdf_pages on this thread, which runs the build's program as the PDF helper,
+//    against poppler's own pdftoppm writing the same pages as JPEG at quality 90 with the long
+//    side at 1800 pixels, one process. Target: at most 1.2 × pdftoppm's time. The same pages
+//    drawn in this process show what the helper costs.
 // 2. watch_tick over a folder of 10,000 pictures that are all seen already, against listing the
 //    folder's names alone. Target: at most 2 × the listing. The linear look-up of every name
 //    in `seen` that the scan used to do is timed for comparison.
@@ -29,6 +30,8 @@
 #include "codec/codec.h"
 #include "pdf/pdf.h"
 #include "photos.h"
+#include "platform/desktop_linux.h"
+#include "platform/pdf_helper.h"
 #include "storage/store.h"
 #include "support/pdfs.h"
 
@@ -92,15 +95,24 @@ int bench_pdf(const fs::path& dir, int rounds) {
   std::printf("writing the 40-page PDF…\n");
   const fs::path pdf = write_bench_pdf(dir);
   std::printf("  %s: %.1f MiB\n", pdf.c_str(), static_cast<double>(fs::file_size(pdf)) / (1 << 20));
+  qv::LinuxDesktop desktop;
   std::vector<double> ours;
+  std::vector<double> in_process;
   std::vector<double> theirs;
   for (int r = 0; r < rounds; ++r) {
     auto start = Clock::now();
-    const qv::PdfImport import = qv::import_pdf_pages(pdf, 0, {});
+    const qv::PdfImport import = qv::import_pdf_pages(desktop, pdf, 0, {});
     ours.push_back(seconds_since(start));
     if (import.reason || import.pages.size() != 40) {
       std::fprintf(stderr, "pdf_bench: the import failed: %s\n",
                    import.reason.value_or("pages missing").c_str());
+      return 1;
+    }
+    start = Clock::now();
+    const auto drawn = qv::render_pdf_pages(pdf);
+    in_process.push_back(seconds_since(start));
+    if (!drawn) {
+      std::fprintf(stderr, "pdf_bench: drawing in this process failed: %s\n", drawn.error().text.c_str());
       return 1;
     }
     const fs::path out = dir / ("ppm-" + std::to_string(r));
@@ -117,6 +129,7 @@ int bench_pdf(const fs::path& dir, int rounds) {
   const double b = median(theirs);
   std::printf("PDF import, 40 pages, one thread: import_pdf_pages %.3f s, pdftoppm %.3f s (medians of %d)\n",
               a, b, rounds);
+  std::printf("  drawn in this process instead of the helper: %.3f s\n", median(in_process));
   std::printf("  ratio %.2f (target at most 1.20): %s\n", a / b, a <= 1.2 * b ? "met" : "MISSED");
   return a <= 1.2 * b ? 0 : 1;
 }
@@ -186,7 +199,9 @@ int bench_watch(const fs::path& dir, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qv::use_pdf_module_file(QUIVERLEN_PDF_MODULE);  // the reader from the build, not beside this program
+  // The reader and the helper from the build, not beside this program.
+  qv::use_pdf_module_file(QUIVERLEN_PDF_MODULE);
+  qv::use_pdf_helper_command({QUIVERLEN_EXECUTABLE});
   int rounds = 3;
   fs::path keep;
   for (int i = 1; i < argc; ++i) {

@@ -5,6 +5,7 @@
 // usage: study_bench [RUNS]
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -114,12 +115,30 @@ int main(int argc, char** argv) {
     item.size = {360, 240};
     app.board.items.push_back(item);
   }
-  const double sort = median_seconds(std::min(runs, 3), [&] {
+  // The stall is the UI thread's part; the decodes run on the sort's own threads until the
+  // keys arrive, which the whole sort times.
+  const auto take_result = [&] {
+    for (;;) {
+      if (auto result = app.study.sort_rx.try_recv()) {
+        qv::take_sort_result(app, std::move(*result));
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  };
+  std::vector<double> stalls;
+  const double whole = median_seconds(std::min(runs, 3), [&] {
     app.pictures.pixels.clear();
+    const auto start = std::chrono::steady_clock::now();
     qv::sort_selection(app, true);
+    stalls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    take_result();
   });
-  std::printf("sort_selection, 50 JPEGs      %8.1f ms  (%u hardware threads)\n", sort * 1e3,
-              std::thread::hardware_concurrency());
+  std::sort(stalls.begin(), stalls.end());
+  std::printf(
+      "sort_selection, 50 JPEGs      %8.3f ms on the UI thread, %8.1f ms until arranged  (%u hardware "
+      "threads)\n",
+      stalls[stalls.size() / 2] * 1e3, whole * 1e3, std::thread::hardware_concurrency());
   std::filesystem::remove_all(root);
   return 0;
 }

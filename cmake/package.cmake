@@ -8,8 +8,9 @@ set(QUIVERLEN_PACKAGE_MAINTAINER "Quiverlen <packages@${QUIVERLEN_SITE_HOST}>" C
   "The Maintainer field of the Debian package")
 set(quiverlen_package_files ${CMAKE_BINARY_DIR}/packaging)
 
-# The program, its two modules and the marker that says where the package put them.
-install(TARGETS quiverlen RUNTIME DESTINATION ${QUIVERLEN_PROGRAM_DIR})
+# The program, its screen-snip helper, its two modules and the marker that says where the
+# package put them.
+install(TARGETS quiverlen quiverlen_snip_portal RUNTIME DESTINATION ${QUIVERLEN_PROGRAM_DIR})
 install(TARGETS quiverlen_pdf quiverlen_webview LIBRARY DESTINATION ${QUIVERLEN_PROGRAM_DIR}
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(WRITE ${quiverlen_package_files}/${QUIVERLEN_INSTALL_MARKER}
@@ -70,10 +71,10 @@ install(FILES ${quiverlen_package_files}/changelog.gz ${PROJECT_SOURCE_DIR}/pack
   DESTINATION share/doc/quiverlen)
 
 # Depends and Recommends are worked out when cpack runs (cmake/deb_depends.cmake): the linked
-# libraries of the program and the PDF reader through dpkg-shlibdeps, the libraries it opens
-# itself (libcurl, libzip, libGL) by their SONAME; the web view's are only recommended, as a missing
-# one leaves the helper windows' fallback to the browser.
-# SDL and the GL backend open libGL themselves as well.
+# libraries of the program, the PDF reader and the snip helper through dpkg-shlibdeps, the
+# libraries opened at run time (libcurl and libzip by us, libGL by SDL and the GL backend) by
+# their SONAME; the web view's are only recommended, as a missing one leaves the helper
+# windows' fallback to the browser.
 find_library(QUIVERLEN_LIBGL_FILE NAMES GL REQUIRED)
 set(quiverlen_opened_libraries)
 foreach(library IN ITEMS ${CURL_LIBRARY_RELEASE} ${QUIVERLEN_LIBZIP_FILE} ${QUIVERLEN_LIBGL_FILE})
@@ -82,7 +83,7 @@ foreach(library IN ITEMS ${CURL_LIBRARY_RELEASE} ${QUIVERLEN_LIBZIP_FILE} ${QUIV
   list(APPEND quiverlen_opened_libraries ${dir}/${soname})
 endforeach()
 file(GENERATE OUTPUT ${quiverlen_package_files}/elf_files.cmake CONTENT "
-set(quiverlen_depends_elf \"$<TARGET_FILE:quiverlen>;$<TARGET_FILE:quiverlen_pdf>\")
+set(quiverlen_depends_elf \"$<TARGET_FILE:quiverlen>;$<TARGET_FILE:quiverlen_pdf>;$<TARGET_FILE:quiverlen_snip_portal>\")
 set(quiverlen_recommends_elf \"$<TARGET_FILE:quiverlen_webview>\")
 set(quiverlen_opened_libraries \"${quiverlen_opened_libraries}\")
 ")

@@ -11,6 +11,7 @@
 #include "codec/codec.h"
 #include "embedded/quiverlen_icon_png.h"
 #include "i18n/i18n.h"
+#include "pdf/page_files.h"
 #include "platform/clipboard_linux.h"
 #include "platform/desktop_linux.h"
 #include "platform/helpers.h"
@@ -29,6 +30,16 @@ int main(int argc, char** argv) {
   if (process.mode == qv::ProcessMode::PlayVideo) return qv::run_video_player(process.first, process.second);
   if (process.mode == qv::ProcessMode::InstallUpdate)
     return qv::run_update_install(process.first, process.second, process.third);
+  if (process.mode == qv::ProcessMode::RenderPdf)
+    return qv::run_pdf_renderer(process.first, process.second, process.third);
+  if (process.mode == qv::ProcessMode::Version) {
+    std::printf("Quiverlen %s\n", qv::kVersion);
+    return 0;
+  }
+  if (process.mode == qv::ProcessMode::Usage) {
+    std::fprintf(stderr, "%s\n", qv::usage_line().c_str());
+    return 2;
+  }
   qv::remove_old_executables();
 
   qv::apply_language_code(qv::load_settings().language);

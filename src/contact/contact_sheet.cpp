@@ -194,9 +194,9 @@ fs::path contact_sheet_target(const fs::path& chosen) {
   const std::string name = chosen.filename().native();  // the extension is a view into it
   const std::optional<std::string_view> extension = name_extension(name);
   if (extension && equals_ignoring_ascii_case(*extension, "pdf")) return chosen;
-  fs::path target = chosen;
-  target += ".pdf";
-  return target;
+  std::string stem = name;
+  if (extension) stem.resize(name.size() - extension->size() - 1);
+  return chosen.parent_path() / (stem + ".pdf");
 }
 
 namespace {

@@ -61,8 +61,8 @@ Paper resolve_paper(Paper paper);
 // "Automatic (A4)", "Letter", "A4" in the interface language.
 std::string paper_label(Paper paper);
 
-// The file to write for a chosen path: ".pdf" is appended unless the extension already is pdf
-// in any letter case ("Board 2024.03" becomes "Board 2024.03.pdf").
+// The file to write for a chosen path: its extension becomes "pdf" (added when it has none),
+// unless it already is pdf in any letter case.
 std::filesystem::path contact_sheet_target(const std::filesystem::path& chosen);
 
 // The whole document, pictures loaded one at a time with each item's own filter.

@@ -241,16 +241,17 @@ void draw_palette(Canvas& c, const PixelRect& r, const std::vector<Color>& color
 void draw_note(Canvas& c, const PixelRect& r, const Kind::Note& note) {
   const NoteColors& colors = note_colors(note.color);
   fill_rect(c.out, r, colors.body);
-  const float s = c.s, size = 18.0f * s;
-  const auto lines = wrap_text(c.font, note.text, size, static_cast<float>(r.w) - 24.0f * s);
+  const float s = c.s;
+  const NoteText fitted =
+      fit_note_text(c.font, note.text, static_cast<float>(r.w), static_cast<float>(r.h), s);
   const float x = static_cast<float>(r.x) + 12.0f * s;
   float y = static_cast<float>(r.y) + 12.0f * s;
   const float bottom = static_cast<float>(r.y) + static_cast<float>(r.h) - 6.0f * s;
-  for (const std::string& line : lines) {
-    const TextRun run = layout_text(c.font, line, size);
-    if (y + run.height > bottom) break;
+  for (const std::string& line : fitted.lines) {
+    const TextRun run = layout_text(c.font, line, fitted.size);
+    if (y + run.height > bottom) break;  // a note too small even for the smallest text
     draw_text(run, c.font, c.out, x, y, colors.text, 1.0f);
-    y += 22.5f * s;
+    y += fitted.advance;
   }
 }
 

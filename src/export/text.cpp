@@ -234,4 +234,23 @@ std::vector<std::string> wrap_text(const Font& font, std::string_view text, floa
   return lines;
 }
 
+// The note's height was measured on the board, whose face and line spacing are not this one's:
+// at its own size the text can need more height than the note has. Rather than drop the last
+// lines (or grow over what lies below the note), the text shrinks in steps until every line
+// fits; a note whose lines fit is drawn exactly as before.
+NoteText fit_note_text(const Font& font, const std::string& text, float width, float height, float s) {
+  NoteText fitted;
+  float shrink = 1.0f;
+  constexpr int kSteps = 12;  // down to about a quarter of the size
+  for (int step = 0;; ++step) {
+    fitted.size = 18.0f * s * shrink;
+    fitted.advance = 22.5f * s * shrink;
+    fitted.lines = wrap_text(font, text, fitted.size, width - 24.0f * s);
+    const float last_top = 12.0f * s + static_cast<float>(fitted.lines.size() - 1) * fitted.advance;
+    const float last_height = layout_text(font, fitted.lines.back(), fitted.size).height;
+    if (last_top + last_height <= height - 6.0f * s || step == kSteps) return fitted;
+    shrink *= 0.9f;
+  }
+}
+
 }  // namespace qv

@@ -63,6 +63,17 @@ TextRun fit_text(const Font& font, float max_width, std::string_view text, float
 // stands alone.
 std::vector<std::string> wrap_text(const Font& font, std::string_view text, float size, float width);
 
+// A note's lines, the size they are drawn at and the step from one line's top to the next (12 × s
+// in from the top-left, 6 × s clear of the bottom) in a note `width` × `height` pixels at scale
+// s: 18 × s and 22.5 × s when every line fits, else the largest of a few smaller steps at which
+// they do.
+struct NoteText {
+  float size = 0.0f;
+  float advance = 0.0f;
+  std::vector<std::string> lines;
+};
+NoteText fit_note_text(const Font& font, const std::string& text, float width, float height, float s);
+
 // One covered pixel, column i and row j of a glyph whose pixel bounds start at (bx, by).
 void blend_text_coverage(Picture& target, std::int64_t bx, std::int64_t by, std::uint32_t i, std::uint32_t j,
                          float coverage, Color color, float alpha);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace qv {
 
@@ -38,7 +39,7 @@ struct Translation {
 };
 
 // The rows of texts.tsv; the build checks the table against it.
-inline constexpr std::size_t TEXT_ROWS = 490;
+inline constexpr std::size_t TEXT_ROWS = 494;
 
 // Generated from src/i18n/texts.tsv at build time; the same keys in the same row order.
 extern const std::array<Translation, TEXT_ROWS> SPANISH_TEXTS;
@@ -78,6 +79,19 @@ template <class... Args>
 [[nodiscard]] std::string trf(std::string_view english, const Args&... args) {
   const std::array<std::string, sizeof...(Args)> values{text_form(args)...};
   return fill_placeholders(tr(english), values);
+}
+
+// An interface text kept in English until it is shown, so a line that stays on screen follows a
+// change of language. The values (a version, the client's own error text) stay as they are.
+struct LaterText {
+  std::string english;              // the pattern, as tr takes it
+  std::vector<std::string> values;  // the text forms of its placeholders' values
+  std::string shown() const { return fill_placeholders(tr(english), values); }
+  bool operator==(const LaterText&) const = default;
+};
+template <class... Args>
+[[nodiscard]] LaterText later_trf(std::string_view english, const Args&... args) {
+  return LaterText{std::string(english), {text_form(args)...}};
 }
 
 // How many times the lookup map of a language has been built in this process (0 or 1).

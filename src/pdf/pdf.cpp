@@ -42,7 +42,7 @@ Result<fs::path> module_file() {
   return exe->parent_path() / PDF_MODULE_FILE;
 }
 
-// Loaded with the first import and never unloaded; a reader that failed to load is not tried
+// Loaded with the first call and never unloaded; a reader that failed to load is not tried
 // again.
 const Result<const PdfModule*>& pdf_module() {
   static const Result<const PdfModule*> loaded = []() -> Result<const PdfModule*> {

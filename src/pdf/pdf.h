@@ -1,8 +1,8 @@
 #pragma once
 
 // The pages of a PDF as JPEG pictures, drawn by poppler in the PDF reader module (pdf_module.h),
-// which the first import loads. Nothing here knows the board: the import job gives a path and
-// gets pictures or the reason to show.
+// which the first call loads. Nothing here knows the board. The board window does not call this
+// itself: its PDF helper process does (page_files.h).
 
 #include <cstddef>
 #include <filesystem>
@@ -52,8 +52,8 @@ Result<PdfPages> render_pdf_pages(const std::filesystem::path& path);
 // The PDF reader in `file`, if it loads and is of this version; the error is the reason an
 // import shows. Loading it again gives the same module.
 Result<const PdfModule*> load_pdf_module(const std::filesystem::path& file);
-// Where the first import loads the reader from: beside the running program, unless tests or
-// benchmarks, whose programs live elsewhere, name the file before that import.
+// Where the first call loads the reader from: beside the running program, unless tests or
+// benchmarks, whose programs live elsewhere, name the file before that call.
 void use_pdf_module_file(std::filesystem::path file);
 
 }  // namespace qv

@@ -1,7 +1,7 @@
 #pragma once
 
 // The PDF reader: poppler behind a small C interface, in a module beside the executable that
-// the first import loads. poppler-cpp brings some sixteen libraries (NSS, gpgme, lcms …) that
+// the PDF helper process loads. poppler-cpp brings some sixteen libraries (NSS, gpgme, lcms …) that
 // every start of the program would otherwise load and relocate. The module links none of our
 // libraries and this header is all it shares with us; nothing thrown crosses it.
 

@@ -20,6 +20,8 @@ constexpr std::size_t kMostTypeBytes = 64 * 1024;
 
 // Asking an owner that is our own window would wait for an answer that only our event loop,
 // stopped meanwhile, can give: SDL owns the clipboard after a text copy from one of our fields.
+// On the snip's worker the GL window (thread-local) is null, so its X connection is left alone;
+// the frame loop runs meanwhile and answers.
 bool our_window_owns_clipboard() {
   SDL_Window* window = SDL_GL_GetCurrentWindow();
   if (window == nullptr) return false;
@@ -146,13 +148,15 @@ std::optional<std::string> LinuxClipboard::missing_program() {
 
 std::optional<std::vector<std::string>> LinuxClipboard::types() {
   if (!wayland_ && our_window_owns_clipboard()) return std::nullopt;
-  const auto run = run_piped(clipboard_list_command(wayland_), {}, kMostTypeBytes, time_limit_);
+  // Quiet: an empty clipboard makes xclip complain, and a snip asks every 0.3 s.
+  const auto run = run_piped(clipboard_list_command(wayland_), {}, kMostTypeBytes, time_limit_, true);
   if (!run || run->exit_code != 0 || run->timed_out || run->truncated) return std::nullopt;
   return clipboard_types(run->output);
 }
 
 std::optional<std::string> LinuxClipboard::read(const std::string& type) {
-  const auto run = run_piped(clipboard_read_command(wayland_, type), {}, CLIPBOARD_MOST_BYTES, time_limit_);
+  const auto run =
+      run_piped(clipboard_read_command(wayland_, type), {}, CLIPBOARD_MOST_BYTES, time_limit_, true);
   if (!run || run->exit_code != 0 || run->timed_out || run->truncated) return std::nullopt;
   return std::move(run->output);
 }

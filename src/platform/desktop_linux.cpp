@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "i18n/i18n.h"
 #include "platform/helpers.h"
+#include "platform/pdf_helper.h"
 #include "platform/process.h"
 #include "platform/snip.h"
 
@@ -160,8 +161,12 @@ Result<void> LinuxDesktop::start_video_player(const std::string& address, const 
   return spawn_video_player(address, title);
 }
 
-Result<std::optional<std::string>> LinuxDesktop::snip_screen() {
-  return qv::snip_screen(system_snip_services());
+Result<SnipPick> LinuxDesktop::pick_screen_region(double seconds) {
+  return qv::pick_screen_region(system_snip_services(), seconds);
+}
+
+Result<PdfPages> LinuxDesktop::read_pdf_pages(const std::filesystem::path& pdf) {
+  return render_pdf_in_helper(pdf);
 }
 
 }  // namespace qv

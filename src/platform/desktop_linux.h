@@ -24,7 +24,8 @@ class LinuxDesktop final : public Desktop {
   Result<void> start_frame_grabber(const std::filesystem::path& video,
                                    const std::filesystem::path& incoming) override;
   Result<void> start_video_player(const std::string& address, const std::string& title) override;
-  Result<std::optional<std::string>> snip_screen() override;
+  Result<SnipPick> pick_screen_region(double seconds) override;
+  Result<PdfPages> read_pdf_pages(const std::filesystem::path& pdf) override;
 
   enum class DialogKind { Save, Open, Folder };
 

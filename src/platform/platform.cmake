@@ -50,3 +50,12 @@ target_link_libraries(quiverlen_webview PRIVATE PkgConfig::QUIVERLEN_WEBVIEW)
 set_target_properties(quiverlen_webview PROPERTIES PREFIX "" OUTPUT_NAME quiverlen-webview
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} CXX_VISIBILITY_PRESET hidden)
 quiverlen_warnings(quiverlen_webview)
+
+# The screen snip's portal helper: a program beside the executable that asks the desktop's
+# Screenshot portal over the session bus, so GIO is never loaded into the board window.
+pkg_check_modules(QUIVERLEN_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+add_executable(quiverlen_snip_portal ${CMAKE_CURRENT_SOURCE_DIR}/platform/portal/snip_portal.cpp)
+target_link_libraries(quiverlen_snip_portal PRIVATE PkgConfig::QUIVERLEN_GIO)
+set_target_properties(quiverlen_snip_portal PROPERTIES OUTPUT_NAME quiverlen-snip-portal
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+quiverlen_warnings(quiverlen_snip_portal)

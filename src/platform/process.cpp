@@ -52,7 +52,7 @@ struct SpawnSetup {
 // 0 or the errno of the failure. `stdout_fd` < 0 sends the output to /dev/null, `stdin_fd` < 0
 // reads /dev/null.
 int spawn(const std::vector<std::string>& argv, int stdout_fd, bool own_session, pid_t& pid,
-          int stdin_fd = -1) {
+          int stdin_fd = -1, bool quiet = false) {
   SpawnSetup setup;
   int err = posix_spawn_file_actions_init(&setup.actions);
   if (err != 0) return err;
@@ -71,6 +71,8 @@ int spawn(const std::vector<std::string>& argv, int stdout_fd, bool own_session,
               ? posix_spawn_file_actions_adddup2(&setup.actions, stdout_fd, STDOUT_FILENO)
               : posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
+  if (err == 0 && quiet)
+    err = posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   if (err == 0) err = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
 
   // Signals we block or ignore (SIGPIPE, say) would otherwise stay so in the child.
@@ -247,7 +249,7 @@ Result<LimitedRun> run_with_time_limit(const std::vector<std::string>& argv, dou
 }
 
 Result<PipedRun> run_piped(const std::vector<std::string>& argv, std::string_view input,
-                           std::optional<std::size_t> capture_limit, double seconds) {
+                           std::optional<std::size_t> capture_limit, double seconds, bool quiet) {
   VERIFY(!argv.empty());
   static std::once_flag sigpipe_ignored;
   std::call_once(sigpipe_ignored, [] { ::signal(SIGPIPE, SIG_IGN); });
@@ -261,7 +263,7 @@ Result<PipedRun> run_piped(const std::vector<std::string>& argv, std::string_vie
   Fd from_child(out_fds[0]);
   Fd child_out(out_fds[1]);
   pid_t pid = 0;
-  if (const int err = spawn(argv, child_out.get(), false, pid, child_in.get()); err != 0)
+  if (const int err = spawn(argv, child_out.get(), false, pid, child_in.get(), quiet); err != 0)
     return start_error(argv[0], err);
   child_in.reset();
   child_out.reset();

@@ -63,9 +63,10 @@ struct PipedRun {
 // without one the output goes to /dev/null, so a program that leaves a child behind holding
 // it (xclip and wl-copy serve the clipboard that way) does not keep us waiting. At `seconds`
 // it gets SIGKILL. SIGPIPE is ignored from the first call on, so a program that stops reading
-// ends the writing with EPIPE instead of ending us.
+// ends the writing with EPIPE instead of ending us. `quiet` sends its standard error to
+// /dev/null, for a program asked again and again whose complaints are expected.
 Result<PipedRun> run_piped(const std::vector<std::string>& argv, std::string_view input,
-                           std::optional<std::size_t> capture_limit, double seconds);
+                           std::optional<std::size_t> capture_limit, double seconds, bool quiet = false);
 
 // Starts the program in a session of its own, its output to /dev/null, and returns at once
 // with its process id. A thread waiting on that one id reaps it, so no zombie is left and no

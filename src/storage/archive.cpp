@@ -1,33 +1,26 @@
 #include "storage/archive.h"
 
+// Writing one-file boards, and the test of their names.
+
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #define ZLIB_CONST
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
-#include "base/shared_library.h"
 #include "base/text.h"
-#include "base/utf8.h"
 #include "i18n/i18n.h"
+#include "storage/archive_names.h"
 #include "storage/files.h"
 #include "storage/store.h"
-#include "storage/user_files.h"
 
 namespace qv {
 
@@ -39,107 +32,9 @@ Error os_error(int code) {
   return Error{std::strerror(code)};
 }
 
-Error not_a_board_file() {
-  return Error{std::string(tr("this isn't a Quiverlen file"))};
-}
-
 Error too_big() {
   return Error{std::string(tr("it's too big"))};
 }
-
-// ---------------------------------------------------------------------------------------
-// Names
-
-// The length of the well-formed UTF-8 sequence at the start of `s` (no overlong forms, no
-// surrogates, nothing above U+10FFFF), or 0.
-std::size_t utf8_sequence_length(std::string_view s) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-bool is_valid_utf8(std::string_view s) {
-  while (!s.empty()) {
-    const std::size_t n = utf8_sequence_length(s);
-    if (n == 0) return false;
-    s.remove_prefix(n);
-  }
-  return true;
-}
-
-// Invalid bytes become U+FFFD, one each.
-std::string lossy_utf8(std::string_view s) {
-  std::string out;
-  while (!s.empty()) {
-    const std::size_t n = utf8_sequence_length(s);
-    if (n == 0) {
-      append_utf8(out, 0xFFFD);
-      s.remove_prefix(1);
-    } else {
-      out.append(s.substr(0, n));
-      s.remove_prefix(n);
-    }
-  }
-  return out;
-}
-
-// The upper half of code page 437, the encoding ZIP names have when the UTF-8 flag is unset.
-constexpr std::array<char16_t, 128> kCp437High = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
-    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
-    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
-    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
-    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-// Every byte has a character in code page 437, so this never fails.
-std::string entry_name_text(std::string_view raw) {
-  if (is_valid_utf8(raw)) return std::string(raw);
-  std::string out;
-  for (char c : raw) {
-    const auto b = static_cast<unsigned char>(c);
-    append_utf8(out, b < 0x80 ? char32_t{b} : char32_t{kCp437High[b - 0x80u]});
-  }
-  return out;
-}
-
-// The file name without its last extension, as text.
-std::string file_stem_text(const fs::path& path) {
-  const std::string name = path.filename().native();
-  const auto extension = name_extension(name);
-  return lossy_utf8(extension ? std::string_view(name).substr(0, name.size() - extension->size() - 1)
-                              : std::string_view(name));
-}
-
-// ---------------------------------------------------------------------------------------
-// Writing
 
 void put16(std::string& out, std::uint16_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
@@ -460,206 +355,6 @@ Result<std::size_t> write_archive(int fd, const fs::path& board_folder, const Bo
   return count;
 }
 
-// ---------------------------------------------------------------------------------------
-// Reading
-
-// The libzip calls the reader makes, from the library opened with the first board file.
-struct Zip {
-  void (*error_init)(zip_error_t* error) = nullptr;
-  void (*error_fini)(zip_error_t* error) = nullptr;
-  zip_source_t* (*source_filep_create)(FILE* file, zip_uint64_t start, zip_int64_t length,
-                                       zip_error_t* error) = nullptr;
-  void (*source_free)(zip_source_t* source) = nullptr;
-  zip_t* (*open_from_source)(zip_source_t* source, int flags, zip_error_t* error) = nullptr;
-  void (*discard)(zip_t* archive) = nullptr;
-  void (*stat_init)(zip_stat_t* st) = nullptr;
-  int (*stat_index)(zip_t* archive, zip_uint64_t index, zip_flags_t flags, zip_stat_t* st) = nullptr;
-  zip_file_t* (*fopen_index)(zip_t* archive, zip_uint64_t index, zip_flags_t flags) = nullptr;
-  zip_int64_t (*fread)(zip_file_t* file, void* buffer, zip_uint64_t length) = nullptr;
-  int (*fclose)(zip_file_t* file) = nullptr;
-  const char* (*file_strerror)(zip_file_t* file) = nullptr;
-  const char* (*strerror)(zip_t* archive) = nullptr;
-  zip_int64_t (*name_locate)(zip_t* archive, const char* name, zip_flags_t flags) = nullptr;
-  zip_int64_t (*get_num_entries)(zip_t* archive, zip_flags_t flags) = nullptr;
-  const char* (*get_name)(zip_t* archive, zip_uint64_t index, zip_flags_t flags) = nullptr;
-};
-
-// Null when libzip cannot be opened. Never closed.
-const Zip* zip_library() {
-  static const Zip* const loaded = []() -> const Zip* {
-    void* library = dlopen(QV_LIBZIP_SONAME, RTLD_LAZY | RTLD_LOCAL);
-    if (library == nullptr) return nullptr;
-    static Zip zip;
-    const bool found = find_function(library, zip.error_init, "zip_error_init") &&
-                       find_function(library, zip.error_fini, "zip_error_fini") &&
-                       find_function(library, zip.source_filep_create, "zip_source_filep_create") &&
-                       find_function(library, zip.source_free, "zip_source_free") &&
-                       find_function(library, zip.open_from_source, "zip_open_from_source") &&
-                       find_function(library, zip.discard, "zip_discard") &&
-                       find_function(library, zip.stat_init, "zip_stat_init") &&
-                       find_function(library, zip.stat_index, "zip_stat_index") &&
-                       find_function(library, zip.fopen_index, "zip_fopen_index") &&
-                       find_function(library, zip.fread, "zip_fread") &&
-                       find_function(library, zip.fclose, "zip_fclose") &&
-                       find_function(library, zip.file_strerror, "zip_file_strerror") &&
-                       find_function(library, zip.strerror, "zip_strerror") &&
-                       find_function(library, zip.name_locate, "zip_name_locate") &&
-                       find_function(library, zip.get_num_entries, "zip_get_num_entries") &&
-                       find_function(library, zip.get_name, "zip_get_name");
-    return found ? &zip : nullptr;
-  }();
-  return loaded;
-}
-
-// Only reached once an archive is open, so the library is there.
-const Zip& libzip() {
-  const Zip* library = zip_library();
-  VERIFY(library != nullptr);
-  return *library;
-}
-
-struct ZipDiscard {
-  void operator()(zip_t* archive) const { libzip().discard(archive); }
-};
-struct ZipClose {
-  void operator()(zip_file_t* file) const { libzip().fclose(file); }
-};
-using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
-using ZipFile = std::unique_ptr<zip_file_t, ZipClose>;
-
-Result<ZipArchive> open_archive(const fs::path& path) {
-  if (zip_library() == nullptr) return Error{"the board file reader could not start"};
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  if (file == nullptr) return os_error(errno);
-  std::setvbuf(file, nullptr, _IOFBF, 8192);
-  zip_error_t error;
-  libzip().error_init(&error);
-  zip_source_t* source = libzip().source_filep_create(file, 0, -1, &error);
-  if (source == nullptr) {
-    std::fclose(file);
-    libzip().error_fini(&error);
-    return not_a_board_file();
-  }
-  // From here on the source owns the file.
-  zip_t* archive = libzip().open_from_source(source, ZIP_RDONLY, &error);
-  libzip().error_fini(&error);
-  if (archive == nullptr) {
-    libzip().source_free(source);
-    return not_a_board_file();
-  }
-  return ZipArchive(archive);
-}
-
-std::uint64_t declared_size(zip_t* archive, zip_uint64_t index) {
-  zip_stat_t st;
-  libzip().stat_init(&st);
-  if (libzip().stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) return 0;
-  return st.size;
-}
-
-// Reads up to `most` bytes. The declared size only sizes the first allocation, and never
-// beyond `most`, since a hostile archive may claim anything.
-Result<std::string> read_entry(zip_file_t* file, std::uint64_t most, std::uint64_t declared) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(std::min(declared, most)));
-  std::array<char, 65536> chunk{};
-  while (bytes.size() < most) {
-    const std::uint64_t want = std::min<std::uint64_t>(chunk.size(), most - bytes.size());
-    const zip_int64_t n = libzip().fread(file, chunk.data(), want);
-    if (n < 0) return Error{libzip().file_strerror(file)};
-    if (n == 0) break;
-    bytes.append(chunk.data(), static_cast<std::size_t>(n));
-  }
-  return bytes;
-}
-
-Result<Board> read_board_entry(zip_t* archive, const ArchiveLimits& limits) {
-  const zip_int64_t index = libzip().name_locate(archive, "board.json", ZIP_FL_ENC_RAW);
-  if (index < 0) return not_a_board_file();
-  const auto at = static_cast<zip_uint64_t>(index);
-  ZipFile file(libzip().fopen_index(archive, at, 0));
-  if (!file) return not_a_board_file();
-  auto bytes = read_entry(file.get(), limits.entry_bytes, declared_size(archive, at));
-  if (!bytes) return std::move(bytes).error();
-  auto board = parse_board(*bytes);
-  if (!board) return Error{trf("it was made by a newer Quiverlen, or is damaged ({})", board.error().text)};
-  return board;
-}
-
-// Creates the folder only when nothing is there yet, so an unpack never writes into (or, on
-// failure, removes) a folder that appeared since the name was chosen.
-Result<fs::path> make_board_folder(const fs::path& archive, const fs::path& boards_root) {
-  const std::string base = sanitize_board_name(file_stem_text(archive)).value_or("Board");
-  if (!boards_root.empty()) {
-    std::error_code ec;
-    fs::create_directories(boards_root, ec);
-    if (ec) return Error{ec.message()};
-  }
-  for (unsigned number = 1;; ++number) {
-    fs::path folder = boards_root / (number == 1 ? base : base + " " + std::to_string(number));
-    if (::mkdir(folder.c_str(), 0777) != 0) {
-      if (errno == EEXIST) continue;
-      return os_error(errno);
-    }
-    if (::mkdir((folder / "images").c_str(), 0777) != 0) {
-      const int err = errno;
-      ::rmdir(folder.c_str());
-      return os_error(err);
-    }
-    return folder;
-  }
-}
-
-Result<void> write_new_file(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return os_error(errno);
-  int err = write_all(fd, bytes);
-  if (err == 0) err = fsync_retrying(fd);
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) return os_error(err);
-  return {};
-}
-
-Result<void> extract_board_archive(zip_t* archive, const Board& board, const fs::path& images,
-                                   const fs::path& folder, const ArchiveLimits& limits) {
-  std::set<std::string, std::less<>> shown;
-  for (const Item& item : board.items) {
-    if (!item.file.empty()) shown.insert(item.file);
-  }
-  constexpr std::string_view kPrefix = "images/";
-  std::uint64_t total = 0;
-  const zip_int64_t count = libzip().get_num_entries(archive, 0);
-  for (zip_uint64_t index = 0; count > 0 && index < static_cast<zip_uint64_t>(count); ++index) {
-    ZipFile file(libzip().fopen_index(archive, index, 0));
-    if (!file) return Error{libzip().strerror(archive)};
-    const char* raw = libzip().get_name(archive, index, ZIP_FL_ENC_RAW);
-    if (raw == nullptr) continue;
-    const std::string name = entry_name_text(raw);
-    if (!std::string_view(name).starts_with(kPrefix)) continue;
-    const std::string_view rest = std::string_view(name).substr(kPrefix.size());
-    if (!is_bare_picture_name(rest) || !shown.contains(rest)) continue;
-
-    auto content = read_entry(file.get(), limits.entry_bytes + 1, declared_size(archive, index));
-    if (!content) return std::move(content).error();
-    if (content->size() > limits.entry_bytes) return too_big();
-    total += content->size();
-    if (total > limits.picture_bytes) return too_big();
-    if (auto written = write_new_file(images / std::string(rest), *content); !written) return written;
-  }
-  auto json = board_to_json(board);
-  if (!json) return std::move(json).error();
-  if (auto written = write_new_file(folder / "board.json", *json); !written) return written;
-  // The new entries themselves last only once their folders are flushed too.
-  for (const fs::path& dir : {images, folder}) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      (void)fsync_retrying(fd);
-      ::close(fd);
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 bool is_board_file_path(const fs::path& path) {
@@ -691,26 +386,6 @@ Result<std::size_t> write_board_file(const fs::path& board_folder, const Board& 
     ::close(dir);
   }
   return count;
-}
-
-Result<fs::path> unpack_board_file(const fs::path& archive, const fs::path& boards_root,
-                                   const ArchiveLimits& limits) {
-  auto zip = open_archive(archive);
-  if (!zip) return std::move(zip).error();
-  auto board = read_board_entry(zip->get(), limits);
-  if (!board) return std::move(board).error();
-  // A board from elsewhere must not make this program watch or write a folder its sender chose.
-  board->watch.reset();
-  board->export_dir.reset();
-  auto folder = make_board_folder(archive, boards_root);
-  if (!folder) return folder;
-  auto extracted = extract_board_archive(zip->get(), *board, *folder / "images", *folder, limits);
-  if (!extracted) {
-    std::error_code ec;
-    fs::remove_all(*folder, ec);
-    return std::move(extracted).error();
-  }
-  return folder;
 }
 
 }  // namespace qv

@@ -16,10 +16,20 @@ namespace qv {
 // untrusted, and a few kilobytes of deflate can claim gigabytes.
 inline constexpr std::uint64_t kMaxArchiveEntryBytes = std::uint64_t{512} << 20;
 inline constexpr std::uint64_t kMaxArchivePictureBytes = std::uint64_t{4} << 30;
+// Pictures are compressed already and go in stored, and JSON deflates some ten times, while
+// deflate reaches a thousand: an entry that unpacks to more than this many times its packed
+// size is a bomb. Entries up to the floor are too small to matter.
+inline constexpr std::uint64_t kMaxArchiveRatio = 200;
+inline constexpr std::uint64_t kArchiveRatioFloor = std::uint64_t{1} << 20;
+// What unpacking leaves free on the file system of the boards.
+inline constexpr std::uint64_t kArchiveFreeSpaceMargin = std::uint64_t{256} << 20;
 
 struct ArchiveLimits {
   std::uint64_t entry_bytes = kMaxArchiveEntryBytes;      // board.json and each picture
   std::uint64_t picture_bytes = kMaxArchivePictureBytes;  // all pictures together
+  std::uint64_t ratio = kMaxArchiveRatio;                 // per entry, declared and actual size
+  std::uint64_t ratio_floor = kArchiveRatioFloor;
+  std::uint64_t free_margin = kArchiveFreeSpaceMargin;
 };
 
 // True when the extension (after the last dot, ASCII case ignored) is "quiverlen". A name
@@ -34,7 +44,9 @@ Result<std::size_t> write_board_file(const std::filesystem::path& board_folder, 
 
 // Unpacks an archive into a new board folder under `boards_root`, named after the archive,
 // and returns that folder. The board opens without its watched folder and export folder.
-// A failure after the folder was made removes it again.
+// Pictures are streamed to disk and counted as they come, so a bomb is refused however its
+// headers lie. A failure after the folder was made removes it again. Takes as long as the
+// pictures take to write: the board window runs it on a worker.
 Result<std::filesystem::path> unpack_board_file(const std::filesystem::path& archive,
                                                 const std::filesystem::path& boards_root,
                                                 const ArchiveLimits& limits = {});

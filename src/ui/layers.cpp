@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
+
 namespace qv {
 
 std::vector<Rect> floating_panel_rects(std::string_view board_window) {
@@ -20,6 +22,29 @@ std::vector<Rect> floating_panel_rects(std::string_view board_window) {
                          {window->Pos.x + window->Size.x, window->Pos.y + window->Size.y}});
   }
   return rects;
+}
+
+bool toolkit_windows_settling() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  bool settling = false;  // every window is looked at, so each keeps its last fit
+  for (ImGuiWindow* window : g.Windows) {
+    if (!window->Active || window->IsFallbackWindow) continue;
+    if (window->HiddenFramesCannotSkipItems > 0 || window->HiddenFramesCanSkipItems > 0) settling = true;
+    if ((window->Flags & ImGuiWindowFlags_AlwaysAutoResize) == 0) continue;
+    // Only a fit that changed counts: size constraints, unknown here, can keep a window off its
+    // fit for good, and that must not ask for frames for ever.
+    const ImVec2 next = ImGui::CalcWindowNextAutoFitSize(window);
+    ImGuiStorage& kept = window->StateStorage;
+    const ImGuiID kept_x = ImHashStr("quiverlen-fit-x");
+    const ImGuiID kept_y = ImHashStr("quiverlen-fit-y");
+    const bool changed = kept.GetFloat(kept_x, -1.0f) != next.x || kept.GetFloat(kept_y, -1.0f) != next.y;
+    kept.SetFloat(kept_x, next.x);
+    kept.SetFloat(kept_y, next.y);
+    if (changed &&
+        (std::fabs(next.x - window->SizeFull.x) >= 1.0f || std::fabs(next.y - window->SizeFull.y) >= 1.0f))
+      settling = true;
+  }
+  return settling;
 }
 
 }  // namespace qv

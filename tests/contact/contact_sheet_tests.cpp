@@ -202,12 +202,13 @@ TEST(ResolvePaper, ReadsLcAllThenLcPaperThenLangOnEveryCall) {
   set_language(ENGLISH);
 }
 
-TEST(ContactSheetTarget, AppendsPdfUnlessItIsThere) {
+TEST(ContactSheetTarget, ReplacesTheExtensionUnlessItIsPdf) {
   const struct {
     const char* chosen;
     const char* target;
-  } cases[] = {{"/a/Board 2024.03", "/a/Board 2024.03.pdf"},
-               {"/a/sheet.txt", "/a/sheet.txt.pdf"},
+  } cases[] = {{"/a/Board 2024.03", "/a/Board 2024.pdf"},
+               {"/a/sheet.txt", "/a/sheet.pdf"},
+               {"/a/sheet.tar.gz", "/a/sheet.tar.pdf"},
                {"/a/sheet.PDF", "/a/sheet.PDF"},
                {"/a/sheet.Pdf", "/a/sheet.Pdf"},
                {"/a/sheet", "/a/sheet.pdf"},

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/jobs.h"
+#include "export/text.h"
 #include "support/export_board.h"
 #include "support/temp_dir.h"
 
@@ -111,6 +112,25 @@ TEST_F(Render, PaletteSwatchesAndLabels) {
   const auto stacked = render({item_at(1, Kind::Palette{{{1, 2, 3}, {4, 5, 6}}}, {0, 0}, {20, 100})});
   EXPECT_EQ(at(*stacked, 40, 32 + 49), (Color{1, 2, 3}));
   EXPECT_EQ(at(*stacked, 40, 32 + 50), (Color{4, 5, 6}));
+}
+
+// The board gives a note of five lines 5 × 18 + 24 points; every line shows in the picture,
+// and a note with room to spare is drawn at the full size.
+TEST_F(Render, EveryLineOfANoteAtTheBoardsHeightIsDrawn) {
+  const auto note = [&](const char* text, float height) {
+    return *render({item_at(1, Kind::Note{text, 0}, {0, 0}, {300, height})});
+  };
+  EXPECT_NE(note("one\ntwo\nthree\nfour\nfive", 114), note("one\ntwo\nthree\nfour", 114));
+  const Font font = Font::embedded();
+  for (const float s : {1.0f, 2.0f}) {
+    const NoteText five = fit_note_text(font, "one\ntwo\nthree\nfour\nfive", 300 * s, 114 * s, s);
+    EXPECT_EQ(five.lines.size(), 5u);
+    EXPECT_LT(five.size, 18.0f * s);
+    EXPECT_LE(12 * s + 4 * five.advance + layout_text(font, "five", five.size).height, (114 - 6) * s);
+    const NoteText roomy = fit_note_text(font, "one\ntwo", 300 * s, 200 * s, s);
+    EXPECT_EQ(roomy.size, 18.0f * s);
+    EXPECT_EQ(roomy.advance, 22.5f * s);
+  }
 }
 
 TEST_F(Render, TextsOfNotesSlotsAndWatermarks) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A 3-page PDF dropped on the window becomes a grid of its pages, selected and captioned; a
-# password-protected one becomes a file card with the reason in the hint line. A copy of the
-# program without its PDF reader beside it takes a PDF as a file card and says why.
+# A 3-page PDF dropped on the window becomes a grid of its pages, selected and captioned, drawn
+# by a helper process: the board window never loads the PDF reader. A password-protected one
+# becomes a file card with the reason in the hint line. A copy of the program without its PDF
+# reader beside it takes a PDF as a file card and says why.
 # usage: pdf_drop_test.sh QUIVERLEN_EXECUTABLE XDND_DROP MAKE_PDF [SCREENSHOT_DIR]
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
@@ -18,6 +19,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   "$drop" "$wid" 640 400 "$files/notes.pdf" || fail "the window did not take the PDF"
   sleep 2.5  # rendering, then the autosave 0.8 s after the pages land
   import -window root "$shots/pdf-drop.png"
+  ! grep -q quiverlen-pdf.so "/proc/$pid/maps" || fail "the board window loaded the PDF reader itself"
   xdotool mousemove --window "$wid" 200 650
   "$drop" "$wid" 200 650 "$files/locked.pdf" || fail "the window did not take the locked PDF"
   sleep 1.5

@@ -57,6 +57,21 @@ case "$out" in
 esac
 [ ! -e "$XDG_CONFIG_HOME/quiverlen/recent.json" ] || fail "recent.json written for a board that did not open"
 
+# --version answers; any other switch is no board folder: one usage line, exit 2, nothing made.
+out=$("$exe" --version 2>&1 < /dev/null) || fail "--version exited with $?"
+[ "$out" = "Quiverlen 0.5.0" ] || fail "--version printed: $out"
+for word in -h --help --bogus; do
+  rc=0
+  err=$(cd "$work" && "$exe" "$word" 2>&1 > /dev/null < /dev/null) || rc=$?
+  [ "$rc" -eq 2 ] || fail "exit code $rc for $word"
+  case "$err" in
+    "usage: quiverlen "*"[board folder or board file]") ;;
+    *) fail "message for $word: $err" ;;
+  esac
+  [ ! -e "$work/$word" ] || fail "a folder named $word was made"
+done
+[ ! -e "$XDG_CONFIG_HOME/quiverlen/recent.json" ] || fail "recent.json written for a switch"
+
 # The helper-process switches are recognised before any board is opened: the player refuses a
 # missing link, and the grabber without a display says why and opens nothing in its place.
 rc=0

@@ -66,6 +66,7 @@ expected=$(sort << EOF
 ./usr/lib/quiverlen/installed-from-package
 ./usr/lib/quiverlen/quiverlen
 ./usr/lib/quiverlen/quiverlen-pdf.so
+./usr/lib/quiverlen/quiverlen-snip-portal
 ./usr/lib/quiverlen/quiverlen-webview.so
 ./usr/share/applications/quiverlen.desktop
 ./usr/share/doc/quiverlen/changelog.gz

@@ -134,6 +134,17 @@ TEST_F(StubXclip, AnOwnerThatNeverAnswersIsGivenUpOn) {
   EXPECT_FALSE(*picture);
 }
 
+TEST_F(StubXclip, AnEmptyClipboardIsReadWithoutComplaints) {
+  // A snip asks every 0.3 s; xclip's complaint would fill the terminal.
+  stub("", "echo 'Error: target TARGETS not available' >&2; exit 1\n");
+  LinuxClipboard clipboard(false);
+  ::testing::internal::CaptureStderr();
+  const auto picture = clipboard.picture();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(picture.ok());
+  EXPECT_FALSE(*picture);
+}
+
 TEST_F(StubXclip, APictureIsWrittenAsPng) {
   stub("");
   const Picture copied = testing::noise(4, 6, 2);

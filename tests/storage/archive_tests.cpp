@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -658,35 +659,49 @@ TEST_F(BoardFileTest, TooMuchPictureDataIsRefusedAndTheFolderRemoved) {
   EXPECT_EQ(unpacked.error().text.rfind("it was made by a newer Quiverlen, or is damaged (", 0), 0u);
 }
 
-// Under three megabytes of deflate that stand for one byte more than the real limit: a
-// fully flushed block of zeros does not refer back past itself, so copies of it chain.
-TEST_F(BoardFileTest, PictureOverTheRealEntryLimitIsRefused) {
+// Deflate for `megabytes` MiB of zeros and its CRC, made from one block: a fully flushed
+// block of zeros does not refer back past itself, so copies of it chain.
+struct ZeroStream {
+  std::string packed;
+  uLong crc = 0;
+};
+
+ZeroStream zero_stream(std::uint64_t megabytes) {
   const std::string megabyte(1 << 20, '\0');
   z_stream z{};
-  ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
   std::string block(deflateBound(&z, megabyte.size()) + 64, '\0');
   z.next_in = reinterpret_cast<const Bytef*>(megabyte.data());
   z.avail_in = static_cast<uInt>(megabyte.size());
   z.next_out = reinterpret_cast<Bytef*>(block.data());
   z.avail_out = static_cast<uInt>(block.size());
-  ASSERT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
-  ASSERT_EQ(z.avail_in, 0u);
+  EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+  EXPECT_EQ(z.avail_in, 0u);
   block.resize(z.total_out);
   deflateEnd(&z);
 
-  const std::uint64_t blocks = kMaxArchiveEntryBytes / megabyte.size();
-  std::string packed;
-  uLong crc = crc32(0, nullptr, 0);
+  ZeroStream stream;
+  stream.crc = crc32(0, nullptr, 0);
   const uLong block_crc =
       crc32(0, reinterpret_cast<const Bytef*>(megabyte.data()), static_cast<uInt>(megabyte.size()));
-  for (std::uint64_t i = 0; i < blocks; ++i) {
-    packed += block;
-    crc = crc32_combine(crc, block_crc, static_cast<z_off_t>(megabyte.size()));
+  for (std::uint64_t i = 0; i < megabytes; ++i) {
+    stream.packed += block;
+    stream.crc = crc32_combine(stream.crc, block_crc, static_cast<z_off_t>(megabyte.size()));
   }
-  packed += raw_deflate(std::string(1, '\0'));
-  crc = crc32_combine(crc, crc32(0, reinterpret_cast<const Bytef*>(megabyte.data()), 1), 1);
+  return stream;
+}
+
+// Under three megabytes of deflate that stand for one byte more than the real limit.
+TEST_F(BoardFileTest, PictureOverTheRealEntryLimitIsRefused) {
+  const std::uint64_t blocks = kMaxArchiveEntryBytes >> 20;
+  ZeroStream stream = zero_stream(blocks);
+  std::string packed = std::move(stream.packed);
+  uLong crc = stream.crc;
+  const std::string zero(1, '\0');
+  packed += raw_deflate(zero);
+  crc = crc32_combine(crc, crc32(0, reinterpret_cast<const Bytef*>(zero.data()), 1), 1);
   const std::uint64_t size = kMaxArchiveEntryBytes + 1;
-  ASSERT_EQ(blocks * megabyte.size() + 1, size);
+  ASSERT_EQ((blocks << 20) + 1, size);
 
   const Board board = board_of({picture(1, "huge.png")});
   const RawEntry huge{"images/huge.png", packed, 8, static_cast<std::uint32_t>(crc),
@@ -696,6 +711,87 @@ TEST_F(BoardFileTest, PictureOverTheRealEntryLimitIsRefused) {
   ASSERT_FALSE(unpacked.ok());
   EXPECT_EQ(unpacked.error().text, "it's too big");
   EXPECT_EQ(listing(root), std::vector<std::string>{});
+}
+
+// A bomb is refused whether its header tells what it unpacks to or lies, before the disk fills,
+// and nothing of the board stays; real pictures, deflated or not, still open.
+TEST_F(BoardFileTest, BombsAreRefusedAndRealPicturesStillOpen) {
+  const Board board = board_of({picture(1, "a.png"), note(2)});
+  const std::string json = json_of(board);
+  const ZeroStream zeros = zero_stream(64);  // 64 MiB from some 64 kB
+  const auto zero_entry = [&](std::uint32_t declared) {
+    return RawEntry{"images/a.png", zeros.packed, 8, static_cast<std::uint32_t>(zeros.crc), declared};
+  };
+  const RawEntry padded_json = deflated("board.json", json + std::string(64 << 20, ' '));
+  RawEntry lying_json = padded_json;
+  lying_json.size = static_cast<std::uint32_t>(json.size());
+  std::string noise(2 << 20, '\0');
+  std::uint32_t state = 1;
+  for (char& c : noise) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  const std::string small_zeros(1 << 20, '\0');  // as much as any entry may be, whatever its ratio
+
+  const std::string bomb = "it would unpack to many times its size, which no real board does";
+  const struct {
+    const char* what;
+    std::string zip;
+    std::string picture;  // what opens; empty when refused
+  } cases[] = {
+      {"zeros whose header tells their size", make_zip({deflated("board.json", json), zero_entry(64u << 20)}),
+       ""},
+      {"zeros whose header claims a small picture",
+       make_zip({deflated("board.json", json), zero_entry(1000)}), ""},
+      {"a board.json padded with blanks", make_zip({padded_json}), ""},
+      {"a board.json whose header lies about the padding", make_zip({lying_json}), ""},
+      {"a picture deflated by another program",
+       make_zip({deflated("board.json", json), deflated("images/a.png", noise)}), noise},
+      {"a small run of zeros",
+       make_zip({deflated("board.json", json), deflated("images/a.png", small_zeros)}), small_zeros},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto unpacked = unpack_board_file(archive_file(c.zip), root);
+    if (c.picture.empty()) {
+      ASSERT_FALSE(unpacked.ok());
+      EXPECT_EQ(unpacked.error().text, bomb);
+      EXPECT_EQ(listing(root), std::vector<std::string>{});
+    } else {
+      ASSERT_TRUE(unpacked.ok()) << unpacked.error().text;
+      EXPECT_EQ(read_file(*unpacked / "images" / "a.png"), c.picture);
+      fs::remove_all(root);
+    }
+  }
+
+  set_language(CATALAN);
+  auto unpacked = unpack_board_file(archive_file(cases[0].zip), root);
+  ASSERT_FALSE(unpacked.ok());
+  EXPECT_EQ(unpacked.error().text,
+            "es descomprimiria en moltes vegades la seva mida, cosa que cap tauler real no fa");
+}
+
+// The margin of free space stands for a disk that is nearly full.
+TEST_F(BoardFileTest, BoardThatWouldFillTheDiskIsRefusedWithoutAFolder) {
+  ArchiveLimits limits;
+  limits.free_margin = std::numeric_limits<std::uint64_t>::max();
+  add_picture("a.png", "a");
+  const struct {
+    const char* what;
+    Board board;
+    std::size_t pictures;
+  } cases[] = {
+      {"a board with a picture", board_of({picture(1, "a.png")}), 1},
+      {"a board.json alone", board_of({note(1)}), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pack(c.board, c.pictures);
+    auto unpacked = unpack_board_file(dir / "Refs.quiverlen", root, limits);
+    ASSERT_FALSE(unpacked.ok());
+    EXPECT_EQ(unpacked.error().text, "there isn't enough free space to unpack it");
+    EXPECT_EQ(listing(root), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/shell/desktop.h"
+#include "platform/pdf_helper.h"
 
 namespace qv::testing {
 
@@ -19,7 +20,8 @@ class FakeDesktop : public Desktop {
   std::optional<std::filesystem::path> pick_folder(const FileDialog& dialog) override { return ask(dialog); }
   bool open_address(const std::string& address) override {
     addresses.push_back(address);
-    return true;
+    if (open_error) error = open_error;
+    return !open_error;
   }
   bool open_path(const std::filesystem::path& path) override {
     paths.push_back(path);
@@ -40,15 +42,22 @@ class FakeDesktop : public Desktop {
     return {};
   }
   // Runs on the snip's worker thread.
-  Result<std::optional<std::string>> snip_screen() override { return snip(); }
+  Result<SnipPick> pick_screen_region(double seconds) override { return snip(seconds); }
+  // Runs on the import's worker thread.
+  Result<PdfPages> read_pdf_pages(const std::filesystem::path& pdf) override { return pdf_pages(pdf); }
 
   std::optional<std::filesystem::path> answer;
   // Answers to the next dialogs, one each, before `answer` serves again.
   std::vector<std::optional<std::filesystem::path>> answers;
-  // Set: opening a path fails with this reason.
+  // Set: opening a path or an address fails with this reason.
   std::optional<std::string> open_error;
   std::optional<std::string> helper_error;  // helpers fail to start with this text
-  std::function<Result<std::optional<std::string>>()> snip = [] { return std::optional<std::string>(); };
+  std::function<Result<SnipPick>(double)> snip = [](double) {
+    return SnipPick{SnipPick::Way::Cancelled, {}};
+  };
+  // The build's PDF helper, unless a test names another.
+  std::function<Result<PdfPages>(const std::filesystem::path&)> pdf_pages =
+      [](const std::filesystem::path& pdf) { return render_pdf_in_helper(pdf); };
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> grabbers;
   std::vector<std::pair<std::string, std::string>> players;
   std::vector<FileDialog> dialogs;

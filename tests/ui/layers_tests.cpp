@@ -4,6 +4,9 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <string>
+#include <vector>
 
 #include "support/imgui_frame.h"
 
@@ -50,6 +53,41 @@ TEST(Layers, WindowsWithoutInputAreNotPanels) {
   std::vector<Rect> rects;
   gui.frame([&] { rects = floating_panel_rects(""); });
   EXPECT_TRUE(rects.empty());
+}
+
+// A panel sized by its content is sized from the frame before: the frame after its text grew
+// must come without waiting for input, and a panel held off its fit must not ask for ever.
+TEST(Layers, PanelsSizedByTheirTextAskForTheFrameThatFitsThem) {
+  testing::HeadlessImGui gui;
+  std::string text = "Short";
+  const auto panel = [&](float min_width) {
+    ImGui::SetNextWindowSizeConstraints(ImVec2(min_width, 0.0f), ImVec2(min_width, FLT_MAX));
+    ImGui::Begin("quiverlen-panel", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::End();
+  };
+  std::vector<bool> settling;
+  const auto frames = [&](int n, float min_width) {
+    settling.clear();
+    for (int i = 0; i < n; ++i)
+      gui.frame([&] {
+        panel(min_width);
+        settling.push_back(toolkit_windows_settling());
+      });
+  };
+  frames(4, 200.0f);
+  EXPECT_TRUE(settling[0]);  // new, hidden while it measures itself
+  EXPECT_FALSE(settling[3]);
+  text =
+      "A much longer message that wraps over several lines in a panel of this width, as a "
+      "translation can";
+  frames(3, 200.0f);
+  EXPECT_EQ(settling, (std::vector<bool>{true, false, false}));
+  // Held wider than its text by the constraint: one frame at most, then quiet.
+  text = "Short";
+  frames(4, 400.0f);
+  EXPECT_FALSE(settling[2]);
+  EXPECT_FALSE(settling[3]);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ struct CanvasState {
   std::optional<Rect> minimap_world;  // the map's extent, held while a drag on it runs
   std::optional<Rect> help_rect;
   TopPanels top_panels;
+  BottomPanels bottom_panels;
   NoteLayouts note_layouts;
   PaintOrder paint_order;
 };

@@ -146,6 +146,30 @@ void top_panel_shown(TopPanels& stack, TopPanel panel, float bottom_y) {
   stack.above = panel;
 }
 
+bool bottom_panels_new_frame(BottomPanels& stack) {
+  bool moved = false;
+  for (std::size_t i = 0; i < stack.top.size(); ++i) {
+    const float was = stack.last_top[i];
+    const float is = stack.top[i];
+    if (std::isnan(was) != std::isnan(is) || (!std::isnan(is) && was != is)) moved = true;
+  }
+  stack.last_top = stack.top;
+  stack.top.fill(BottomPanels::NOT_SHOWN);
+  return moved;
+}
+
+float bottom_panel_bottom(const BottomPanels& stack, BottomPanel panel, float own_bottom) {
+  for (std::size_t i = static_cast<std::size_t>(panel); i-- > 0;) {
+    const float top = std::isnan(stack.top[i]) ? stack.last_top[i] : stack.top[i];
+    if (!std::isnan(top)) return std::min(own_bottom, top - 8.0f);
+  }
+  return own_bottom;
+}
+
+void bottom_panel_shown(BottomPanels& stack, BottomPanel panel, float top_y) {
+  stack.top[static_cast<std::size_t>(panel)] = top_y;
+}
+
 namespace {
 
 // On the toolkit's foreground layer: over the board and the panels, taking no input there (the

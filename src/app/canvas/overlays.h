@@ -37,6 +37,23 @@ float top_panel_y(const TopPanels& stack, TopPanel panel, float offset_y);
 // The panel was shown this frame with this bottom edge.
 void top_panel_shown(TopPanels& stack, TopPanel panel, float bottom_y);
 
+// The panels anchored at the bottom centre, from the bottom up. Each stands with its bottom at
+// its own offset or 8 points above the top of the nearest one shown below it, whichever is
+// higher. A panel shown later in the frame than the one above it is known by its top of the
+// frame before.
+enum class BottomPanel : std::uint8_t { Hint, ExportNotice, AlignBar };
+struct BottomPanels {
+  static constexpr float NOT_SHOWN = std::numeric_limits<float>::quiet_NaN();
+  std::array<float, 3> last_top{NOT_SHOWN, NOT_SHOWN, NOT_SHOWN};
+  std::array<float, 3> top{NOT_SHOWN, NOT_SHOWN, NOT_SHOWN};
+};
+// At the start of the host's frame; true when a panel's top moved or it came or went, so the
+// panels above it need another frame to follow.
+bool bottom_panels_new_frame(BottomPanels& stack);
+// Where `panel`'s bottom edge stands (screen points) when its own place is `own_bottom`.
+float bottom_panel_bottom(const BottomPanels& stack, BottomPanel panel, float own_bottom);
+void bottom_panel_shown(BottomPanels& stack, BottomPanel panel, float top_y);
+
 // Requests of the zoom strip: a factor, or one of the two special values.
 inline constexpr float ZOOM_OUT_REQUEST = 0.8f;
 inline constexpr float ZOOM_IN_REQUEST = 1.25f;

@@ -261,11 +261,14 @@ void paint_hint(App& app, Painter& painter, const Rect& canvas, Instant now) {
   // A long import would otherwise look like nothing is happening.
   const std::string_view text = hint                           ? std::string_view(hint->text)
                                 : app.sources.pdfs_running > 0 ? tr("Opening the PDF…")
+                                : app.board_files.running > 0  ? tr("Opening the board file…")
                                                                : std::string_view();
   if (text.empty()) return;
   const Vec2 size = painter.measure_text(FontFamily::Proportional, 15.0f, text);
-  painter.text(FontFamily::Proportional, 15.0f,
-               {canvas.center().x - size.x * 0.5f, canvas.max.y - 24.0f - size.y}, WHITE, text);
+  BottomPanels& stack = app.canvas_state.bottom_panels;
+  const float top = bottom_panel_bottom(stack, BottomPanel::Hint, canvas.max.y - 24.0f) - size.y;
+  painter.text(FontFamily::Proportional, 15.0f, {canvas.center().x - size.x * 0.5f, top}, WHITE, text);
+  bottom_panel_shown(stack, BottomPanel::Hint, top);
   // Without input no frame would come to take the hint away.
   app.repainter->request_repaint_after(0.25);
 }

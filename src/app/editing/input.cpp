@@ -127,8 +127,10 @@ void App::open_pdf(const fs::path& pdf, const Rect& canvas, Vec2 screen_point) {
   ++sources.pdfs_running;
   show_hint(std::string(tr("Opening the PDF…")));
   start_job(
-      cpu_pool(), pdf_tx,
-      [pdf, generation = generation, point] { return import_pdf_pages(pdf, generation, point); },
+      pdf_pool(), pdf_tx,
+      [desktop = desktop, pdf, generation = generation, point] {
+        return import_pdf_pages(*desktop, pdf, generation, point);
+      },
       [pdf, generation = generation, point](std::string error) {
         return PdfImport{generation, pdf, point, {}, 0, std::move(error)};
       },

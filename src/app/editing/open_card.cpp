@@ -66,7 +66,7 @@ void open_file_card(App& app, const Item& item, const Kind::File& card) {
 void open_link_card(App& app, const Item& item, const Kind::Link& link) {
   if (open_video_card(app, item)) return;
   if (const auto address = web_address(link.url)) {
-    app.desktop->open_address(*address);
+    open_address_or_say_why(app, *address);
     return;
   }
   app.show_hint(std::string(tr("Only web addresses open from a link card")));

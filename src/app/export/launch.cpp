@@ -63,6 +63,7 @@ ExportNoticeClicks show_export_notice_area(const std::string& name, const fs::pa
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                    ImGuiWindowFlags_NoNav);
   ImGui::PopStyleVar();
+  clicks.top = ImGui::GetWindowPos().y;
   ImGui::AlignTextToFramePadding();
   const std::string label = trf("✓ Exported {}", name);
   ImGui::TextUnformatted(label.c_str());
@@ -87,8 +88,11 @@ void open_export_folder(App& app, const fs::path& file) {
 void show_export_notice(App& app, const Rect& canvas) {
   if (!app.export_state.export_notice) return;
   const fs::path path = *app.export_state.export_notice;
+  BottomPanels& stack = app.canvas_state.bottom_panels;
+  const float bottom = bottom_panel_bottom(stack, BottomPanel::ExportNotice, canvas.max.y - 44.0f);
   const ExportNoticeClicks clicks =
-      show_export_notice_area(path.filename().string(), path, {canvas.center().x, canvas.max.y - 44.0f});
+      show_export_notice_area(path.filename().string(), path, {canvas.center().x, bottom});
+  bottom_panel_shown(stack, BottomPanel::ExportNotice, clicks.top);
   if (clicks.open_folder) open_export_folder(app, path);
   if (clicks.close) app.export_state.export_notice.reset();
 }

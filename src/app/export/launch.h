@@ -24,6 +24,7 @@ void take_export_result(App& app, ExportResult result);
 struct ExportNoticeClicks {
   bool open_folder = false;  // the label or "Open folder"
   bool close = false;
+  float top = 0.0f;  // where the area stood in this frame
 };
 
 // The area "quiverlen-export-notice" with its bottom edge centred on `bottom_centre`.

@@ -45,6 +45,7 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
   std::tie(download_tx, download_rx) = channel<DownloadMessage>();
   std::tie(pdf_tx, pdf_rx) = channel<PdfImport>();
   std::tie(preview_tx, preview_rx) = channel<PreviewMessage>();
+  std::tie(board_files.tx, board_files.rx) = channel<BoardFileUnpacked>();
   board = load_board(store);
   board.view = sane_view(board.view);  // a file may hold any view
   const Settings settings = load_settings();
@@ -56,6 +57,7 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
   sources.last_watch_scan = now;
   sources.last_frames_scan = now;
   std::tie(updates.tx, updates.rx) = channel<UpdateMsg>();
+  std::tie(study.sort_tx, study.sort_rx) = channel<SortResult>();
   pictures.anim = AnimState::make(now);
   std::tie(snip_tx, snip_rx) = channel<SnipResult>();
   canvas_state.help_open = help_open_for(store, board);
@@ -132,6 +134,8 @@ void App::update(const FrameInput& input) {
     focus_input(*this, input, canvas, context);
   }
   advance_motion(*this, input.pointer_velocity);
+  // The panels above a bottom panel that came, went or moved follow it in the next frame.
+  if (bottom_panels_new_frame(canvas_state.bottom_panels)) repainter->request_repaint();
   {
     // The board is drawn beneath every window and panel of the frame.
     ImGuiPainter painter(*ImGui::GetBackgroundDrawList());
@@ -156,6 +160,7 @@ void App::update(const FrameInput& input) {
   host.set_cursor(cursor != Cursor::Arrow ? cursor : toolkit_cursor());
   // Textures of this frame are drawn by now: what is over the budget goes.
   trim_textures();
+  if (toolkit_windows_settling()) repainter->request_repaint();
 }
 
 void App::place_pinned_items() {

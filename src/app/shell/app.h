@@ -15,6 +15,7 @@
 #include "app/editing/editing.h"
 #include "app/export/export.h"
 #include "app/pictures/pictures.h"
+#include "app/shell/board_files.h"
 #include "app/shell/clipboard.h"
 #include "app/shell/desktop.h"
 #include "app/shell/frame_input.h"
@@ -91,6 +92,7 @@ struct App : HostedApp {
   Instant next_save_try = 0.0;    // after a failed autosave
   Cursor cursor = Cursor::Arrow;  // the pointer's shape this frame, chosen by input
   UpdateState updates;
+  BoardFiles board_files;
 
   // One record per area
   Pictures pictures;
@@ -159,7 +161,9 @@ struct App : HostedApp {
   void show_save_outcome(SaveOutcome outcome);
   // False when the board stayed as it was (the hint says why).
   bool switch_board(std::filesystem::path folder);
+  // Unpacks on a worker; the switch comes when the result does (take_board_file_results).
   void open_board_file(const std::filesystem::path& file);
+  void take_board_file_results();
   void save_board_as_file();
   void open_boards_window();
 

@@ -5,6 +5,7 @@
 #include "app/canvas/canvas.h"
 #include "app/shell/app.h"
 #include "app/shell/startup.h"
+#include "base/jobs.h"
 #include "i18n/i18n.h"
 #include "storage/archive.h"
 #include "storage/user_files.h"
@@ -85,12 +86,36 @@ bool App::switch_board(std::filesystem::path folder) {
 }
 
 void App::open_board_file(const std::filesystem::path& file) {
-  auto folder = unpack_board_file(file, boards_root());
-  if (!folder) {
-    show_hint(trf("Couldn't open that board file: {}", folder.error().text));
-    return;
+  const std::uint64_t request = ++board_files.requests;
+  ++board_files.running;
+  show_hint(std::string(tr("Opening the board file…")));
+  start_job(
+      cpu_pool(), board_files.tx,
+      [file, root = boards_root(), generation = generation, request] {
+        return BoardFileUnpacked{generation, request, unpack_board_file(file, root)};
+      },
+      [generation = generation, request](std::string error) {
+        return BoardFileUnpacked{generation, request, Error{std::move(error)}};
+      },
+      [repaint = repainter] { repaint->request_repaint(); });
+}
+
+void App::take_board_file_results() {
+  while (auto unpacked = board_files.rx.try_recv()) {
+    if (board_files.running > 0) --board_files.running;
+    if (!unpacked->folder) {
+      show_hint(trf("Couldn't open that board file: {}", unpacked->folder.error().text));
+      continue;
+    }
+    // The user went on to another board, or asked for a later file, meanwhile: that choice
+    // stands, and the unpacked board waits in the recent list.
+    if (unpacked->generation != generation || unpacked->request != board_files.requests) {
+      add_recent(*unpacked->folder);
+      continue;
+    }
+    // The boards window may have been opened meanwhile: its lists were the old board's.
+    if (switch_board(std::move(*unpacked->folder)) && windows.boards_open) open_boards_window();
   }
-  switch_board(std::move(*folder));
 }
 
 void App::save_board_as_file() {

@@ -21,7 +21,7 @@ struct ClipboardPicture {
 
 // The system clipboard as the App reads and writes it. Implemented by the platform layer,
 // faked in tests; never null in the App. Every call runs on the UI thread and may wait a few
-// seconds at most.
+// seconds at most; `picture` also runs on the snip's worker while a snip runs.
 class Clipboard {
  public:
   virtual ~Clipboard() = default;

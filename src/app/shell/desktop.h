@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
+#include "pdf/pdf.h"
 
 namespace qv {
 
@@ -21,9 +23,21 @@ struct FileDialog {
   std::vector<FileFilter> filters;
 };
 
+// How the desktop's screen-region picker ended.
+struct SnipPick {
+  enum class Way : std::uint8_t {
+    Picture,    // `png` holds the region picked
+    Cancelled,  // closed without a pick, or the time ran out
+    Clipboard,  // a tool was started that copies the region to the clipboard
+    None,       // no picker here: the user's own tool has to copy the region
+  };
+  Way way = Way::None;
+  std::string png;
+};
+
 // What the App asks of the desktop around it: dialogs, the browser, the file manager, the
-// helper windows and the screen snip. Implemented by the platform layer, faked in tests.
-// Dialogs run modally.
+// helper windows, the screen snip and the PDF helper. Implemented by the platform layer, faked
+// in tests. Dialogs run modally.
 class Desktop {
  public:
   virtual ~Desktop() = default;
@@ -46,9 +60,15 @@ class Desktop {
   virtual Result<void> start_video_player(const std::string&, const std::string&) {
     return Error{"helper windows are not available"};
   }
-  // Lets the user pick an area of the screen: its PNG, or none when cancelled. Blocks until
-  // then, so it runs on a worker thread; it touches nothing else of the desktop.
-  virtual Result<std::optional<std::string>> snip_screen() { return Error{"snipping is not available"}; }
+  // Lets the user pick an area of the screen with the desktop's own picker, given `seconds`.
+  // Blocks until the picker is done (or started, when it copies to the clipboard), so it runs
+  // on the snip's worker; it touches nothing else of the desktop.
+  virtual Result<SnipPick> pick_screen_region(double) { return Error{"snipping is not available"}; }
+  // The first pages of a PDF, drawn in a helper process, or the reason to show. Blocks for as
+  // long as the helper may run, so it runs on a worker thread, several at once.
+  virtual Result<PdfPages> read_pdf_pages(const std::filesystem::path&) {
+    return Error{"PDF pages cannot be read here"};
+  }
 };
 
 // A desktop with no dialogs and no browser: every dialog is cancelled, nothing opens.

@@ -36,19 +36,6 @@ void decrement(std::uint64_t& counter) {
   if (counter > 0) --counter;
 }
 
-void take_snip_result(App& app, const Rect& canvas, SnipResult snip) {
-  if (auto* bytes = std::get_if<std::string>(&snip.result)) {
-    std::vector<IncomingFile> files;
-    files.push_back(IncomingFile{std::move(*bytes), std::nullopt});
-    if (app.add_files_at(canvas, canvas.center(), std::move(files)) > 0)
-      app.show_hint(std::string(tr("Snip added")));
-  } else if (auto* error = std::get_if<Error>(&snip.result)) {
-    app.show_hint(trf("Couldn't snip: {}", error->text));
-  } else {
-    app.show_hint(std::string(tr("Snip cancelled")));
-  }
-}
-
 void take_incoming_frames(App& app, const Rect& canvas) {
   std::vector<IncomingFile> frames;
   for (const fs::path& path : list_incoming_frames(app.store.path / ".incoming-frames")) {
@@ -172,12 +159,7 @@ void App::poll_results(const Rect& canvas) {
 
   take_picture_downloads(*this, canvas);
 
-  if (sources.snip_running) repainter->request_repaint_after(0.25);
-  while (auto snip = snip_rx.try_recv()) {
-    sources.snip_running = false;
-    host.restore_and_focus();
-    take_snip_result(*this, canvas, std::move(*snip));
-  }
+  receive_snips(*this, canvas);
 
   if (sources.grabber_open) {
     repainter->request_repaint_after(0.5);
@@ -208,10 +190,16 @@ void App::poll_results(const Rect& canvas) {
   // One export per frame: its notice shows before the next.
   if (auto exported = export_rx.try_recv()) take_export_result(*this, std::move(*exported));
 
+  while (auto sorted = study.sort_rx.try_recv())
+    take_sort_result(*this, std::move(*sorted));
+
   bool palette_step_taken = false;
   while (auto palette = palette_rx.try_recv())
     if (palette->generation == generation)
       take_palette_result(*this, std::move(*palette), palette_step_taken);
+
+  // Last: a board switch makes every later result of this frame the old board's.
+  take_board_file_results();
 }
 
 }  // namespace qv

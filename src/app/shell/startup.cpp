@@ -1,5 +1,7 @@
 #include "app/shell/startup.h"
 
+#include "pdf/page_files.h"
+
 namespace qv {
 
 ProcessArgs parse_process_args(const std::vector<std::string>& args) {
@@ -11,15 +13,31 @@ ProcessArgs parse_process_args(const std::vector<std::string>& args) {
     out.second = at(3);
     return out;
   }
-  if (args.size() >= 2 && args[1] == INSTALL_UPDATE_SWITCH) {
-    out.mode = ProcessMode::InstallUpdate;
+  if (args.size() >= 2 && (args[1] == PDF_HELPER_SWITCH || args[1] == INSTALL_UPDATE_SWITCH)) {
+    out.mode = args[1] == PDF_HELPER_SWITCH ? ProcessMode::RenderPdf : ProcessMode::InstallUpdate;
     out.first = at(2);
     out.second = at(3);
     out.third = at(4);
     return out;
   }
-  if (args.size() >= 2) out.board_argument = std::filesystem::path(args[1]);
+  if (args.size() < 2) return out;
+  if (args[1] == "--version") {
+    out.mode = ProcessMode::Version;
+  } else if (args[1] == "--") {
+    if (args.size() >= 3) out.board_argument = std::filesystem::path(args[2]);
+  } else if (args[1].starts_with("-")) {
+    out.mode = ProcessMode::Usage;
+  } else {
+    out.board_argument = std::filesystem::path(args[1]);
+  }
   return out;
+}
+
+std::string usage_line() {
+  return std::string(
+             "usage: quiverlen [--version | --play-video ADDRESS TITLE | --grab-frames VIDEO FOLDER | ") +
+         PDF_HELPER_SWITCH + " PDF FOLDER LANGUAGE | " + INSTALL_UPDATE_SWITCH +
+         " PACKAGE BOARD PID] [board folder or board file]";
 }
 
 std::filesystem::path choose_board_folder(const std::optional<std::filesystem::path>& argument,

@@ -10,7 +10,8 @@
 
 namespace qv {
 
-enum class ProcessMode { Board, PlayVideo, GrabFrames, InstallUpdate };
+// Version and Usage print a line and end the process (Usage for a switch we do not know).
+enum class ProcessMode { Board, PlayVideo, GrabFrames, RenderPdf, InstallUpdate, Version, Usage };
 
 // The update installer's switch: the package, the board folder to open again, and the process
 // id of the window to wait for.
@@ -18,14 +19,18 @@ inline constexpr const char* INSTALL_UPDATE_SWITCH = "--install-update";
 
 struct ProcessArgs {
   ProcessMode mode = ProcessMode::Board;
-  std::string first;   // helper modes: the address, video path or package
+  std::string first;   // helper modes: the address, video path, PDF or package
   std::string second;  // helper modes: the title or folder
-  std::string third;   // the update installer: the window's process id
+  std::string third;   // the PDF helper: the language of its reasons; the update installer: the
+                       // window's process id
   std::optional<std::filesystem::path> board_argument;
 };
 
-// Only the exact switches count; anything else is a board folder or one-file board.
+// Only the exact switches count. Any other word starting with "-" is no board folder (a typo
+// must not create a folder of that name): it gives Usage. After "--" a word is always a path.
 ProcessArgs parse_process_args(const std::vector<std::string>& args);
+// The one line Usage writes to standard error: the switches and the board argument.
+std::string usage_line();
 
 // What start-up needs from the outside world when it chooses the board folder.
 struct BoardChoiceServices {

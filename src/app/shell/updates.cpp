@@ -176,7 +176,7 @@ void start_update_download(App& app, const Latest& latest) {
 void App::start_update_check(bool manual) {
   if (updates.checking) return;
   updates.checking = true;
-  if (manual) updates.status = std::string(tr("Checking…"));
+  if (manual) updates.status = later_trf("Checking…");
   init_web_client();
   start_job(
       network_pool(), updates.tx,
@@ -201,17 +201,17 @@ void App::take_update_message(UpdateMsg message) {
     updates.checking = false;
     if (auto* error = std::get_if<std::string>(&checked->result)) {
       std::fprintf(stderr, "quiverlen: update check: %s\n", error->c_str());
-      updates.status = trf("Couldn't check: {}", *error);
+      updates.status = later_trf("Couldn't check: {}", *error);
       if (checked->manual) show_hint(trf("Couldn't check for updates: {}", *error));
       return;
     }
     Latest& latest = std::get<Latest>(checked->result);
     if (is_newer_version(latest.version, RUNNING_VERSION)) {
-      updates.status = trf("Version {} is available", latest.version);
+      updates.status = later_trf("Version {} is available", latest.version);
       updates.latest = std::move(latest);
       if (checked->manual) updates.dismissed = false;
     } else {
-      updates.status = trf("You're up to date ({})", RUNNING_VERSION);
+      updates.status = later_trf("You're up to date ({})", RUNNING_VERSION);
       if (checked->manual) show_hint(trf("Quiverlen {} is the latest version", RUNNING_VERSION));
     }
     return;

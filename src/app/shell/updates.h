@@ -10,6 +10,7 @@
 
 #include "base/channel.h"
 #include "base/result.h"
+#include "i18n/i18n.h"
 #include "storage/signature.h"
 
 namespace qv {
@@ -97,7 +98,7 @@ struct UpdateState {
   Sender<UpdateMsg> tx;
   Receiver<UpdateMsg> rx;
   std::optional<Latest> latest;
-  std::optional<std::string> status;
+  std::optional<LaterText> status;  // translated when shown
   bool checking = false;
   bool installing = false;
   bool dismissed = false;

@@ -43,10 +43,17 @@ std::string update_page_address(const Latest& latest) {
   return download_page_address();
 }
 
+bool open_address_or_say_why(App& app, const std::string& address) {
+  if (app.desktop->open_address(address)) return true;
+  const std::optional<std::string> why = app.desktop->take_error();
+  app.show_hint(trf("Couldn't open it: {}", why ? *why : std::string(tr("no program could open it"))));
+  return false;
+}
+
 bool App::open_web_page(const std::string& address) {
   // A page from outside (a manifest) must not make the desktop open a file or a program.
   if (!is_https_address(address)) return false;
-  return desktop->open_address(address);
+  return open_address_or_say_why(*this, address);
 }
 
 }  // namespace qv

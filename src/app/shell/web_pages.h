@@ -28,6 +28,10 @@ std::string feedback_address(std::string_view form);
 std::string download_page_tip();
 std::string update_check_tip();
 
+struct App;
+// Opens a web address in the browser; when that fails the hint says why, as the desktop gives it.
+bool open_address_or_say_why(App& app, const std::string& address);
+
 // The page a newer version's "Download" opens: the manifest's `page` when it is an https
 // address, else the built-in download page.
 std::string update_page_address(const Latest& latest);

@@ -57,7 +57,10 @@ struct WatchCandidate {
 
 struct Sources {
   std::optional<FindMore> find_more;  // absent while the find-more window is closed
-  bool snip_running = false;
+  bool snipping = false;              // a snip job is running
+  // Set by the running snip's worker when the user's own tool has to copy the picture.
+  std::shared_ptr<std::atomic<bool>> snip_awaits_copy;
+  SnipTimer snip_timer = system_snip_timer();
   std::uint64_t pdfs_running = 0;
   std::uint64_t downloads_pending = 0;
   std::set<std::pair<std::uint64_t, std::uint64_t>> previews_requested;

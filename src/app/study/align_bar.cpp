@@ -2,6 +2,7 @@
 // items are selected.
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <array>
 #include <optional>
@@ -79,7 +80,14 @@ void show_align_bar(App& app, const Rect& canvas) {
   if (!align_bar_shown(app)) return;
   std::optional<AlignKind> align;
   std::optional<bool> space;
-  show_align_bar_area(align_bar_origin(canvas), align, space);
+  // Its height is the frame before's; one row of buttons until it has been shown.
+  const ImGuiWindow* shown = ImGui::FindWindowByName("quiverlen-align");
+  const float height = shown != nullptr ? shown->Size.y : ImGui::GetFrameHeight() + 12.0f;
+  Vec2 top_left = align_bar_origin(canvas);
+  BottomPanels& stack = app.canvas_state.bottom_panels;
+  top_left.y = bottom_panel_bottom(stack, BottomPanel::AlignBar, top_left.y + height) - height;
+  show_align_bar_area(top_left, align, space);
+  bottom_panel_shown(stack, BottomPanel::AlignBar, top_left.y);
   if (align) align_selection(app, *align);
   if (space) space_evenly(app, *space);
 }

@@ -2,6 +2,8 @@
 
 #include "app/study/gesture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -186,22 +188,59 @@ void paint_countdown_ring(App& app, Painter& painter, const Rect& canvas) {
   painter.text(FontFamily::Proportional, 12.0f, at - text * 0.5f, WHITE, paused);
 }
 
-std::vector<SurpriseCandidate> surprise_candidates(const App& app) {
+namespace {
+
+// The pictures of a recent board, from what was read before while its board.json is the same
+// file, else read now; none when it cannot be read as a board.
+const RecentBoardPictures* recent_board_pictures(std::vector<RecentBoardPictures>& kept,
+                                                 std::vector<RecentBoardPictures>& now,
+                                                 const fs::path& folder) {
+  struct stat st {};
+  if (::stat((folder / "board.json").c_str(), &st) != 0) return nullptr;
+  RecentBoardPictures seen{folder,
+                           static_cast<std::uint64_t>(st.st_dev),
+                           static_cast<std::uint64_t>(st.st_ino),
+                           static_cast<std::uint64_t>(st.st_size),
+                           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                           {}};
+  const auto same_file = [&](const RecentBoardPictures& k) {
+    return k.folder == folder && k.device == seen.device && k.inode == seen.inode && k.size == seen.size &&
+           k.modified_ns == seen.modified_ns;
+  };
+  if (const auto it = std::find_if(kept.begin(), kept.end(), same_file); it != kept.end()) {
+    now.push_back(std::move(*it));
+    return &now.back();
+  }
+  auto bytes = read_whole_file(folder / "board.json");
+  if (!bytes) return nullptr;
+  auto board = parse_board(*bytes);
+  if (!board) return nullptr;
+  for (const Item& item : board->items)
+    if (item.kind.is<Kind::Image>()) seen.ids.push_back(item.id);
+  now.push_back(std::move(seen));
+  return &now.back();
+}
+
+}  // namespace
+
+std::vector<SurpriseCandidate> surprise_candidates(App& app) {
   std::vector<SurpriseCandidate> candidates;
   const std::optional<std::uint64_t> shown =
       app.study.focus ? std::optional<std::uint64_t>(app.study.focus->shown) : std::nullopt;
   for (const Item& item : app.board.items)
     if (item.kind.is<Kind::Image>() && item.id != shown) candidates.push_back({std::nullopt, item.id});
   const fs::path here = canonical_or_stored(app.store.path);
-  for (const fs::path& folder : load_recent()) {
+  const std::vector<fs::path> recent = load_recent();
+  std::vector<RecentBoardPictures> now;
+  now.reserve(recent.size());  // the pointers handed out stay valid
+  for (const fs::path& folder : recent) {
     if (same_path(canonical_or_stored(folder), here)) continue;
-    auto bytes = read_whole_file(folder / "board.json");
-    if (!bytes) continue;
-    auto board = parse_board(*bytes);
-    if (!board) continue;
-    for (const Item& item : board->items)
-      if (item.kind.is<Kind::Image>()) candidates.push_back({folder, item.id});
+    if (const RecentBoardPictures* pictures = recent_board_pictures(app.study.recent_pictures, now, folder))
+      for (const std::uint64_t id : pictures->ids)
+        candidates.push_back({folder, id});
   }
+  // Boards no longer recent (or no longer readable) are forgotten.
+  app.study.recent_pictures = std::move(now);
   return candidates;
 }
 

@@ -59,9 +59,18 @@ struct SurpriseCandidate {
   std::optional<std::filesystem::path> folder;
   std::uint64_t id = 0;
 };
+// The pictures of a recent board as its board.json held them, and which file that was: a
+// board.json is replaced by a rename, so a change of the file gives another inode.
+struct RecentBoardPictures {
+  std::filesystem::path folder;
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modified_ns = 0;
+  std::vector<std::uint64_t> ids;
+};
 // Every picture of this board but the one the view shows, then those of the recent boards that
-// are not this one, read without writing anything.
-std::vector<SurpriseCandidate> surprise_candidates(const App& app);
+// are not this one, read without writing anything. A recent board is read again only when its
+// board.json changed since the last press (`study.recent_pictures` keeps what was read).
+std::vector<SurpriseCandidate> surprise_candidates(App& app);
 void surprise_me(App& app);
 
 }  // namespace qv

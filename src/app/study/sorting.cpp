@@ -126,7 +126,23 @@ std::vector<std::optional<Picture>> decode_all_for_sort(const std::vector<std::f
   return pictures;
 }
 
+namespace {
+
+void arrange_sorted(App& app, const std::unordered_set<std::uint64_t>& chosen, const SortValues& values,
+                    bool by_color) {
+  // The arrange works on the selection: the pictures chosen when the sort began, whatever the
+  // user selected since, which stays selected.
+  std::unordered_set<std::uint64_t> now = std::exchange(app.editing.selection, chosen);
+  app.arrange_grid(false, &values);
+  app.editing.selection = std::move(now);
+  study_hint(app, by_color ? "Sorted by color, grays last" : "Sorted from light to dark");
+}
+
+}  // namespace
+
 void sort_selection(App& app, bool by_color) {
+  // One sort at a time on a board; one left running on a board since closed does not count.
+  if (app.study.sorting && app.study.sorting->generation == app.generation) return;
   std::unordered_set<std::uint64_t> chosen = app.editing.selection;
   if (chosen.empty())
     for (const Item& item : app.board.items)
@@ -151,12 +167,41 @@ void sort_selection(App& app, bool by_color) {
       decoded_ids.push_back(item->id);
     }
   }
-  const std::vector<std::optional<Picture>> decoded = decode_all_for_sort(to_decode);
-  for (std::size_t i = 0; i < decoded.size(); ++i)
-    if (decoded[i])
-      if (const auto stats = sort_key(*decoded[i])) values[decoded_ids[i]] = sort_value(*stats, by_color);
-  app.arrange_grid(false, &values);
-  study_hint(app, by_color ? "Sorted by color, grays last" : "Sorted from light to dark");
+  if (to_decode.empty()) {
+    arrange_sorted(app, chosen, values, by_color);
+    return;
+  }
+  app.study.sorting =
+      PendingSort{app.generation, by_color, std::move(chosen), std::move(values), std::move(decoded_ids)};
+  auto work = [tx = app.study.sort_tx, repaint = app.repainter, generation = app.generation,
+                     paths = std::move(to_decode)]() mutable {
+    SortResult result{generation, std::vector<std::optional<SortStats>>(paths.size())};
+    try {
+      const std::vector<std::optional<Picture>> decoded = decode_all_for_sort(paths);
+      for (std::size_t i = 0; i < decoded.size(); ++i)
+        if (decoded[i]) result.stats[i] = sort_key(*decoded[i]);
+    } catch (...) {
+      // Whatever was not read sorts as a picture without a key.
+    }
+    tx.send(std::move(result));
+    repaint->request_repaint();
+  };
+  try {
+    std::thread(work).detach();
+  } catch (...) {
+    // No thread to be had: this one decodes, as it did before workers.
+    work();
+  }
+}
+
+void take_sort_result(App& app, SortResult result) {
+  if (!app.study.sorting || app.study.sorting->generation != result.generation) return;  // an older sort's
+  std::optional<PendingSort> pending = std::exchange(app.study.sorting, std::nullopt);
+  if (pending->generation != app.generation) return;  // its board is no longer open
+  for (std::size_t i = 0; i < result.stats.size() && i < pending->decoded_ids.size(); ++i)
+    if (result.stats[i])
+      pending->values[pending->decoded_ids[i]] = sort_value(*result.stats[i], pending->by_color);
+  arrange_sorted(app, pending->chosen, pending->values, pending->by_color);
 }
 
 }  // namespace qv

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -38,7 +40,26 @@ Result<Picture> decode_for_sort(const std::filesystem::path& path);
 // shared pool do not hold up the frame; none where a file cannot be read or decoded.
 std::vector<std::optional<Picture>> decode_all_for_sort(const std::vector<std::filesystem::path>& paths);
 
+// The sort keys of the pictures a sort decoded from their files, in the order asked.
+struct SortResult {
+  std::uint64_t generation = 0;
+  std::vector<std::optional<SortStats>> stats;
+};
+
+// A sort waiting for its decodes: what it sorts and the values it already has.
+struct PendingSort {
+  std::uint64_t generation = 0;
+  bool by_color = false;
+  std::unordered_set<std::uint64_t> chosen;
+  std::unordered_map<std::uint64_t, float> values;
+  std::vector<std::uint64_t> decoded_ids;  // in the order of SortResult::stats
+};
+
 // Sorts the selected pictures (every picture when nothing is selected) and arranges them.
+// Pictures without a picking copy are decoded on threads of the sort's own, never the UI
+// thread; the arrange (its hint and its one undo step) follows when their keys arrive.
 void sort_selection(App& app, bool by_color);
+// The keys of a sort's decodes: the pictures chosen then are arranged, as they are now.
+void take_sort_result(App& app, SortResult result);
 
 }  // namespace qv

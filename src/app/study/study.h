@@ -22,6 +22,7 @@
 #include "app/study/sorting.h"
 #include "app/study/study_views.h"
 #include "app/study/tools.h"
+#include "base/channel.h"
 #include "base/clock.h"
 #include "base/vec2.h"
 #include "filters/filters.h"
@@ -53,6 +54,10 @@ struct StudyTools {
   bool color_picker = false;
   std::optional<ColorBlind> color_blind;
   BoardValues board_values = BoardValues::InColor;
+  std::vector<RecentBoardPictures> recent_pictures;  // the surprise's, in recent order
+  std::optional<PendingSort> sorting;
+  Sender<SortResult> sort_tx;
+  Receiver<SortResult> sort_rx;
 };
 
 }  // namespace qv

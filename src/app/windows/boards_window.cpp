@@ -274,7 +274,7 @@ void boards_window_content(App& app, BoardsShowing& showing) {
 
   strong_text(std::string("Quiverlen ") + kVersion);
   update_buttons(app);
-  if (app.updates.status) weak_label(*app.updates.status);
+  if (app.updates.status) weak_label(app.updates.status->shown());
   feedback_buttons(app);
   if (app.updates.latest && app.updates.dismissed) {
     if (ImGui::Button(owned(tr("Show the update")).c_str())) app.updates.dismissed = false;
@@ -317,8 +317,9 @@ void show_boards_window(App& app, const FrameInput& input) {
                           ImVec2(0.5f, 0.5f));
   constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove;
-  // The title is also the window's identity, as it stands in each language.
-  if (ImGui::Begin(owned(tr("Boards")).c_str(), nullptr, flags)) boards_window_content(app, showing);
+  // The id after ### keeps the window itself across a change of language.
+  if (ImGui::Begin(owned(tr("Boards")).append("###quiverlen-boards").c_str(), nullptr, flags))
+    boards_window_content(app, showing);
   ImGui::End();
   carry_out_boards_showing(app, showing);
 }

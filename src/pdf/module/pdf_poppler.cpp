@@ -1,4 +1,4 @@
-// The PDF reader module: the program's only use of poppler, loaded with the first PDF import.
+// The PDF reader module: the program's only use of poppler, loaded by the PDF helper process.
 // What the pages become (their scale, JPEG, the texts the user reads) is decided by the caller.
 
 #include <poppler-document.h>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/canvas/help_overlay.h"
 #include "app/editing/keys.h"
 #include "app/shell/app.h"
+#include "app/study/organize.h"
 #include "i18n/i18n.h"
 #include "support/app_frames.h"
 #include "support/imgui_frame.h"
@@ -196,6 +198,39 @@ TEST(TopPanels, EachStandsAtItsPlaceOrBelowTheOneAboveLastFrame) {
     top_panel_shown(stack, TopPanel::Tags, 200);
     EXPECT_EQ(top_panel_y(stack, TopPanel::Update, 12), f.update_y);
   }
+}
+
+// The hint line, the export notice and the align bar, all at once, from the bottom up: none
+// covers another (a click meant for the board hit "Center" under the notice).
+struct BottomPanelFrames : ::testing::Test, testing::AppFrames {};
+
+TEST_F(BottomPanelFrames, StackFromTheBottomUpWithoutCovering) {
+  a.board.items = {testing::picture_card(1), testing::picture_card(2, {300, 0})};
+  a.board.next_id = 3;
+  a.editing.selection = {1, 2};
+  a.export_state.export_notice = dir / "exports" / "quiverlen-2025-01-02-030405.png";
+  const auto rect_of = [](const char* name) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(name);
+    EXPECT_NE(window, nullptr) << name;
+    return window != nullptr ? window->Rect() : ImRect();
+  };
+  for (const bool hint : {false, true}) {
+    if (hint) a.show_hint("Added 10 pictures");
+    for (int i = 0; i < 4; ++i)
+      frame();
+    const ImRect notice = rect_of("quiverlen-export-notice");
+    const ImRect bar = rect_of("quiverlen-align");
+    EXPECT_LE(bar.Max.y, notice.Min.y - 8.0f + 0.5f) << hint;
+    const float hint_top = a.canvas_state.bottom_panels.top[0];
+    EXPECT_EQ(std::isnan(hint_top), !hint);
+    if (hint) EXPECT_LE(notice.Max.y, hint_top - 8.0f + 0.5f);
+  }
+  // With the others gone the bar is back at its own place.
+  a.export_state.export_notice.reset();
+  a.canvas_state.hint.reset();
+  for (int i = 0; i < 3; ++i)
+    frame();
+  EXPECT_FLOAT_EQ(rect_of("quiverlen-align").Min.y, align_bar_origin(kCanvas).y);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/canvas/camera.h"
 #include "app/editing/keys.h"
 #include "app/shell/app.h"
@@ -84,6 +87,13 @@ TEST_F(Input, BoardFilesOpenLastAndOnlyTheLaterOne) {
   png(dir / "a.png", 1);
   write_file(dir / "First.quiverlen", "not even a zip");
   run(drop({dir / "First.quiverlen", dir / "a.png", dir / "Second.quiverlen"}));
+  // The file is unpacked on a worker; the switch comes with its result.
+  app->check_updates = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (app->board_files.running > 0 && std::chrono::steady_clock::now() < deadline) {
+    app->poll_results(canvas);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   EXPECT_EQ(app->store.path.filename(), "Second");
   // The picture went to the board that was open at the drop, saved by the switch.
   EXPECT_NE(testing::read_file(dir / "board" / "board.json").find(".png"), std::string::npos);

@@ -92,6 +92,10 @@ TEST_F(OpenCard, OnlyWebAddressesOpenFromALinkCard) {
     EXPECT_EQ(hint_text(*app), "Only web addresses open from a link card") << url;
   }
   EXPECT_EQ(desktop->addresses.size(), 1u);
+
+  desktop->open_error = "xdg-open not found (install xdg-utils)";
+  open_item(*app, card(Kind::Link{"https://example.com/b", ""}));
+  EXPECT_EQ(hint_text(*app), "Couldn't open it: xdg-open not found (install xdg-utils)");
 }
 
 }  // namespace

@@ -149,20 +149,20 @@ TEST_F(ExportWindow, SavePdfAsksForTheFileAndWritesTheSheet) {
   EXPECT_EQ(a.canvas_state.hint->text, "Making the contact sheet…");
   const ExportResult result = wait_for_result();
   ASSERT_TRUE(std::holds_alternative<fs::path>(result.result));
-  EXPECT_EQ(std::get<fs::path>(result.result), dir / "out" / "Board 2024.03.pdf");
-  const std::string pdf = testing::read_file(dir / "out" / "Board 2024.03.pdf");
+  EXPECT_EQ(std::get<fs::path>(result.result), dir / "out" / "Board 2024.pdf");
+  const std::string pdf = testing::read_file(dir / "out" / "Board 2024.pdf");
   EXPECT_EQ(pdf.rfind("%PDF-1.7", 0), 0u);
   EXPECT_NE(pdf.find("(Second row) Tj"), std::string::npos);
   EXPECT_NE(pdf.find("/Im2 "), std::string::npos);  // both pictures, not the note
   EXPECT_EQ(pdf.find("/Im3 "), std::string::npos);
   take_export_result(a, result);
-  EXPECT_EQ(a.export_state.export_notice, dir / "out" / "Board 2024.03.pdf");
+  EXPECT_EQ(a.export_state.export_notice, dir / "out" / "Board 2024.pdf");
 }
 
-TEST_F(ExportWindow, AnAppendedNameThatExistsIsAskedAboutAgain) {
+TEST_F(ExportWindow, AReplacedNameThatExistsIsAskedAboutAgain) {
   const fs::path folder = dir / "out";
   testing::write_file(folder / "sheet.pdf", "old");
-  desktop->answers = {folder / "sheet", std::nullopt};
+  desktop->answers = {folder / "sheet.txt", std::nullopt};
   EXPECT_FALSE(launch_contact_sheet(a));
   ASSERT_EQ(desktop->dialogs.size(), 2u);
   EXPECT_EQ(desktop->dialogs[1].start_folder, folder);
@@ -171,7 +171,7 @@ TEST_F(ExportWindow, AnAppendedNameThatExistsIsAskedAboutAgain) {
   EXPECT_EQ(testing::read_file(folder / "sheet.pdf"), "old");
 
   // Picked again as proposed, after the dialog's own question.
-  desktop->answers = {folder / "sheet", folder / "sheet.pdf"};
+  desktop->answers = {folder / "sheet.txt", folder / "sheet.pdf"};
   EXPECT_TRUE(launch_contact_sheet(a));
   EXPECT_EQ(std::get<fs::path>(wait_for_result().result), folder / "sheet.pdf");
   EXPECT_NE(testing::read_file(folder / "sheet.pdf"), "old");

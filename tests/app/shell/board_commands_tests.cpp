@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "app/shell/app.h"
 #include "storage/user_files.h"
@@ -42,6 +44,16 @@ struct BoardCommands : ::testing::Test {
     app->editing.undo.push_back({});
   }
   std::string hint() const { return app->canvas_state.hint ? app->canvas_state.hint->text : ""; }
+  // Polls as the frame loop does until every board file asked for has come back.
+  void wait_for_board_files() {
+    app->check_updates = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (app->board_files.running > 0 && std::chrono::steady_clock::now() < deadline) {
+      app->poll_results(Rect{{0, 0}, {1200, 800}});
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(app->board_files.running, 0u) << "the board file did not come back";
+  }
 };
 
 TEST_F(BoardCommands, SwitchToAnEmptyFolderStartsAfresh) {
@@ -136,8 +148,52 @@ TEST_F(BoardCommands, CancelledSaveAsStillSavesTheFolder) {
 TEST_F(BoardCommands, OpeningABrokenBoardFileChangesNothing) {
   write_file(dir / "broken.quiverlen", "not a zip");
   app->open_board_file(dir / "broken.quiverlen");
+  wait_for_board_files();
   EXPECT_EQ(hint().rfind("Couldn't open that board file: ", 0), 0u);
   EXPECT_EQ(app->store.path, dir / "old");
+}
+
+TEST_F(BoardCommands, UnpackedBoardOpensOnlyWhenNothingElseWasChosenMeanwhile) {
+  app->check_updates = false;  // polling would start one
+  const struct {
+    const char* what;
+    bool switched_meanwhile;
+    bool later_file_asked;
+    bool opens;
+  } cases[] = {
+      {"another board was opened", true, false, false},
+      {"a later board file was asked for", false, true, false},
+      {"nothing else happened", false, false, true},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "unpacked " + std::to_string(++round);
+    std::filesystem::create_directories(dir / name / "images");
+    const auto asked_on = app->generation;
+    const std::uint64_t request = ++app->board_files.requests;
+    ++app->board_files.running;
+    if (c.switched_meanwhile) {
+      ASSERT_TRUE(app->switch_board(dir / "elsewhere"));
+    }
+    if (c.later_file_asked) ++app->board_files.requests;
+    const auto open_before = app->store.path;
+    app->windows.boards_open = true;  // opened while the file was unpacked
+    app->windows.backup_days = {"2020-01-01"};
+
+    app->board_files.tx.send(BoardFileUnpacked{asked_on, request, dir / name});
+    app->poll_results(Rect{{0, 0}, {1200, 800}});
+    EXPECT_EQ(app->board_files.running, 0u);
+    ASSERT_FALSE(load_recent().empty());
+    EXPECT_EQ(load_recent().front(), dir / name);  // found again in the boards window
+    if (c.opens) {
+      EXPECT_EQ(app->store.path, dir / name);
+      EXPECT_EQ(hint(), "Opened " + name);
+      EXPECT_TRUE(app->windows.backup_days.empty());  // the new board's, which has none
+    } else {
+      EXPECT_EQ(app->store.path, open_before);
+    }
+  }
 }
 
 TEST_F(BoardCommands, BoardsWindowPreselectsTheNewestBackup) {

@@ -58,7 +58,7 @@ TEST_F(Polling, RepaintsWhileJobsArePending) {
     double delay;
   } cases[] = {
       {"download", [](App& a) { a.sources.downloads_pending = 1; }, 0.1},
-      {"snip", [](App& a) { a.sources.snip_running = true; }, 0.25},
+      {"snip", [](App& a) { a.sources.snipping = true; }, 0.25},
       {"grabber", [](App& a) { a.sources.grabber_open = true; }, 0.5},
       {"pdf", [](App& a) { a.sources.pdfs_running = 1; }, 0.15},
       {"update", [](App& a) { a.updates.checking = true; }, 0.2},
@@ -98,10 +98,10 @@ TEST_F(Polling, DownloadFailuresKeepSecretsOffTheTerminal) {
 
 TEST_F(Polling, SnipsRestoreTheWindow) {
   host.minimized = true;
-  app->sources.snip_running = true;
+  app->sources.snipping = true;
   app->snip_tx.send(SnipResult{});
   poll();
-  EXPECT_FALSE(app->sources.snip_running);
+  EXPECT_FALSE(app->sources.snipping);
   EXPECT_FALSE(host.minimized);
   EXPECT_EQ(app->canvas_state.hint->text, "Snip cancelled");
   app->snip_tx.send(SnipResult{png(20, 20, 3)});

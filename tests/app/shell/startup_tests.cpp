@@ -35,13 +35,23 @@ TEST(Startup, ProcessModes) {
        std::nullopt,
        "4242"},
       {{"quiverlen", "--install-update"}, ProcessMode::InstallUpdate, "", "", std::nullopt},
-      {{"quiverlen", "--Install-Update", "/c/q.deb"},
-       ProcessMode::Board,
-       "",
-       "",
-       fs::path("--Install-Update")},
-      {{"quiverlen", "--PLAY-VIDEO"}, ProcessMode::Board, "", "", fs::path("--PLAY-VIDEO")},
-      {{"quiverlen", "--grab-frames2"}, ProcessMode::Board, "", "", fs::path("--grab-frames2")},
+      {{"quiverlen", "--Install-Update", "/c/q.deb"}, ProcessMode::Usage, "", "", std::nullopt},
+      {{"quiverlen", "--render-pdf", "/a b.pdf", "/tmp/quiverlen-pdf-x", "es"},
+       ProcessMode::RenderPdf,
+       "/a b.pdf",
+       "/tmp/quiverlen-pdf-x",
+       std::nullopt,
+       "es"},
+      {{"quiverlen", "--render-pdf"}, ProcessMode::RenderPdf, "", "", std::nullopt},
+      {{"quiverlen", "--render-pdfs"}, ProcessMode::Usage, "", "", std::nullopt},
+      {{"quiverlen", "--version"}, ProcessMode::Version, "", "", std::nullopt},
+      {{"quiverlen", "--PLAY-VIDEO"}, ProcessMode::Usage, "", "", std::nullopt},
+      {{"quiverlen", "--grab-frames2"}, ProcessMode::Usage, "", "", std::nullopt},
+      {{"quiverlen", "-h"}, ProcessMode::Usage, "", "", std::nullopt},
+      {{"quiverlen", "--help"}, ProcessMode::Usage, "", "", std::nullopt},
+      {{"quiverlen", "-"}, ProcessMode::Usage, "", "", std::nullopt},
+      {{"quiverlen", "--", "-odd name"}, ProcessMode::Board, "", "", fs::path("-odd name")},
+      {{"quiverlen", "--"}, ProcessMode::Board, "", "", std::nullopt},
       {{"quiverlen", "/home/a/Refs"}, ProcessMode::Board, "", "", fs::path("/home/a/Refs")},
       {{"quiverlen", "bad\xff"}, ProcessMode::Board, "", "", fs::path("bad\xff")},
   };
@@ -50,8 +60,8 @@ TEST(Startup, ProcessModes) {
     EXPECT_EQ(got.mode, c.mode) << c.args.back();
     EXPECT_EQ(got.first, c.first);
     EXPECT_EQ(got.second, c.second);
-    EXPECT_EQ(got.third, c.third);
     EXPECT_EQ(got.board_argument, c.board);
+    EXPECT_EQ(got.third, c.third);
   }
 }
 

@@ -46,21 +46,27 @@ TEST_F(UpdateMessages, CheckedResults) {
   app->updates.dismissed = true;
   app->take_update_message(UpdateMsg{UpdateMsg::Checked{newer, true}});
   EXPECT_FALSE(app->updates.checking);
-  EXPECT_EQ(app->updates.status, "Version 0.6.0 is available");
+  EXPECT_EQ(app->updates.status->shown(), "Version 0.6.0 is available");
   EXPECT_FALSE(app->updates.dismissed);
   ASSERT_TRUE(app->updates.latest);
 
   Latest same;
   same.version = "0.5.0";
   app->take_update_message(UpdateMsg{UpdateMsg::Checked{same, true}});
-  EXPECT_EQ(app->updates.status, "You're up to date (0.5.0)");
+  EXPECT_EQ(app->updates.status->shown(), "You're up to date (0.5.0)");
   EXPECT_EQ(app->canvas_state.hint->text, "Quiverlen 0.5.0 is the latest version");
 
   ::testing::internal::CaptureStderr();
   app->take_update_message(UpdateMsg{UpdateMsg::Checked{std::string("no network"), false}});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quiverlen: update check: no network\n");
-  EXPECT_EQ(app->updates.status, "Couldn't check: no network");
+  EXPECT_EQ(app->updates.status->shown(), "Couldn't check: no network");
   EXPECT_EQ(app->canvas_state.hint->text, "Quiverlen 0.5.0 is the latest version");  // automatic: no hint
+
+  // The line follows a change of language; the client's own text stays as it came.
+  set_language(SPANISH);
+  EXPECT_EQ(app->updates.status->shown(), "No se pudo comprobar: no network");
+  set_language(ENGLISH);
+  EXPECT_EQ(app->updates.status->shown(), "Couldn't check: no network");
 }
 
 TEST_F(UpdateMessages, ACopyThatCannotInstallOpensTheDownloadPage) {

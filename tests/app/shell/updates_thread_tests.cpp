@@ -157,12 +157,12 @@ struct UpdateCheck : UpdateServer, testing::TestApp {
 TEST_F(UpdateCheck, TheManifestAtTheConfiguredAddressDecides) {
   check("/newer");
   EXPECT_FALSE(app->updates.checking);
-  EXPECT_EQ(app->updates.status, "Version 0.6.0 is available");
+  EXPECT_EQ(app->updates.status->shown(), "Version 0.6.0 is available");
   ASSERT_TRUE(app->updates.latest);
   EXPECT_EQ(app->updates.latest->notes, std::vector<std::string>{"Faster"});
 
   check("/same");
-  EXPECT_EQ(app->updates.status, "You're up to date (0.5.0)");
+  EXPECT_EQ(app->updates.status->shown(), "You're up to date (0.5.0)");
   EXPECT_EQ(app->canvas_state.hint->text, "Quiverlen 0.5.0 is the latest version");
   EXPECT_EQ(app->updates.latest->version, "0.6.0");  // an earlier newer version stays
 

@@ -105,6 +105,13 @@ TEST(WebPages, TheBrowserGetsHttpsAddressesOnly) {
   EXPECT_FALSE(app.open_web_page("file:///etc/passwd"));
   EXPECT_FALSE(app.open_web_page("--version"));
   EXPECT_EQ(desktop->addresses, std::vector<std::string>{"https://example.com/a"});
+  EXPECT_FALSE(app.canvas_state.hint);
+
+  // The desktop's reason is the hint, so a missing browser is not a silent click.
+  desktop->open_error = "xdg-open not found (install xdg-utils)";
+  EXPECT_FALSE(app.open_web_page("https://example.com/b"));
+  ASSERT_TRUE(app.canvas_state.hint);
+  EXPECT_EQ(app.canvas_state.hint->text, "Couldn't open it: xdg-open not found (install xdg-utils)");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/shell/app.h"
+#include "support/fake_desktop.h"
 #include "support/pdfs.h"
 #include "support/test_app.h"
 
@@ -14,9 +15,10 @@ using testing::write_file;
 
 struct PdfImportThreads : ::testing::Test, testing::TestApp {};
 
-// Two documents rendered by poppler on two workers at the same time, each arriving once.
+// Two documents rendered by two PDF helpers at the same time, each arriving once.
 TEST_F(PdfImportThreads, TwoImportsAtOnceEachAddTheirPages) {
   app->check_updates = false;
+  app->desktop = std::make_shared<testing::FakeDesktop>();
   write_file(dir / "one.pdf", testing::make_a4_pdf(3));
   write_file(dir / "two.pdf", testing::make_a4_pdf(2));
   const Rect canvas{{0, 0}, {1200, 800}};

@@ -1,8 +1,11 @@
 #include "app/study/gesture.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -235,6 +238,46 @@ TEST_F(Surprise, CandidatesOfThisBoardAndTheRecentOnes) {
   EXPECT_EQ(got, expected);
   // Reading the other boards wrote nothing.
   EXPECT_FALSE(fs::exists(t.dir / "broken" / "images"));
+}
+
+// Each press reads a recent board again only when its board.json is another file or changed.
+TEST_F(Surprise, RecentBoardsAreReadAgainOnlyWhenTheyChanged) {
+  recent({other});
+  const auto ids_of_other = [&] {
+    std::vector<std::uint64_t> ids;
+    for (const SurpriseCandidate& c : surprise_candidates(app))
+      if (c.folder) ids.push_back(c.id);
+    return ids;
+  };
+  EXPECT_EQ(ids_of_other(), (std::vector<std::uint64_t>{7, 8}));
+  // The same bytes' length and times: the file is taken as unchanged, so it is not read again.
+  const fs::path json = other / "board.json";
+  struct stat before {};
+  ASSERT_EQ(::stat(json.c_str(), &before), 0);
+  std::string bytes = testing::read_file(json);
+  const std::size_t at = bytes.find("\"id\": 7");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 7] = '5';
+  {
+    std::FILE* file = std::fopen(json.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, json.c_str(), times, 0), 0);
+  EXPECT_EQ(ids_of_other(), (std::vector<std::uint64_t>{7, 8}));
+  // Saved again (a new file through a rename): read again.
+  Board board;
+  board.items = {picture(7), picture(9, {200, 0})};
+  auto store = open_board_folder(other);
+  ASSERT_TRUE(store.ok());
+  ASSERT_TRUE(save_board(*store, board).ok());
+  EXPECT_EQ(ids_of_other(), (std::vector<std::uint64_t>{7, 9}));
+  // No longer recent: forgotten.
+  recent({});
+  EXPECT_TRUE(ids_of_other().empty());
+  EXPECT_TRUE(app.study.recent_pictures.empty());
 }
 
 TEST_F(Surprise, OpensAPictureOfAnotherBoard) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "app/editing/adding.h"
@@ -47,6 +50,16 @@ struct SortApp : ::testing::Test {
     return ids;
   }
   std::string hint() const { return testing::hint_text(app); }
+  // The sort's decodes run off the UI thread: their keys, taken as the frame takes them.
+  void finish_sort() {
+    for (int i = 0; i < 2000 && app.study.sorting; ++i) {
+      if (auto result = app.study.sort_rx.try_recv()) {
+        take_sort_result(app, std::move(*result));
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
 };
 
 TEST_F(SortApp, LightToDarkWithTheUnsortableLast) {
@@ -65,6 +78,7 @@ TEST_F(SortApp, LightToDarkWithTheUnsortableLast) {
   app.board.items.push_back(broken);
   const auto mid = add(make_picture(40, 40, 128, 128, 128, 255), 360);
   sort_selection(app, false);
+  finish_sort();
   // Valued pictures first, light to dark; then the rest in reading order of where they were.
   EXPECT_EQ(order(), (std::vector<std::uint64_t>{light, mid, dark, 10, 11, clear}));
   EXPECT_EQ(hint(), "Sorted from light to dark");
@@ -79,6 +93,7 @@ TEST_F(SortApp, ByColourHuesFirstThenGraysLightToDark) {
   // A picking copy wins over the file: this one reads as green.
   app.pictures.pixels[app.board.items[0].file] = make_picture(8, 8, 0, 200, 0, 255);
   sort_selection(app, true);
+  finish_sort();
   EXPECT_EQ(order(), (std::vector<std::uint64_t>{red, gray, blue, faint}));
   EXPECT_EQ(hint(), "Sorted by color, grays last");
 }
@@ -91,6 +106,37 @@ TEST_F(SortApp, FewerThanTwoPicturesSayWhy) {
   sort_selection(app, false);
   EXPECT_EQ(hint(), "Select two or more pictures to sort");
   EXPECT_TRUE(app.editing.undo.empty());
+}
+
+// The frame never waits for the decodes: the arrange comes with their keys, on the pictures
+// chosen when the sort began; a board closed meanwhile gets nothing.
+TEST_F(SortApp, TheFrameGoesOnWhileThePicturesAreRead) {
+  const auto dark = add(make_picture(40, 40, 10, 10, 10, 255), 0);
+  const auto light = add(make_picture(40, 40, 240, 240, 240, 255), 120);
+  const auto other = add(make_picture(40, 40, 128, 128, 128, 255), 900);
+  app.editing.selection = {dark, light};
+  sort_selection(app, false);
+  ASSERT_TRUE(app.study.sorting);
+  EXPECT_TRUE(app.editing.undo.empty());
+  sort_selection(app, true);  // a second press while the first runs starts nothing
+  app.editing.selection = {other};
+  finish_sort();
+  std::vector<std::uint64_t> sorted = order();
+  std::erase(sorted, other);
+  EXPECT_EQ(sorted, (std::vector<std::uint64_t>{light, dark}));
+  EXPECT_EQ(app.board.items[2].pos, (Vec2{900, 0}));  // not chosen when the sort began
+  EXPECT_EQ(hint(), "Sorted from light to dark");
+  EXPECT_EQ(app.editing.undo.size(), 1u);
+  EXPECT_EQ(app.editing.selection, (std::unordered_set<std::uint64_t>{other}));
+
+  const std::vector<std::uint64_t> before = order();
+  app.editing.selection = {dark, light};
+  sort_selection(app, true);
+  ++app.generation;  // another board opened before the keys came
+  finish_sort();
+  EXPECT_FALSE(app.study.sorting);
+  EXPECT_EQ(order(), before);
+  EXPECT_EQ(app.editing.undo.size(), 1u);
 }
 
 }  // namespace

@@ -374,7 +374,7 @@ TEST_F(BoardsWindow, DrawsInEveryLanguageAndState) {
             busy ? std::vector<std::string>{"2026-03-03", "2026-03-01"} : std::vector<std::string>{};
         app->windows.restore_day = busy ? std::optional<std::string>("2026-03-03") : std::nullopt;
         app->windows.recent_boards = {folder, dir / "a" / "refs", dir / "b" / "refs"};  // two share a name
-        app->updates.status = busy ? std::optional<std::string>("Checking…") : std::nullopt;
+        app->updates.status = busy ? std::optional<LaterText>(later_trf("Checking…")) : std::nullopt;
         app->updates.checking = busy;
         app->updates.dismissed = busy;
         app->updates.latest.reset();
@@ -438,7 +438,7 @@ struct NewBoardField : BoardsWindow {
   // Moves the pointer down the window until the field is under it, then clicks into it.
   void click_into_field() {
     frame();
-    const ImGuiWindow* window = ImGui::FindWindowByName("Boards");
+    const ImGuiWindow* window = ImGui::FindWindowByName("###quiverlen-boards");
     ASSERT_NE(window, nullptr);
     const ImGuiID field = const_cast<ImGuiWindow*>(window)->GetID("##new-board");
     ASSERT_TRUE(testing::click_item(
@@ -465,6 +465,23 @@ TEST_F(NewBoardField, EnterOpensTheTypedBoard) {
   EXPECT_FALSE(app->windows.boards_open);
   EXPECT_EQ(app->store.path, boards_root() / "Character refs");
   EXPECT_TRUE(app->windows.new_board_name.empty());  // the switch empties it
+}
+
+TEST_F(NewBoardField, PickingALanguageKeepsTheWindowOpenAndItself) {
+  frame();
+  ImGuiWindow* window = ImGui::GetCurrentContext()->NavWindow;  // the one shown
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(testing::click_item(
+      *window, window->GetID("##language"), [&] { frame(); }, 60.0f));
+  ImGuiWindow* list = ImGui::FindWindowByName("##Combo_00");
+  ASSERT_NE(list, nullptr);
+  const std::string spanish = language_label("es", language_name(qv::system_language()));
+  ASSERT_TRUE(testing::click_item(*list, list->GetID(spanish.c_str()), [&] { frame(); }));
+  for (int i = 0; i < 5; ++i)
+    frame();
+  EXPECT_EQ(current_language(), SPANISH);
+  EXPECT_TRUE(app->windows.boards_open);
+  EXPECT_TRUE(window->WasActive);  // a window under the new title would be another one
 }
 
 TEST_F(NewBoardField, EnterOnANameWithNothingUsableDoesNothing) {

@@ -137,10 +137,10 @@ TEST_F(UnreadableNotice, StaysCentredAndInsideTheCanvas) {
 TEST_F(UnreadableNotice, ButtonsCheckOnceOpenThePageAndTheBoardsWindow) {
   take_unreadable_notice_clicks(*app, {.check_for_updates = true});
   EXPECT_TRUE(app->updates.checking);
-  EXPECT_EQ(app->updates.status, "Checking…");
-  app->updates.status = "You're up to date (0.5.0)";
+  EXPECT_EQ(app->updates.status->shown(), "Checking…");
+  app->updates.status = later_trf("You're up to date ({})", "0.5.0");
   take_unreadable_notice_clicks(*app, {.check_for_updates = true});  // still running
-  EXPECT_EQ(app->updates.status, "You're up to date (0.5.0)");
+  EXPECT_EQ(app->updates.status->shown(), "You're up to date (0.5.0)");
 
   take_unreadable_notice_clicks(*app, {.download_page = true});
   EXPECT_EQ(desktop->addresses, std::vector<std::string>{download_page_address()});
