@@ -74,7 +74,7 @@ Result<ContactSheet> make_contact_sheet(const std::filesystem::path& images, con
                                         const std::string& title, const std::string& date,
                                         std::uint32_t columns, Paper paper);
 
-// Makes the sheet, writes it beside the target as "<name>.pdf.tmp" and renames it over the
+// Makes the sheet, writes it beside the target as "<name>.pdf.tmp-…" and renames it over the
 // target. Gives the page count; nothing is left behind on failure.
 Result<std::uint64_t> write_contact_sheet(const std::filesystem::path& images, const std::vector<Item>& items,
                                           const std::string& title, const std::string& date,

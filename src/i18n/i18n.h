@@ -39,7 +39,7 @@ struct Translation {
 };
 
 // The rows of texts.tsv; the build checks the table against it.
-inline constexpr std::size_t TEXT_ROWS = 494;
+inline constexpr std::size_t TEXT_ROWS = 503;
 
 // Generated from src/i18n/texts.tsv at build time; the same keys in the same row order.
 extern const std::array<Translation, TEXT_ROWS> SPANISH_TEXTS;

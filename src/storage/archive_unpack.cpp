@@ -184,7 +184,7 @@ Result<void> read_entry(zip_file_t* file, std::uint64_t most, Take&& take) {
   return {};
 }
 
-Result<Board> read_board_entry(zip_t* archive, const ArchiveLimits& limits) {
+Result<Board> read_board_entry(zip_t* archive, const ArchiveLimits& limits, std::size_t& renumbered) {
   const zip_int64_t index = libzip().name_locate(archive, "board.json", ZIP_FL_ENC_RAW);
   if (index < 0) return not_a_board_file();
   const auto at = static_cast<zip_uint64_t>(index);
@@ -202,7 +202,7 @@ Result<Board> read_board_entry(zip_t* archive, const ArchiveLimits& limits) {
     return {};
   });
   if (!read) return std::move(read).error();
-  auto board = parse_board(bytes);
+  auto board = parse_board_renumbering(bytes, renumbered);
   if (!board) return Error{trf("it was made by a newer Quiverlen, or is damaged ({})", board.error().text)};
   return board;
 }
@@ -343,7 +343,8 @@ Result<fs::path> unpack_board_file(const fs::path& archive, const fs::path& boar
                                    const ArchiveLimits& limits) {
   auto zip = open_archive(archive);
   if (!zip) return std::move(zip).error();
-  auto board = read_board_entry(zip->get(), limits);
+  std::size_t renumbered = 0;
+  auto board = read_board_entry(zip->get(), limits, renumbered);
   if (!board) return std::move(board).error();
   // A board from elsewhere must not make this program watch or write a folder its sender chose.
   board->watch.reset();
@@ -356,6 +357,8 @@ Result<fs::path> unpack_board_file(const fs::path& archive, const fs::path& boar
     fs::remove_all(*folder, ec);
     return std::move(extracted).error();
   }
+  // Its board.json is written with the fresh ids, so only this reading can tell.
+  report_renumbered(archive, renumbered);
   return folder;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "storage/board_json.h"
 
@@ -49,6 +50,13 @@ void make_finite(Item& item) {
   make_finite(item.vanishing);
 }
 
+// Joined to the watched folder, any other name could reach outside it.
+void drop_unsafe_names(WatchFolder& watch) {
+  const auto unsafe = [](const std::string& name) { return !is_bare_file_name(name); };
+  std::erase_if(watch.seen, unsafe);
+  std::erase_if(watch.skipped, unsafe);
+}
+
 }  // namespace
 
 float View::clamped_zoom() const {
@@ -71,10 +79,54 @@ Result<std::string> board_to_json(const Board& board) {
   return to_json(board, JsonLayout::Pretty, 128);
 }
 
-Result<Board> parse_board(std::string_view bytes) {
+std::size_t renumber_repeated_ids(Board& board) {
+  // No id can stand above the largest one, so an item holding it is renumbered too.
+  constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+  std::unordered_set<std::uint64_t> taken;
+  taken.reserve(board.items.size());
+  std::vector<std::size_t> repeated;
+  std::uint64_t above = 0;  // above every id kept and every group
+  for (std::size_t i = 0; i < board.items.size(); ++i) {
+    const Item& item = board.items[i];
+    if (item.id != top && taken.insert(item.id).second)
+      above = std::max(above, item.id + 1);
+    else
+      repeated.push_back(i);
+    if (item.group && *item.group != top) above = std::max(above, *item.group + 1);
+  }
+  if (board.watch && board.watch->frame && *board.watch->frame != top)
+    above = std::max(above, *board.watch->frame + 1);
+  std::uint64_t fresh = std::max(board.next_id, above);
+  for (const std::size_t i : repeated) {
+    // Past the top the search starts again from 0 and takes the first id nobody holds.
+    while (fresh == top || taken.contains(fresh))
+      fresh = fresh == top ? 0 : fresh + 1;
+    board.items[i].id = fresh;
+    taken.insert(fresh);
+    above = std::max(above, fresh + 1);
+  }
+  board.next_id = std::max(board.next_id, above);
+  return repeated.size();
+}
+
+bool is_bare_file_name(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+Result<Board> parse_board_renumbering(std::string_view bytes, std::size_t& renumbered) {
+  renumbered = 0;
   auto board = from_json<Board>(bytes);
-  if (board) make_finite(*board);
+  if (!board) return board;
+  make_finite(*board);
+  renumbered = renumber_repeated_ids(*board);
+  if (board->watch) drop_unsafe_names(*board->watch);
   return board;
+}
+
+Result<Board> parse_board(std::string_view bytes) {
+  std::size_t renumbered = 0;
+  return parse_board_renumbering(bytes, renumbered);
 }
 
 }  // namespace qv

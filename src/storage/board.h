@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -70,10 +71,22 @@ struct Board {
 };
 
 Result<std::string> board_to_json(const Board& board);
-// Reads a board; every number that is not finite becomes the nearest finite one (NaN: 0), so
-// whatever opens can be saved again.
+// Reads a board and mends what would make it unsafe to edit or save: every number that is not
+// finite becomes the nearest finite one (NaN: 0), items that repeat an id get fresh ones
+// (renumber_repeated_ids), and watched-folder names that are not bare names are dropped.
 Result<Board> parse_board(std::string_view bytes);
+// The same, also telling how many items got a fresh id, for the caller that opens the board
+// to say so.
+Result<Board> parse_board_renumbering(std::string_view bytes, std::size_t& renumbered);
 void make_finite(Board& board);
+// Every item that repeats the id of one before it in the list gets a fresh id, in list order;
+// the first keeps it, so whatever refers to that id (a group, the watch frame) stays with it.
+// `next_id` is then raised above every item id and group id (new groups draw from it too).
+// Gives the number of items renumbered.
+std::size_t renumber_repeated_ids(Board& board);
+// A name that stays inside the folder it is joined to: not empty, not "." or "..", no "/" and
+// no NUL.
+bool is_bare_file_name(std::string_view name);
 inline Board empty_board() {
   return Board{};
 }

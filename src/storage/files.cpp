@@ -1,11 +1,16 @@
 #include "storage/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "base/fd.h"
@@ -17,20 +22,30 @@ Error os_error(int code) {
   return Error{std::strerror(code)};
 }
 
-// Unique within the process by the counter and across processes by the pid; O_EXCL catches
-// a leftover of an earlier run that had the same pid.
-std::filesystem::path temporary_beside(const std::filesystem::path& path) {
-  static std::atomic<unsigned> counter{0};
-  std::string name = "." + path.filename().native() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter.fetch_add(1));
-  return path.parent_path() / name;
+// Random, so writers in other processes (other machines on a shared folder, other PID
+// namespaces) do not meet; O_EXCL catches the rare repeat.
+std::string random_suffix() {
+  std::uint64_t value = 0;
+  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+    static std::atomic<std::uint64_t> counter{0};
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    value = (static_cast<std::uint64_t>(::getpid()) << 40) ^ static_cast<std::uint64_t>(now) ^
+            (counter.fetch_add(1) * 0x9e3779b97f4a7c15ull);
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
 }
 
 }  // namespace
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
+  return read_whole_file_at(AT_FDCWD, path.c_str());
+}
+
+Result<std::string> read_whole_file_at(int dir, const char* name) {
   // Non-blocking, so a FIFO in a file's place fails instead of stopping the program.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Fd fd(::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return os_error(errno);
   std::string out;
   struct stat st {};
@@ -69,20 +84,24 @@ Result<std::string> read_file_start(const std::filesystem::path& path, std::size
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                    const std::filesystem::path& temporary, Durability durability) {
+  const std::filesystem::path folder = path.parent_path();
+  Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return os_error(errno);
+  return write_file_atomically_at(dir.get(), path.filename().native(), bytes, temporary.filename().native(),
+                                  durability);
+}
+
+Result<void> write_file_atomically_at(int dir, const std::string& name, std::string_view bytes,
+                                      std::string_view temporary_prefix, Durability durability) {
   const bool flush = durability == Durability::Disk;
-  std::filesystem::path temp = temporary;
+  const std::string prefix = temporary_prefix.empty() ? "." + name + ".tmp" : std::string(temporary_prefix);
+  std::string temp;
   int raw = -1;
-  if (!temp.empty()) {
-    // A fresh file under the given name: whatever stands there (a link someone left, an old
-    // temporary) is removed first, so the write can never go through it.
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return os_error(errno);
-    raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  } else {
-    for (int attempt = 0; attempt < 8 && raw < 0; ++attempt) {
-      temp = temporary_beside(path);
-      raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (raw < 0 && errno != EEXIST) break;
-    }
+  // O_EXCL with O_CREAT never follows a link: a name someone left there is simply taken.
+  for (int attempt = 0; attempt < 8 && raw < 0; ++attempt) {
+    temp = prefix + "-" + random_suffix();
+    raw = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (raw < 0 && errno != EEXIST) break;
   }
   if (raw < 0) return os_error(errno);
   Fd fd(raw);
@@ -90,18 +109,56 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
   if (err == 0 && flush) err = fsync_retrying(fd.get());
   int close_err = fd.release_and_close();
   if (err == 0) err = close_err;
-  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err == 0 && ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) err = errno;
   if (err != 0) {
-    ::unlink(temp.c_str());
+    ::unlinkat(dir, temp.c_str(), 0);
     return os_error(err);
   }
-  if (!flush) return {};
   // Makes the rename itself durable; the new file is in place either way, so a failure here
   // is not one of the write.
-  std::filesystem::path folder = path.parent_path();
-  Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) (void)fsync_retrying(dir.get());
+  if (flush) (void)fsync_retrying(dir);
   return {};
+}
+
+int open_folder_nofollow(int dir, const char* name) {
+  const int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOTDIR) return fd;
+  // Linux says ENOTDIR for a link with O_DIRECTORY; callers tell the two apart.
+  struct stat st {};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    errno = ELOOP;
+  } else {
+    errno = ENOTDIR;
+  }
+  return -1;
+}
+
+std::optional<std::vector<std::string>> folder_names(int dir) {
+  // fdopendir takes the descriptor it is given; the caller keeps its own.
+  const int copy = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return std::nullopt;
+  DIR* listing = ::fdopendir(copy);
+  if (listing == nullptr) {
+    ::close(copy);
+    return std::nullopt;
+  }
+  ::rewinddir(listing);  // the copy shares the position of `dir`
+  std::vector<std::string> names;
+  // A listing cut short by an error is no listing: callers decide what to keep from it.
+  bool failed = false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) {
+      failed = errno != 0;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(listing);
+  if (failed) return std::nullopt;
+  return names;
 }
 
 int write_all(int fd, std::string_view bytes) {

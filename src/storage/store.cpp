@@ -1,9 +1,13 @@
 #include "storage/store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -20,6 +24,10 @@ namespace {
 
 constexpr std::size_t kBackupsKept = 7;
 
+Error os_error(int code) {
+  return Error{std::strerror(code)};
+}
+
 bool is_day_name(std::string_view name) {
   if (name.size() != 15 || name.substr(10) != ".json") return false;
   return std::all_of(name.begin(), name.begin() + 10,
@@ -33,24 +41,104 @@ std::optional<std::string> modified_day(const fs::path& path) {
   return local_day(st.st_mtim.tv_sec);
 }
 
-void back_up_before_save(const BoardStore& store, std::string_view day_now) {
+// The board folder itself, as the user named it (a link to it is theirs to make). Every file
+// the store writes or removes is an entry of this descriptor or of a folder opened from it
+// without following a link.
+Fd open_board_dir(const fs::path& folder) {
+  return Fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool entry_exists(int dir, const std::string& name) {
+  struct stat st {};
+  return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+// The backup days in the folder, newest first; none when it is there but cannot be listed.
+std::optional<std::vector<std::string>> backup_days(int board_dir) {
+  Fd backups(open_folder_nofollow(board_dir, "backups"));
+  if (backups.get() < 0) {
+    if (errno == ENOENT) return std::vector<std::string>{};
+    return std::nullopt;
+  }
+  auto names = folder_names(backups.get());
+  if (!names) return std::nullopt;
+  std::vector<std::string> days;
+  for (const std::string& name : *names)
+    if (is_day_name(name)) days.push_back(name.substr(0, 10));
+  std::sort(days.begin(), days.end(), std::greater<>());
+  return days;
+}
+
+void back_up_before_save(const BoardStore& store, int board_dir, std::string_view day_now) {
   const fs::path board_json = store.path / "board.json";
   auto written = modified_day(board_json);
   if (!written || *written >= day_now) return;
-  const fs::path backups = store.path / "backups";
-  const fs::path backup = backups / (*written + ".json");
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(backup, ec))) return;
-  fs::create_directories(backups, ec);
-  if (ec) return;
+  if (::mkdirat(board_dir, "backups", 0777) != 0 && errno != EEXIST) return;
+  Fd backups(open_folder_nofollow(board_dir, "backups"));
+  if (backups.get() < 0) return;
+  const std::string backup = *written + ".json";
+  if (entry_exists(backups.get(), backup)) return;
   auto bytes = read_whole_file(board_json);
-  if (!bytes || !write_file_atomically(backup, *bytes)) return;
-  const auto days = list_backups(store);
-  for (std::size_t i = kBackupsKept; i < days.size(); ++i)
-    fs::remove(backups / (days[i] + ".json"), ec);
+  if (!bytes || !write_file_atomically_at(backups.get(), backup, *bytes)) return;
+  const auto days = backup_days(board_dir);
+  if (!days) return;
+  for (std::size_t i = kBackupsKept; i < days->size(); ++i)
+    ::unlinkat(backups.get(), ((*days)[i] + ".json").c_str(), 0);
+}
+
+// A folder without board.json whose images hold files of other names is someone's folder of
+// pictures, not a board that lost them: nothing in it is pruned while it is open.
+void note_foreign_images(BoardStore& store) {
+  if (store.foreign_images) return;
+  Fd dir = open_board_dir(store.path);
+  Fd images(open_folder_nofollow(dir.get(), "images"));
+  if (images.get() < 0) return;
+  const auto names = folder_names(images.get());
+  if (names && std::all_of(names->begin(), names->end(), is_stored_picture_name)) return;
+  store.foreign_images = true;
+  std::fprintf(stderr,
+               "quiverlen: %s holds files this program did not store; nothing in it is removed while "
+               "this board is open\n",
+               (store.path / "images").c_str());
+}
+
+// Takes the board's lock. Held elsewhere: the board opens read-only. A lock that cannot be had
+// at all (a folder that cannot be written, a file system without locks) leaves the board as it
+// was without one; its saves say why they fail.
+void lock_board(BoardStore& store) {
+  if (store.lock.get() >= 0 || store.linked_folder) return;
+  store.open_elsewhere = false;
+  const fs::path path = store.path / BOARD_LOCK_FILE;
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  Fd lock(::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0666));
+  if (lock.get() < 0 && (errno == EACCES || errno == EROFS))
+    lock = Fd(::open(path.c_str(), O_RDONLY | kFlags));
+  struct stat st {};
+  int err = lock.get() < 0 ? errno : 0;
+  if (err == 0 && (::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode))) err = EINVAL;
+  if (err == 0 && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) err = errno;
+  if (err == EWOULDBLOCK) {
+    store.open_elsewhere = true;
+    std::fprintf(stderr, "quiverlen: %s is open in another window; it opens read-only here\n",
+                 store.path.c_str());
+    return;
+  }
+  if (err != 0) {
+    std::fprintf(stderr, "quiverlen: cannot lock %s: %s\n", path.c_str(), std::strerror(err));
+    return;
+  }
+  store.lock = std::move(lock);
 }
 
 }  // namespace
+
+bool board_writable(const BoardStore& store) {
+  return !store.load_error && !store.open_elsewhere && !store.linked_folder;
+}
+
+void unlock_board(BoardStore& store) {
+  store.lock.reset();
+}
 
 std::string local_day(std::int64_t unix_seconds) {
   const auto t = static_cast<std::time_t>(unix_seconds);
@@ -67,19 +155,40 @@ std::string today() {
 
 Result<BoardStore> open_board_folder(fs::path folder) {
   std::error_code ec;
-  fs::create_directories(folder / "images", ec);
+  fs::create_directories(folder, ec);
   if (ec) return Error{ec.message()};
-  return BoardStore{std::move(folder), std::nullopt};
+  Fd dir = open_board_dir(folder);
+  if (dir.get() < 0) return os_error(errno);
+  BoardStore store;
+  store.path = std::move(folder);
+  // Writing or pruning through such a link would change files outside the board.
+  for (const char* name : {"images", "backups"}) {
+    struct stat st {};
+    if (::fstatat(dir.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) continue;
+    std::fprintf(stderr,
+                 "quiverlen: %s is a symbolic link, which this program does not follow; the board opens "
+                 "read-only\n",
+                 (store.path / name).c_str());
+    store.linked_folder = name;
+    return store;
+  }
+  if (::mkdirat(dir.get(), "images", 0777) != 0 && errno != EEXIST) return os_error(errno);
+  if (Fd images(open_folder_nofollow(dir.get(), "images")); images.get() < 0) return os_error(errno);
+  return store;
 }
 
 Board load_board(BoardStore& store) {
   store.load_error.reset();
+  lock_board(store);
   const fs::path board_json = store.path / "board.json";
   std::error_code ec;
   const auto status = fs::status(board_json, ec);
   // Only a board.json that is not there makes a new, empty board. Any other failure to
   // read it keeps the board guarded, so nothing is saved over a file we could not see.
-  if (status.type() == fs::file_type::not_found) return empty_board();
+  if (status.type() == fs::file_type::not_found) {
+    note_foreign_images(store);
+    return empty_board();
+  }
   auto bytes = read_whole_file(board_json);
   if (!bytes) {
     std::fprintf(stderr, "quiverlen: could not read %s: %s\n", board_json.c_str(),
@@ -87,11 +196,20 @@ Board load_board(BoardStore& store) {
     store.load_error = bytes.error().text;
     return empty_board();
   }
-  auto board = parse_board(*bytes);
-  if (board) return std::move(board).value();
+  std::size_t renumbered = 0;
+  auto board = parse_board_renumbering(*bytes, renumbered);
+  if (board) {
+    report_renumbered(board_json, renumbered);
+    return std::move(board).value();
+  }
   std::fprintf(stderr, "quiverlen: could not parse %s: %s\n", board_json.c_str(), board.error().text.c_str());
-  const fs::path keep = store.path / "board.json.unreadable-backup";
-  if (!fs::exists(fs::symlink_status(keep, ec))) (void)write_file_atomically(keep, *bytes);
+  // Kept by the window that may write the board, and only the first time.
+  if (board_writable(store)) {
+    const std::string keep = "board.json.unreadable-backup";
+    Fd dir = open_board_dir(store.path);
+    if (dir.get() >= 0 && !entry_exists(dir.get(), keep))
+      (void)write_file_atomically_at(dir.get(), keep, *bytes);
+  }
   store.load_error = board.error().text;
   return empty_board();
 }
@@ -101,17 +219,30 @@ Result<void> save_board(const BoardStore& store, const Board& board) {
 }
 
 Result<void> save_board(const BoardStore& store, const Board& board, std::string_view day_now) {
-  if (store.load_error) return {};
+  if (!board_writable(store)) return {};
   auto bytes = board_to_json(board);
   if (!bytes) return std::move(bytes).error();
-  back_up_before_save(store, day_now);
-  return write_file_atomically(store.path / "board.json", *bytes, store.path / "board.json.tmp");
+  Fd dir = open_board_dir(store.path);
+  if (dir.get() < 0) return os_error(errno);
+  back_up_before_save(store, dir.get(), day_now);
+  // board.json itself may be a link: the rename replaces the link and leaves its target.
+  return write_file_atomically_at(dir.get(), "board.json", *bytes, "board.json.tmp");
 }
 
 bool is_bare_picture_name(std::string_view name) {
   if (name.empty() || name.size() > 200 || name.front() == '.') return false;
   // Names go into board.json, which holds only text.
   return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos && valid_utf8(name);
+}
+
+bool is_stored_picture_name(std::string_view name) {
+  if (!is_bare_picture_name(name) || name.size() < 18 || name[16] != '.') return false;
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  if (!std::all_of(name.begin(), name.begin() + 16, hex)) return false;
+  // Extensions come from the content table or, lower-cased, from a file name's last dot on.
+  const std::string_view extension = name.substr(17);
+  return !extension.empty() && extension.find('.') == std::string_view::npos &&
+         std::none_of(extension.begin(), extension.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 std::uint64_t fnv1a64(std::string_view bytes) {
@@ -128,13 +259,19 @@ Result<std::string> store_picture(const fs::path& folder, std::string_view bytes
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a64(bytes)));
   std::string name = std::string(hex) + "." + std::string(extension);
-  auto path = picture_path(folder, name);
-  if (!path) return Error{"not a usable picture name: " + name};
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(*path, ec))) return name;
+  if (!is_bare_picture_name(name)) return Error{"not a usable picture name: " + name};
+  Fd dir = open_board_dir(folder);
+  if (dir.get() < 0) return os_error(errno);
+  Fd images(open_folder_nofollow(dir.get(), "images"));
+  if (images.get() < 0) {
+    if (errno == ELOOP) return Error{(folder / "images").string() + " is a symbolic link"};
+    return os_error(errno);
+  }
+  if (entry_exists(images.get(), name)) return name;
   // Through a temporary name, so a failed write never leaves a truncated picture under
   // the name of its hash.
-  if (auto written = write_file_atomically(*path, bytes); !written) return std::move(written).error();
+  if (auto written = write_file_atomically_at(images.get(), name, bytes); !written)
+    return std::move(written).error();
   return name;
 }
 
@@ -189,49 +326,57 @@ std::optional<fs::path> picture_path(const fs::path& folder, std::string_view fi
 }
 
 std::vector<std::string> list_backups(const BoardStore& store) {
-  std::vector<std::string> days;
-  std::error_code ec;
-  for (fs::directory_iterator it(store.path / "backups", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (is_day_name(name)) days.push_back(name.substr(0, 10));
-  }
-  std::sort(days.begin(), days.end(), std::greater<>());
-  return days;
+  Fd dir = open_board_dir(store.path);
+  if (dir.get() < 0) return {};
+  return backup_days(dir.get()).value_or(std::vector<std::string>{});
 }
 
-std::optional<Board> load_backup(const BoardStore& store, std::string_view day) {
+std::optional<Board> load_backup(const BoardStore& store, std::string_view day, std::size_t* renumbered) {
   const std::string name = std::string(day) + ".json";
   if (!is_day_name(name)) return std::nullopt;
-  auto bytes = read_whole_file(store.path / "backups" / name);
+  Fd dir = open_board_dir(store.path);
+  Fd backups(open_folder_nofollow(dir.get(), "backups"));
+  if (backups.get() < 0) return std::nullopt;
+  auto bytes = read_whole_file_at(backups.get(), name.c_str());
   if (!bytes) return std::nullopt;
-  auto board = parse_board(*bytes);
+  std::size_t count = 0;
+  auto board = parse_board_renumbering(*bytes, count);
   if (!board) return std::nullopt;
+  if (renumbered) *renumbered = count;
   return std::move(board).value();
 }
 
+void report_renumbered(const fs::path& source, std::size_t renumbered) {
+  if (renumbered == 0) return;
+  std::fprintf(stderr, "quiverlen: %s: %zu item(s) repeated the id of an earlier one and got a new id\n",
+               source.c_str(), renumbered);
+}
+
 void prune_images(const BoardStore& store, const Board& board) {
-  if (store.load_error) return;
-  const fs::path images = store.path / "images";
-  std::error_code ec;
-  fs::directory_iterator listing(images, ec);
-  if (ec) return;
+  if (!board_writable(store) || store.foreign_images) return;
+  Fd dir = open_board_dir(store.path);
+  Fd images(open_folder_nofollow(dir.get(), "images"));
+  if (images.get() < 0) return;
+  const auto names = folder_names(images.get());
+  if (!names) return;
   std::vector<std::string> referenced;
   for (const Item& item : board.items)
     referenced.push_back(item.file);
-  for (const std::string& day : list_backups(store)) {
+  // Backups that are there but cannot all be read may refer to anything.
+  const auto days = backup_days(dir.get());
+  if (!days) return;
+  for (const std::string& day : *days) {
     auto backup = load_backup(store, day);
-    if (!backup) return;  // an unreadable backup may refer to anything
+    if (!backup) return;
     for (const Item& item : backup->items)
       referenced.push_back(item.file);
   }
   std::sort(referenced.begin(), referenced.end());
-  for (fs::directory_iterator end; listing != end; listing.increment(ec)) {
-    if (ec) break;
-    const std::string name = listing->path().filename().string();
-    if (std::binary_search(referenced.begin(), referenced.end(), name)) continue;
-    std::error_code type_ec;
-    if (listing->is_directory(type_ec)) continue;  // sub-folders stay
-    fs::remove(listing->path(), type_ec);
+  for (const std::string& name : *names) {
+    // Only what this program stored is its to remove; a sub-folder is never removed.
+    if (!is_stored_picture_name(name) || std::binary_search(referenced.begin(), referenced.end(), name))
+      continue;
+    ::unlinkat(images.get(), name.c_str(), 0);
   }
 }
 

@@ -465,6 +465,24 @@ TEST_F(BoardFileTest, UnpackRestoresThePicturesAndDropsWatchAndExportFolders) {
   EXPECT_EQ(read_file(*unpacked / "board.json"), json_of(expected));
 }
 
+TEST_F(BoardFileTest, UnpackGivesRepeatedIdsFreshOnesAndSaysSo) {
+  add_picture("a.png", "a");
+  Board board = board_of({picture(4, "a.png"), note(4), picture(4, "a.png")});
+  board.next_id = 1;
+  pack(board, 1);
+
+  ::testing::internal::CaptureStderr();
+  auto unpacked = unpack_board_file(dir / "Refs.quiverlen", root);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(unpacked.ok()) << unpacked.error().text;
+  Board expected = board;
+  expected.items[1].id = 5;
+  expected.items[2].id = 6;
+  expected.next_id = 7;
+  EXPECT_EQ(read_file(*unpacked / "board.json"), json_of(expected));
+  EXPECT_NE(err.find((dir / "Refs.quiverlen").string() + ": 2 item(s)"), std::string::npos) << err;
+}
+
 TEST_F(BoardFileTest, UnpackedFolderIsNamedAfterTheArchive) {
   add_picture("a.png", "a");
   const std::string zip = pack(board_of({picture(1, "a.png")}), 1);
@@ -510,6 +528,7 @@ TEST_F(BoardFileTest, OnlyPicturesTheBoardShowsReachTheDisk) {
                 picture(9, "../../escape.png"), picture(10, "at200.png")});
   const std::string name200 = std::string(196, 'm') + ".png";
   board.items.push_back(picture(11, name200));
+  board.next_id = 12;  // above every id, as a saved board has it
   const std::string zip = make_zip({
       deflated("board.json", json_of(board)),
       stored("images/../board.json", "{}"),

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -217,6 +220,116 @@ TEST(BoardJson, NotANumberOpensAsZeroAndTheWriterStillRefusesInfinities) {
   EXPECT_EQ(b.items[0].pos.x, 0.0f);
   EXPECT_EQ(b.items[0].pos.y, std::numeric_limits<float>::max());
   EXPECT_TRUE(board_to_json(b).ok());
+}
+
+// Ids as a board opens: repeats get fresh ids in list order, the first keeps its own, and
+// next_id ends above every id and group.
+TEST(BoardJson, RepeatedIdsAndAStaleNextIdAreMendedOnOpening) {
+  constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    const char* what;
+    std::string items;  // the "items" array
+    std::uint64_t next_id;
+    std::string members;  // more members of the board
+    std::vector<std::uint64_t> ids;
+    std::uint64_t next_id_after;
+    std::size_t renumbered;
+  };
+  const auto item = [](std::uint64_t id, const std::string& more = "") {
+    return R"({"id": )" + std::to_string(id) + R"(, "file": "", "pos": [0, 0], "size": [1, 1])" + more + "}";
+  };
+  const std::string note = R"(, "kind": {"type": "Note", "text": "keep me", "color": 0})";
+  const Case cases[] = {
+      {"three items sharing id 7", item(7) + ", " + item(7) + ", " + item(7), 8, "", {7, 8, 9}, 10, 2},
+      {"repeats after other items",
+       item(7) + ", " + item(2) + ", " + item(7) + ", " + item(2),
+       3,
+       "",
+       {7, 2, 8, 9},
+       10,
+       2},
+      {"a stale next_id and a note holding it", item(1, note), 1, "", {1}, 2, 0},
+      {"a stale next_id below a repeat", item(5) + ", " + item(5), 0, "", {5, 6}, 7, 1},
+      {"groups stay with the first holder of a repeated id",
+       item(3, R"(, "group": 3)") + ", " + item(3, R"(, "group": 3)") + ", " + item(4),
+       0,
+       "",
+       {3, 5, 4},
+       6,
+       1},
+      {"a group above every id", item(1, R"(, "group": 9)"), 2, "", {1}, 10, 0},
+      {"the watch frame above every id", item(1), 2, R"(, "watch": {"frame": 12})", {1}, 13, 0},
+      {"next_id already above", item(1) + ", " + item(2), 40, "", {1, 2}, 40, 0},
+      {"the largest id", item(kTop) + ", " + item(1), 2, "", {2, 1}, 3, 1},
+      {"next_id at the top", item(kTop - 1) + ", " + item(kTop - 1), kTop, "", {kTop - 1, 0}, kTop, 1},
+      {"no items", "", 0, "", {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string json = R"({"items": [)" + c.items +
+                             R"(], "view": {"offset": [0, 0], "zoom": 1}, "next_id": )" +
+                             std::to_string(c.next_id) + c.members + "}";
+    std::size_t renumbered = 99;
+    auto board = parse_board_renumbering(json, renumbered);
+    ASSERT_TRUE(board.ok()) << board.error().text;
+    std::vector<std::uint64_t> ids;
+    for (const Item& i : board->items)
+      ids.push_back(i.id);
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(board->next_id, c.next_id_after);
+    EXPECT_EQ(renumbered, c.renumbered);
+    // The plain reading mends the same way.
+    EXPECT_EQ(*board_to_json(*parse_board(json)), *board_to_json(*board));
+  }
+
+  Board grouped =
+      *parse_board(R"({"items": [)" + item(3, R"(, "group": 3)") + ", " + item(3, R"(, "group": 3)") +
+                   R"(], "view": {"offset": [0, 0], "zoom": 1}, "next_id": 0,
+                               "watch": {"frame": 3}})");
+  EXPECT_EQ(grouped.items[0].group, 3u);
+  EXPECT_EQ(grouped.items[1].group, 3u);
+  EXPECT_EQ(grouped.watch->frame, 3u);
+  const std::string noted =
+      R"({"items": [)" + item(1, note) + R"(], "view": {"offset": [0, 0], "zoom": 1}, "next_id": 1})";
+  EXPECT_EQ(parse_board(noted)->items[0].kind.get<Kind::Note>()->text, "keep me");
+}
+
+// Names of the watched folder's lists are joined to the folder: only bare names are kept.
+TEST(BoardJson, OnlyBareNamesAreTakenFromTheWatchedFolderLists) {
+  struct Name {
+    const char* json;  // as board.json holds it, between the quotes
+    std::string name;  // as read
+    bool bare;
+  };
+  using namespace std::string_literals;
+  const Name names[] = {
+      {"red.png", "red.png", true},
+      {"..red.png", "..red.png", true},
+      {"red.png.", "red.png.", true},
+      {R"(back\\slash.png)", R"(back\slash.png)", true},  // a name like any other on Linux
+      {"caf\u00e9 \u00b7 1.jpg", "caf\u00e9 \u00b7 1.jpg", true},
+      {"../site/red.png", "../site/red.png", false},
+      {"/home/someone/site/red.png", "/home/someone/site/red.png", false},
+      {"sub/red.png", "sub/red.png", false},
+      {"red.png/", "red.png/", false},
+      {"/", "/", false},
+      {".", ".", false},
+      {"..", "..", false},
+      {"", "", false},
+      {R"(red\u0000.png)", "red\0.png"s, false},
+  };
+  std::string list;
+  std::vector<std::string> kept;
+  for (const Name& n : names) {
+    list += (list.empty() ? "\"" : ", \"") + std::string(n.json) + "\"";
+    if (n.bare) kept.push_back(n.name);
+    EXPECT_EQ(is_bare_file_name(n.name), n.bare) << n.json;
+  }
+  const Board b =
+      read(R"(, "watch": {"path": "/tmp/w", "seen": [)" + list + R"(], "skipped": [)" + list + "]}");
+  ASSERT_TRUE(b.watch);
+  EXPECT_EQ(b.watch->seen, kept);
+  EXPECT_EQ(b.watch->skipped, kept);
 }
 
 TEST(View, ClampedZoom) {

@@ -58,13 +58,19 @@ TEST_F(AtomicFilesTest, WritesReplacesAndReadsBack) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), big);
 }
 
-TEST_F(AtomicFilesTest, NamedTemporaryIsOverwrittenAndMovedAway) {
+// A file at the temporary's name is another writer's file on its way (or a leftover): it is
+// neither removed nor written, and the write goes through a name of its own.
+TEST_F(AtomicFilesTest, AnotherWritersTemporaryIsNeverTouched) {
   const fs::path target = dir_ / "board.json";
   const fs::path temp = dir_ / "board.json.tmp";
-  std::ofstream(temp) << "a leftover of a crashed save, longer than the new bytes";
-  ASSERT_TRUE(write_file_atomically(target, "{}", temp).ok());
-  EXPECT_EQ(*read_whole_file(target), "{}");
-  EXPECT_EQ(names(), std::vector<std::string>{"board.json"});
+  const std::string theirs = "another writer's board, half written";
+  std::ofstream(temp) << theirs;
+  for (const fs::path& given : {temp, fs::path()}) {
+    ASSERT_TRUE(write_file_atomically(target, "{}", given).ok());
+    EXPECT_EQ(*read_whole_file(target), "{}");
+    EXPECT_EQ(*read_whole_file(temp), theirs);
+    EXPECT_EQ(names(), (std::vector<std::string>{"board.json", "board.json.tmp"}));
+  }
 }
 
 TEST_F(AtomicFilesTest, FailuresGiveTheSystemsReasonAndLeaveNoTrace) {

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <ctime>
 
 #include "support/temp_dir.h"
@@ -159,9 +161,20 @@ TEST(BoardStore, FailedWriteKeepsTheOldBoard) {
   Board bad = board_with({"b.png"});
   bad.view.zoom = NAN;
   EXPECT_FALSE(save_board(store, bad).ok());
-  fs::create_directories(dir / "board.json.tmp" / "x");  // the temporary name is taken by a folder
-  EXPECT_FALSE(save_board(store, board_with({"c.png"})).ok());
+  // A write that fails part way, with a file-size limit standing in for a full disk.
+  struct rlimit limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto signal_before = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = limit;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto failed = save_board(store, board_with({"c.png"}));
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, signal_before);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().text, "File too large");
   EXPECT_EQ(read_file(dir / "board.json"), before);
+  EXPECT_EQ(testing::names_in(dir.path()), (std::vector<std::string>{"board.json", "images"}));
 }
 
 TEST(BoardStore, SaveNeverWritesThroughALinkAtTheTemporaryName) {
@@ -183,6 +196,39 @@ TEST(BoardStore, AFifoInPlaceOfBoardJsonDoesNotHang) {
   load_board(store);
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(store.load_error);
+}
+
+TEST(BoardStore, OpeningSaysHowManyItemsGotAFreshId) {
+  TempDir dir;
+  const std::string repeated = R"({"items": [
+      {"id": 7, "file": "a.png", "pos": [0, 0], "size": [1, 1]},
+      {"id": 7, "file": "b.png", "pos": [0, 0], "size": [1, 1]},
+      {"id": 7, "file": "c.png", "pos": [0, 0], "size": [1, 1]}],
+      "view": {"offset": [0, 0], "zoom": 1}, "next_id": 1})";
+  write_file(dir / "b" / "board.json", repeated);
+  write_file(dir / "b" / "backups" / "2026-03-01.json", repeated);
+  auto store = open_board_folder(dir / "b");
+  ASSERT_TRUE(store.ok());
+
+  ::testing::internal::CaptureStderr();
+  const Board board = load_board(*store);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(board.items.size(), 3u);
+  EXPECT_EQ(board.items[0].id, 7u);
+  EXPECT_EQ(board.items[1].id, 8u);
+  EXPECT_EQ(board.items[2].id, 9u);
+  EXPECT_EQ(board.next_id, 10u);
+  EXPECT_NE(err.find((dir / "b" / "board.json").string() + ": 2 item(s)"), std::string::npos) << err;
+
+  // A backup read to be restored tells; read for pruning, it says nothing.
+  std::size_t renumbered = 0;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(load_backup(*store, "2026-03-01", &renumbered));
+  EXPECT_TRUE(load_backup(*store, "2026-03-01"));
+  prune_images(*store, board);
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(renumbered, 2u);
+  EXPECT_EQ(err, "");
 }
 
 TEST(Pictures, ExtensionThatIsNotTextKeepsTheBoardReadable) {
@@ -267,24 +313,91 @@ TEST(Pictures, OnlyBareNamesArePictures) {
 TEST(Pictures, PruneKeepsWhatBoardOrBackupsReferTo) {
   TempDir dir;
   auto store = *open_board_folder(dir.path());
-  for (const char* name : {"board.png", "backup.png", "orphan.png", "Board.png"})
+  const std::string on_board = "00000000000000b0.png", in_backup = "00000000000000ba.png",
+                    orphan = "000000000000000f.png";
+  for (const std::string& name : {on_board, in_backup, orphan})
     write_file(dir / "images" / name, "x");
-  fs::create_directories(dir / "images" / "sub");
-  ASSERT_TRUE(save_board(store, board_with({"backup.png"}), "2026-01-01").ok());
+  fs::create_directories(dir / "images" / "0000000000000000.png");  // a sub-folder of a picture's name
+  ASSERT_TRUE(save_board(store, board_with({in_backup.c_str()}), "2026-01-01").ok());
   set_modified(dir / "board.json", 2026, 1, 1);
-  ASSERT_TRUE(save_board(store, board_with({"board.png"}), "2026-01-02").ok());
+  ASSERT_TRUE(save_board(store, board_with({on_board.c_str()}), "2026-01-02").ok());
 
   write_file(dir / "backups" / "2025-12-31.json", "not json");
-  prune_images(store, board_with({"board.png"}));
-  EXPECT_TRUE(fs::exists(dir / "images" / "orphan.png"));  // one backup unreadable: nothing deleted
+  prune_images(store, board_with({on_board.c_str()}));
+  EXPECT_TRUE(fs::exists(dir / "images" / orphan));  // one backup unreadable: nothing deleted
 
   fs::remove(dir / "backups" / "2025-12-31.json");
-  prune_images(store, board_with({"board.png"}));
-  EXPECT_TRUE(fs::exists(dir / "images" / "board.png"));
-  EXPECT_TRUE(fs::exists(dir / "images" / "backup.png"));
-  EXPECT_FALSE(fs::exists(dir / "images" / "orphan.png"));
-  EXPECT_FALSE(fs::exists(dir / "images" / "Board.png"));
-  EXPECT_TRUE(fs::is_directory(dir / "images" / "sub"));
+  prune_images(store, board_with({on_board.c_str()}));
+  EXPECT_TRUE(fs::exists(dir / "images" / on_board));
+  EXPECT_TRUE(fs::exists(dir / "images" / in_backup));
+  EXPECT_FALSE(fs::exists(dir / "images" / orphan));
+  EXPECT_TRUE(fs::is_directory(dir / "images" / "0000000000000000.png"));
+}
+
+// Pruning removes only what store_picture could have written; everything else in images/ is
+// someone's and stays, whatever the board names.
+TEST(Pictures, PruneRemovesOnlyNamesItStores) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"e71fa2190541574b.png", true},
+      {"cbf29ce484222325.jpg", true},
+      {"0123456789abcdef.tga", true},  // an extension taken from a file name
+      {"0123456789abcdef.\xef\xbf\xbd", true},
+      {"logo.png", false},
+      {"photo.jpg", false},
+      {"CREDITS.txt", false},
+      {"E71FA2190541574B.png", false},   // upper-case hex
+      {"e71fa2190541574b.PNG", false},   // upper-case extension
+      {"e71fa2190541574.png", false},    // 15 digits
+      {"e71fa2190541574b0.png", false},  // 17 digits
+      {"g71fa2190541574b.png", false},   // not hex
+      {"e71fa2190541574b", false},
+      {"e71fa2190541574b.", false},
+      {"e71fa2190541574b.png.bak", false},
+      {"e71fa2190541574b-png", false},
+      {".e71fa2190541574b.png", false},
+      {".e71fa2190541574b.png.tmp-0123456789abcdef", false},  // a writer's temporary
+  };
+  TempDir dir;
+  auto store = *open_board_folder(dir.path());
+  ASSERT_TRUE(save_board(store, Board{}).ok());
+  for (const auto& [name, stored] : cases) {
+    EXPECT_EQ(is_stored_picture_name(name), stored) << name;
+    write_file(dir / "images" / std::string(name), "x");
+  }
+  prune_images(store, Board{});
+  for (const auto& [name, stored] : cases)
+    EXPECT_EQ(fs::exists(dir / "images" / std::string(name)), !stored) << name;
+}
+
+// A folder without board.json whose images/ holds other files is not a board that lost its
+// pictures but someone's folder: nothing of it is pruned while it is open, and stderr says so.
+TEST(Pictures, AFolderOfOtherFilesIsNeverPruned) {
+  TempDir dir;
+  write_file(dir / "site" / "images" / "logo.png", "x");
+  write_file(dir / "site" / "images" / "e71fa2190541574b.png", "x");
+  auto store = *open_board_folder(dir / "site");
+  ::testing::internal::CaptureStderr();
+  load_board(store);
+  EXPECT_EQ(
+      ::testing::internal::GetCapturedStderr(),
+      "quiverlen: " + (dir / "site" / "images").string() +
+          " holds files this program did not store; nothing in it is removed while this board is open\n");
+  ASSERT_TRUE(save_board(store, Board{}).ok());
+  ::testing::internal::CaptureStderr();
+  load_board(store);  // board.json is there now: still the same session, and said only once
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  prune_images(store, Board{});
+  EXPECT_EQ(testing::names_in(dir / "site" / "images"),
+            (std::vector<std::string>{"e71fa2190541574b.png", "logo.png"}));
+
+  // Only pictures of its own names: a board that lost its board.json, pruned as before.
+  write_file(dir / "board" / "images" / "e71fa2190541574b.png", "x");
+  auto board = *open_board_folder(dir / "board");
+  ::testing::internal::CaptureStderr();
+  load_board(board);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  prune_images(board, Board{});
+  EXPECT_FALSE(fs::exists(dir / "board" / "images" / "e71fa2190541574b.png"));
 }
 
 }  // namespace

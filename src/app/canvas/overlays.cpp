@@ -215,6 +215,7 @@ void show_overlays(App& app, const FrameInput& input, const Rect& canvas) {
   show_magnifier(app, input, canvas);     // 13
   show_update_dialog_area(app);           // 14
   show_unreadable_notice(app, canvas);    // 15
+  show_read_only_notice(app, canvas);
 }
 
 }  // namespace qv

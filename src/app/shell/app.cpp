@@ -9,6 +9,7 @@
 
 #include "app/canvas/canvas.h"
 #include "app/pictures/pictures.h"
+#include "app/shell/save_notice.h"
 #include "app/study/study.h"
 #include "app/windows/windows.h"
 #include "i18n/i18n.h"
@@ -149,6 +150,8 @@ void App::update(const FrameInput& input) {
     show_focus_view(*this, input, canvas);
   else
     show_overlays(*this, input, canvas);
+  // In both modes: unsaved work must not hide behind the focus view.
+  show_save_notice(*this, canvas);
   export_window_step(*this, input);
   adjust_window_step(*this, input);
   if (windows.boards_open) show_boards_window(*this, input);
@@ -188,11 +191,12 @@ void App::save_step(const FrameInput& input) {
     const SaveOutcome saved = save_now();
     if (saved == SaveOutcome::Failed) {
       if (!close_refused) {
-        close_refused = true;  // the hint says why; the next close request closes anyway
+        // Said in the hint and kept in the save notice: the next close request closes anyway.
+        close_refused = true;
+        show_hint(trf("Save failed: {} · Closing again quits without saving", *save_error));
         return;
       }
-      std::fprintf(stderr, "quiverlen: %s\n",
-                   canvas_state.hint ? canvas_state.hint->text.c_str() : "could not save the board");
+      std::fprintf(stderr, "quiverlen: closed without saving: %s\n", save_error->c_str());
     }
     if (saved == SaveOutcome::Saved) prune_images(store, board);
     host.close();
@@ -200,9 +204,9 @@ void App::save_step(const FrameInput& input) {
   }
   // A guarded board is never saved; a failed save waits before the next try instead of
   // trying (and repainting) every frame.
-  if (!dirty_since || store.load_error) return;
+  if (!dirty_since || !board_writable(store)) return;
   const double due = std::max(*dirty_since + 0.8, next_save_try);
-  if (input.now >= due && save_now() == SaveOutcome::Failed) next_save_try = input.now + auto_save_interval();
+  if (input.now >= due) save_now();
   if (dirty_since)
     repainter->request_repaint_after(std::max(0.0, std::max(*dirty_since + 0.8, next_save_try) - input.now));
 }

@@ -38,6 +38,9 @@
 namespace qv {
 
 inline constexpr const char* GUARDED_BOARD_HINT = "This board couldn't be read, so nothing was saved";
+inline constexpr const char* OPEN_ELSEWHERE_HINT =
+    "This board is open in another window, so nothing was saved";
+inline constexpr const char* READ_ONLY_BOARD_HINT = "This board is read-only here, so nothing was saved";
 
 struct App : HostedApp {
   App(BoardStore store, WindowHost& host, const Clock& clock);
@@ -88,8 +91,10 @@ struct App : HostedApp {
 
   // The shell's own: the window level, closing, saving, updates
   bool level_sent = false;
-  bool close_refused = false;
-  Instant next_save_try = 0.0;    // after a failed autosave
+  // Why the last save failed; none once one succeeds. The save notice shows it meanwhile.
+  std::optional<std::string> save_error;
+  bool close_refused = false;     // since the last good save; the next close quits unsaved
+  Instant next_save_try = 0.0;    // the autosave's, after a failed save
   Cursor cursor = Cursor::Arrow;  // the pointer's shape this frame, chosen by input
   UpdateState updates;
   BoardFiles board_files;
@@ -153,8 +158,8 @@ struct App : HostedApp {
   // --- board commands (board_commands.cpp)
   enum class SaveOutcome {
     Saved,    // board.json was written
-    Guarded,  // the board could not be read when it opened, so it is never written over
-    Failed,   // the hint says why
+    Guarded,  // the board is shown read-only (unreadable, open in another window, a linked folder)
+    Failed,   // the hint says why, and `save_error` holds it until a save succeeds
   };
   SaveOutcome save_now();
   // The hint of a save the user asked for: "Saved", or that a guarded board is not written.
@@ -197,6 +202,9 @@ struct App : HostedApp {
   void add_watched_pictures(std::vector<std::string> names);  // a copy: it edits the lists
   void watch_tick();
 };
+
+// Why a save wrote nothing on a board that is never written, untranslated.
+const char* guarded_board_hint(const BoardStore& store);
 
 // A fresh board opens with the help shown; a board that failed to load does not.
 bool help_open_for(const BoardStore& store, const Board& board);

@@ -13,19 +13,36 @@
 namespace qv {
 
 App::SaveOutcome App::save_now() {
-  if (store.load_error) return SaveOutcome::Guarded;
+  if (!board_writable(store)) return SaveOutcome::Guarded;
   auto saved = save_board(store, board);
   if (!saved) {
-    show_hint(trf("Save failed: {}", saved.error().text));
+    save_error = saved.error().text;
+    show_hint(trf("Save failed: {}", *save_error));
+    // What is on the disk may no longer be this board: the autosave tries until it is, every
+    // 30 s rather than every frame (and without hiding the hint of a refused close at once).
+    if (!dirty_since) dirty_since = clock.now();
+    next_save_try = clock.now() + auto_save_interval();
     return SaveOutcome::Failed;
   }
   dirty_since.reset();
+  save_error.reset();
+  // What a failure set belongs to it: a later one asks again before a close drops the work,
+  // and the next change is saved on time.
+  close_refused = false;
+  next_save_try = 0.0;
   return SaveOutcome::Saved;
+}
+
+const char* guarded_board_hint(const BoardStore& store) {
+  if (store.load_error) return GUARDED_BOARD_HINT;
+  if (store.open_elsewhere) return OPEN_ELSEWHERE_HINT;
+  if (store.linked_folder) return READ_ONLY_BOARD_HINT;
+  return GUARDED_BOARD_HINT;
 }
 
 void App::show_save_outcome(SaveOutcome outcome) {
   if (outcome == SaveOutcome::Saved) show_hint(std::string(tr("Saved")));
-  if (outcome == SaveOutcome::Guarded) show_hint(std::string(tr(GUARDED_BOARD_HINT)));
+  if (outcome == SaveOutcome::Guarded) show_hint(std::string(tr(guarded_board_hint(store))));
   // A failure has already said why.
 }
 
@@ -40,6 +57,8 @@ bool App::switch_board(std::filesystem::path folder) {
   const SaveOutcome saved = save_now();
   if (saved == SaveOutcome::Failed) return false;
   if (saved == SaveOutcome::Saved) prune_images(store, board);
+  // Let go of the old board before the new one is locked: it may be this folder again.
+  unlock_board(store);
 
   BoardStore next = std::move(*opened);
   Board loaded = load_board(next);
@@ -73,6 +92,7 @@ bool App::switch_board(std::filesystem::path folder) {
   sources.watch_pending.clear();
   sources.watch_error.reset();
   dirty_since.reset();
+  save_error.reset();
   close_refused = false;
   next_save_try = 0.0;
 

@@ -347,11 +347,13 @@ void App::language_changed() {
 }
 
 void App::restore_backup_day(const std::string& day) {
-  std::optional<Board> backup = load_backup(store, day);
+  std::size_t renumbered = 0;
+  std::optional<Board> backup = load_backup(store, day, &renumbered);
   if (!backup) {
     show_hint(std::string(tr("That backup couldn't be read")));
     return;
   }
+  report_renumbered(store.path / "backups" / (day + ".json"), renumbered);
   push_undo(*this);
   board.next_id = std::max(board.next_id, backup->next_id);
   // Only the items come back: the open board keeps its view and its other settings.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The windows room: the boards window (boards, settings, backups, the watched folder) and the
-// notice over a board that could not be read.
+// notices over a board that could not be read or is read-only here.
 
 #include <filesystem>
 #include <optional>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/windows/boards_window.h"
+#include "app/windows/read_only_notice.h"
 #include "app/windows/unreadable_notice.h"
 
 namespace qv {

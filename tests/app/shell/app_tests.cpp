@@ -1,14 +1,20 @@
 #include "app/shell/app.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "app/shell/save_notice.h"
+#include "i18n/i18n.h"
 #include "support/env.h"
 #include "support/fake_host.h"
 #include "support/imgui_frame.h"
 #include "support/temp_dir.h"
+#include "support/test_app.h"
 
 namespace qv {
 namespace {
@@ -104,18 +110,18 @@ struct AppFrames : AppFixture {
 
 TEST_F(AppFrames, CloseSavesAndPrunesThenCloses) {
   auto app = open();
-  write_file(dir / "board" / "images" / "orphan.png", "x");
+  write_file(dir / "board" / "images" / "000000000000000f.png", "x");
   FrameInput close;
   close.close_requested = true;
   run(*app, close);
   EXPECT_TRUE(host.closed);
   EXPECT_TRUE(std::filesystem::exists(dir / "board" / "board.json"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "board" / "images" / "orphan.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "board" / "images" / "000000000000000f.png"));
 }
 
 TEST_F(AppFrames, FailedSaveRefusesTheFirstCloseAndNeverPrunes) {
   auto app = open();
-  write_file(dir / "board" / "images" / "orphan.png", "x");
+  write_file(dir / "board" / "images" / "000000000000000f.png", "x");
   app->board.view.zoom = NAN;  // cannot be saved
   FrameInput close;
   close.close_requested = true;
@@ -128,7 +134,116 @@ TEST_F(AppFrames, FailedSaveRefusesTheFirstCloseAndNeverPrunes) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(host.closed);
   EXPECT_NE(err.find("quiverlen: "), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "images" / "orphan.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "images" / "000000000000000f.png"));
+}
+
+// The board folder taken away while the board is open; `file` puts a file in its place.
+void take_the_folder_away(const std::filesystem::path& folder, bool file = false) {
+  std::filesystem::remove_all(folder);
+  if (file) write_file(folder, "a file where the board was");
+}
+
+bool save_notice_shown() {
+  const ImGuiWindow* window = ImGui::FindWindowByName("quiverlen-save-failed");
+  return window != nullptr && window->Active;
+}
+
+TEST_F(AppFrames, AFailedSaveLeavesANoticeUntilASaveSucceeds) {
+  auto app = open();
+  app->board.items.push_back(Item{});
+  app->dirty_since = clock.time;
+  take_the_folder_away(dir / "board");
+  clock.time += 1.0;
+  run(*app, {});
+  ASSERT_TRUE(app->save_error);
+  EXPECT_EQ(save_notice_lines(*app), std::vector<std::string>{"Not saved: " + *app->save_error});
+  EXPECT_EQ(testing::hint_text(*app), "Save failed: " + *app->save_error);
+
+  // Long after the hint has gone, and while no try is due, the notice stays.
+  for (const double later : {1.0, 10.0}) {
+    clock.time += later;
+    run(*app, {});
+    EXPECT_TRUE(save_notice_shown()) << later;
+  }
+  EXPECT_FALSE(app->canvas_state.hint);
+  std::filesystem::create_directories(dir / "board");
+  clock.time += App::auto_save_interval();
+  run(*app, {});
+  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "board.json"));
+  EXPECT_FALSE(app->save_error);
+  EXPECT_TRUE(save_notice_lines(*app).empty());
+  run(*app, {});
+  EXPECT_FALSE(save_notice_shown());
+}
+
+TEST_F(AppFrames, ARefusedCloseSaysThatClosingAgainQuitsWithoutSaving) {
+  auto app = open();
+  take_the_folder_away(dir / "board", true);
+  FrameInput close;
+  close.close_requested = true;
+  run(*app, close);
+  EXPECT_FALSE(host.closed);
+  ASSERT_TRUE(app->save_error);
+  const std::string reason = *app->save_error;
+  const std::string refusal = "Save failed: " + reason + " · Closing again quits without saving";
+  EXPECT_EQ(testing::hint_text(*app), refusal);
+  EXPECT_EQ(save_notice_lines(*app),
+            (std::vector<std::string>{"Not saved: " + reason, "Closing again quits without saving"}));
+  clock.time += 1.0;
+  run(*app, {});
+  EXPECT_TRUE(save_notice_shown());
+  EXPECT_EQ(testing::hint_text(*app), refusal);  // no autosave try replaces it at once
+  set_language(SPANISH);
+  EXPECT_EQ(
+      save_notice_lines(*app),
+      (std::vector<std::string>{"Sin guardar: " + reason, "Si vuelves a cerrar, se cierra sin guardar"}));
+  set_language(CATALAN);
+  EXPECT_EQ(save_notice_lines(*app),
+            (std::vector<std::string>{"Sense desar: " + reason, "Si tornes a tancar, es tanca sense desar"}));
+  set_language(ENGLISH);
+
+  ::testing::internal::CaptureStderr();
+  run(*app, close);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(host.closed);
+  EXPECT_NE(err.find("quiverlen: closed without saving: " + reason), std::string::npos) << err;
+}
+
+TEST_F(AppFrames, AfterAGoodSaveTheNextFailedCloseIsRefusedAgain) {
+  auto app = open();
+  take_the_folder_away(dir / "board");
+  FrameInput close;
+  close.close_requested = true;
+  run(*app, close);
+  ASSERT_FALSE(host.closed);
+
+  // Nothing was changed, yet what the disk holds is not this board: the autosave tries again.
+  std::filesystem::create_directories(dir / "board");
+  clock.time += App::auto_save_interval();
+  run(*app, {});
+  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "board.json"));
+  EXPECT_FALSE(app->save_error);
+
+  take_the_folder_away(dir / "board");
+  run(*app, close);
+  EXPECT_FALSE(host.closed);
+  EXPECT_EQ(save_notice_lines(*app).size(), 2u);
+}
+
+TEST_F(AppFrames, AGoodSaveEndsTheWaitAfterAFailedOne) {
+  auto app = open();
+  app->board.view.zoom = NAN;  // cannot be saved
+  app->dirty_since = clock.time;
+  clock.time += 1.0;
+  run(*app, {});
+  ASSERT_TRUE(app->save_error);
+  app->board.view.zoom = 1.0f;
+  EXPECT_EQ(app->save_now(), App::SaveOutcome::Saved);  // as Ctrl+S does
+  std::filesystem::remove(dir / "board" / "board.json");
+  app->dirty_since = clock.time;
+  clock.time += 0.8;
+  run(*app, {});
+  EXPECT_TRUE(std::filesystem::exists(dir / "board" / "board.json"));
 }
 
 TEST_F(AppFrames, BoardWithANumberPastTheFloatRangeStillSavesNewWork) {
@@ -155,6 +270,9 @@ TEST_F(AppFrames, BoardWithANumberPastTheFloatRangeStillSavesNewWork) {
 
 TEST_F(AppFrames, AutosaveAfterTheDelayAndBackOffAfterAFailure) {
   auto app = open();
+  // The first frames ask for more while the toolkit's new windows measure themselves.
+  run(*app, {});
+  run(*app, {});
   app->dirty_since = clock.time;
   run(*app, {});
   EXPECT_FALSE(std::filesystem::exists(dir / "board" / "board.json"));
@@ -172,8 +290,10 @@ TEST_F(AppFrames, AutosaveAfterTheDelayAndBackOffAfterAFailure) {
   const double hint_at = app->canvas_state.hint->at;
   clock.time += 1.0;
   run(*app, {});  // no new try (and no new hint) before the back-off ends
+  clock.time += 0.1;
+  run(*app, {});  // the frame after the "Not saved" notice first measured itself
   EXPECT_EQ(app->canvas_state.hint->at, hint_at);
-  EXPECT_GE(host.repaint->last_delay.load(), 28.0);
+  EXPECT_GE(host.repaint->last_delay.load(), 27.0);
 }
 
 TEST_F(AppFrames, GuardedBoardClosesAtOnceAndIsNeverWritten) {

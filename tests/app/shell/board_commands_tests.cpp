@@ -57,14 +57,15 @@ struct BoardCommands : ::testing::Test {
 };
 
 TEST_F(BoardCommands, SwitchToAnEmptyFolderStartsAfresh) {
-  write_file(dir / "old" / "images" / "orphan.png", "x");
+  write_file(dir / "old" / "images" / "000000000000000f.png", "x");
   app->pictures.textures.set("a.png", TextureLoading{});
   app->dirty_since = clock.time;
   const auto generation = app->generation;
   ASSERT_TRUE(app->switch_board(dir / "new"));
 
   EXPECT_TRUE(std::filesystem::is_directory(dir / "new" / "images"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "old" / "images" / "orphan.png"));  // pruned after the save
+  EXPECT_FALSE(
+      std::filesystem::exists(dir / "old" / "images" / "000000000000000f.png"));  // pruned after the save
   EXPECT_TRUE(std::filesystem::exists(dir / "old" / "board.json"));
   EXPECT_EQ(app->generation, generation + 1);
   EXPECT_TRUE(app->board.items.empty());
@@ -86,7 +87,7 @@ TEST_F(BoardCommands, SwitchThatCannotOpenOrCannotSaveKeepsTheOpenBoard) {
   EXPECT_FALSE(app->switch_board(dir / "file" / "board"));
   EXPECT_EQ(hint().rfind("Can't open " + (dir / "file" / "board").string() + ": ", 0), 0u);
 
-  write_file(dir / "old" / "images" / "orphan.png", "x");
+  write_file(dir / "old" / "images" / "000000000000000f.png", "x");
   app->board.view.zoom = NAN;  // cannot be written
   app->dirty_since = clock.time;
   EXPECT_FALSE(app->switch_board(dir / "new"));
@@ -96,7 +97,7 @@ TEST_F(BoardCommands, SwitchThatCannotOpenOrCannotSaveKeepsTheOpenBoard) {
   EXPECT_EQ(app->editing.selection.size(), 1u);
   EXPECT_EQ(app->editing.undo.size(), 1u);
   EXPECT_TRUE(app->dirty_since);
-  EXPECT_TRUE(std::filesystem::exists(dir / "old" / "images" / "orphan.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "old" / "images" / "000000000000000f.png"));
 }
 
 TEST_F(BoardCommands, GuardedBoardIsLeftUnwrittenWhenSwitchingAway) {
@@ -114,6 +115,42 @@ TEST_F(BoardCommands, GuardedBoardIsLeftUnwrittenWhenSwitchingAway) {
 
   app->show_save_outcome(App::SaveOutcome::Guarded);
   EXPECT_EQ(hint(), GUARDED_BOARD_HINT);
+}
+
+// A second window on the open board (another program run takes the same road) shows it,
+// never writes it, and says why a save wrote nothing; the board is its own once the first
+// window has left it and it is opened again.
+TEST_F(BoardCommands, ASecondWindowOnTheBoardShowsItAndNeverWritesIt) {
+  const std::string orphan = "000000000000000f.png";
+  write_file(dir / "old" / "images" / orphan, "x");
+  testing::FakeHost second_host;
+  auto store = open_board_folder(dir / "old");
+  ASSERT_TRUE(store.ok());
+  ::testing::internal::CaptureStderr();
+  App second(std::move(*store), second_host, clock);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(second.store.open_elsewhere);
+  EXPECT_EQ(second.board.items.size(), 1u);
+
+  second.board.items.clear();
+  second.dirty_since = clock.time;
+  EXPECT_EQ(second.save_now(), App::SaveOutcome::Guarded);
+  second.show_save_outcome(App::SaveOutcome::Guarded);
+  EXPECT_EQ(second.canvas_state.hint->text, OPEN_ELSEWHERE_HINT);
+  FrameInput close;
+  close.close_requested = true;
+  second.save_step(close);
+  EXPECT_TRUE(second_host.closed);
+  EXPECT_EQ(read_file(dir / "old" / "board.json"), board_json);
+  EXPECT_TRUE(std::filesystem::exists(dir / "old" / "images" / orphan));
+
+  // The first window opening its own board again keeps it.
+  ASSERT_TRUE(app->switch_board(dir / "old"));
+  EXPECT_TRUE(board_writable(app->store));
+  ASSERT_TRUE(app->switch_board(dir / "new"));
+  ASSERT_TRUE(second.switch_board(dir / "old"));
+  EXPECT_TRUE(board_writable(second.store));
+  EXPECT_EQ(second.save_now(), App::SaveOutcome::Saved);
 }
 
 TEST_F(BoardCommands, SaveAsFileFixesTheExtension) {

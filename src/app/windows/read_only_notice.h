@@ -1,0 +1,32 @@
+#pragma once
+
+// The notice over a board that this window shows but never writes: another window has it
+// open, or its images or backups folder is a link to elsewhere. It says once what the window
+// cannot do there. A board that could not be read has the unreadable notice instead.
+
+#include <optional>
+#include <string>
+
+#include "base/rect.h"
+
+namespace qv {
+
+struct App;
+struct BoardStore;
+
+struct ReadOnlyNotice {
+  std::string title;
+  std::string body;
+};
+
+// The notice's texts in the interface language; none while the board may be written or while
+// the unreadable notice shows.
+std::optional<ReadOnlyNotice> read_only_notice(const BoardStore& store);
+
+// Draws the notice in the area "quiverlen-read-only", centred above the hint line.
+void read_only_notice_area(const ReadOnlyNotice& notice, Rect canvas);
+
+// The overlay panel: shown while the open board is read-only here, nothing otherwise.
+void show_read_only_notice(App& app, Rect canvas);
+
+}  // namespace qv
