@@ -1,16 +1,20 @@
-# The two set-up commands: `make run` and `make test`.
+# The set-up commands: `make run`, `make test`, and `make deb` for a Debian package.
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 SOURCES = $(shell git ls-files -co --exclude-standard -- '*.cpp' '*.h' 2>/dev/null)
 
-.PHONY: run test deps build-% test-% format format-check fuzz bench clean
+.PHONY: run test deb deps build-% test-% format format-check fuzz bench clean
 
 deps:
 	@scripts/install-deps
 
 run: deps build-release
 	./build/release/src/quiverlen $(ARGS)
+
+# The release build as a Debian package, installed with apt: build/release/quiverlen_<version>_<arch>.deb
+deb: deps build-release
+	cd build/release && cpack -G DEB
 
 test: deps build-ci build-asan build-tsan format-check test-ci test-asan test-tsan fuzz
 

@@ -7,6 +7,7 @@
 
 #include "app/shell/app.h"
 #include "app/shell/startup.h"
+#include "app/shell/update_files.h"
 #include "codec/codec.h"
 #include "embedded/quiverlen_icon_png.h"
 #include "i18n/i18n.h"
@@ -14,6 +15,7 @@
 #include "platform/clipboard_linux.h"
 #include "platform/desktop_linux.h"
 #include "platform/helpers.h"
+#include "platform/update_install.h"
 #include "platform/window.h"
 #include "storage/archive.h"
 #include "storage/store.h"
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
   if (process.mode == qv::ProcessMode::GrabFrames)
     return qv::run_frame_grabber(process.first, process.second);
   if (process.mode == qv::ProcessMode::PlayVideo) return qv::run_video_player(process.first, process.second);
+  if (process.mode == qv::ProcessMode::InstallUpdate)
+    return qv::run_update_install(process.first, process.second, process.third);
   if (process.mode == qv::ProcessMode::RenderPdf)
     return qv::run_pdf_renderer(process.first, process.second, process.third);
   if (process.mode == qv::ProcessMode::Version) {
@@ -78,6 +82,10 @@ int main(int argc, char** argv) {
     auto app = std::make_unique<qv::App>(std::move(*store), host, clock);
     app->desktop = std::make_shared<qv::LinuxDesktop>();
     app->clipboard = std::make_shared<qv::LinuxClipboard>(qv::sdl_runs_on_wayland());
+    app->updates.installer = std::make_shared<qv::LinuxUpdateInstaller>();
+    // An update that failed after the last window closed says so now, as if it had just failed.
+    if (auto failed = qv::take_update_failure())
+      app->updates.tx.send(qv::UpdateMsg{qv::UpdateMsg::Installed{std::move(*failed)}});
     return app;
   });
   if (recent.joinable()) recent.join();

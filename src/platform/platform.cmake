@@ -25,6 +25,9 @@ target_link_libraries(quiverlen_imgui_backends PUBLIC ImGui::ImGui PkgConfig::QU
 
 file(GLOB quiverlen_platform_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp)
 add_library(quiverlen_platform STATIC ${quiverlen_platform_sources})
+# Where the package puts the marker and the keyring (cmake/install_layout.cmake).
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/platform/update_install.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  QV_INSTALL_MARKER="${QUIVERLEN_INSTALL_MARKER}" QV_KEYRING_FROM_PROGRAM="${QUIVERLEN_KEYRING_FROM_PROGRAM}")
 target_link_libraries(quiverlen_platform PUBLIC
   quiverlen_app quiverlen_imgui_backends PkgConfig::QUIVERLEN_SDL2 PkgConfig::QUIVERLEN_X11 OpenGL::GL OpenGL::GLX
   ${CMAKE_DL_LIBS})

@@ -23,6 +23,17 @@ struct JsonSchema<Latest> {
       defaulted("page", &Latest::page), defaulted("windows_installer", &Latest::windows_installer));
 };
 
+// The keys of the object form beyond the six of the array form.
+struct LatestExtras {
+  std::optional<std::string> linux_package;
+};
+
+template <>
+struct JsonSchema<LatestExtras> {
+  static constexpr std::string_view name = "Latest";
+  static constexpr auto fields = std::make_tuple(defaulted("linux_package", &LatestExtras::linux_package));
+};
+
 Result<std::string> write_signatures_json(const Signatures& signatures) {
   return to_json(signatures, JsonLayout::Compact, 64 + signatures.size() * 320);
 }
@@ -41,7 +52,14 @@ Result<Signatures> parse_signatures(std::string_view bytes) {
 }
 
 Result<Latest> Latest::deserialize(std::string_view bytes) {
-  return from_json<Latest>(bytes);
+  auto latest = from_json<Latest>(bytes);
+  if (!latest) return latest;
+  const std::size_t start = bytes.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos || bytes[start] != '{') return latest;
+  auto extras = from_json<LatestExtras>(bytes);
+  if (!extras) return extras.error();
+  latest->linux_package = std::move(extras->linux_package);
+  return latest;
 }
 
 }  // namespace qv

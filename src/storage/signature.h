@@ -34,6 +34,9 @@ struct Latest {
   std::vector<std::string> notes_ca;
   std::optional<std::string> page;
   std::optional<std::string> windows_installer;
+  // The Debian package that "Update now" installs on Linux. Read from the object form only:
+  // the six-element array form stays as it is.
+  std::optional<std::string> linux_package;
 
   Latest clone() const { return *this; }
   static Result<Latest> deserialize(std::string_view bytes);

@@ -19,6 +19,7 @@ new_user() {
   work=$(mktemp -d)
   trap 'stop_leftover; rm -rf "$work"' EXIT
   export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+  export XDG_CACHE_HOME="$work/cache" XDG_STATE_HOME="$work/state"
   mkdir -p "$HOME" "$XDG_CONFIG_HOME/quiverlen"
   unset LANGUAGE LC_ALL LC_MESSAGES
   export LANG=C.UTF-8

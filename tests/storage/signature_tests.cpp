@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace qv {
 namespace {
 
@@ -96,6 +99,32 @@ TEST(Latest, ManifestForms) {
   EXPECT_EQ(Latest::deserialize(R"({"version": "1", "notes": "x"})").error().text,
             "invalid type: string \"x\", expected a sequence at line 1 column 29");
   EXPECT_EQ(Latest::deserialize(R"(<html>)").error().text, "expected value at line 1 column 1");
+}
+
+TEST(Latest, LinuxPackageOnlyInTheObjectForm) {
+  const struct {
+    const char* json;
+    std::optional<std::string> package;
+  } read[] = {
+      {R"({"version": "1.0.0", "linux_package": "https://example.org/q.deb"})", "https://example.org/q.deb"},
+      {R"( {"linux_package": "https://example.org/q.deb", "version": "1.0.0"})", "https://example.org/q.deb"},
+      {R"({"version": "1.0.0", "linux_package": null})", std::nullopt},
+      {R"({"version": "1.0.0", "windows_installer": "https://example.org/setup.exe"})", std::nullopt},
+      {R"(["1.0.0", [], [], [], null, "https://example.org/setup.exe"])", std::nullopt},
+  };
+  for (const auto& c : read) {
+    auto latest = Latest::deserialize(c.json);
+    ASSERT_TRUE(latest.ok()) << c.json << ": " << latest.error().text;
+    EXPECT_EQ(latest->linux_package, c.package) << c.json;
+    EXPECT_EQ(latest->clone().linux_package, c.package) << c.json;
+  }
+  EXPECT_EQ(Latest::deserialize(R"({"version": "1", "linux_package": 5})").error().text,
+            "invalid type: integer `5`, expected a string at line 1 column 35");
+  EXPECT_EQ(
+      Latest::deserialize(R"({"version": "1", "linux_package": "a", "linux_package": "b"})").error().text,
+      "duplicate field `linux_package` at line 1 column 54");
+  // The array form keeps its six elements: a seventh is not the package.
+  EXPECT_FALSE(Latest::deserialize(R"(["1", [], [], [], null, null, "https://example.org/q.deb"])").ok());
 }
 
 }  // namespace

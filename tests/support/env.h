@@ -33,14 +33,16 @@ class ScopedEnv {
 // and no test ever asks the real update server.
 inline constexpr const char* CLOSED_UPDATE_ADDRESS = "http://127.0.0.1:1/quiverlen/latest.json";
 
-// Points HOME and the XDG folders into `root`, and update checks at CLOSED_UPDATE_ADDRESS, for
-// the life of the object.
+// Points HOME and the XDG folders (config, data, cache, state) into `root`, and update checks at
+// CLOSED_UPDATE_ADDRESS, for the life of the object.
 class UserFoldersAt {
  public:
   explicit UserFoldersAt(const std::filesystem::path& root) {
     home_.set(root / "home");
     config_.set(root / "config");
     data_.set(root / "data");
+    cache_.set(root / "cache");
+    state_.set(root / "state");
     update_address_.set(CLOSED_UPDATE_ADDRESS);
   }
 
@@ -49,6 +51,8 @@ class UserFoldersAt {
   ScopedEnv home_{"HOME"};
   ScopedEnv config_{"XDG_CONFIG_HOME"};
   ScopedEnv data_{"XDG_DATA_HOME"};
+  ScopedEnv cache_{"XDG_CACHE_HOME"};
+  ScopedEnv state_{"XDG_STATE_HOME"};
 };
 
 // No proxy of the machine for the life of the object: the web client must speak to the tests'

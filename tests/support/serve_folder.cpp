@@ -1,9 +1,12 @@
 // Serves a folder over HTTP on 127.0.0.1 for scripts: writes the port it got to a file and
-// runs until SIGINT or SIGTERM.
+// runs until SIGINT or SIGTERM. SERVE_FOLDER_DELAY_MS delays every answer, so a script can see
+// what the program shows while it waits.
 //   serve_folder FOLDER PORT_FILE [CERTIFICATE KEY]
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -25,7 +28,8 @@ int main(int argc, char** argv) {
   std::optional<qv::testing::TlsFiles> tls;
   if (argc == 5) tls = qv::testing::TlsFiles{argv[3], argv[4]};
   qv::testing::WebServer server(tls);
-  server.serve_folder(argv[1]);
+  const char* delay = std::getenv("SERVE_FOLDER_DELAY_MS");
+  server.serve_folder(argv[1], std::chrono::milliseconds(delay ? std::atoi(delay) : 0));
 
   // Written whole under another name first, so a script never reads half a number.
   const std::filesystem::path port_file = argv[2];

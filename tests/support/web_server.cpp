@@ -182,9 +182,10 @@ void WebServer::route(const std::string& target, Route route) {
   routes_[target] = std::move(route);
 }
 
-void WebServer::serve_folder(const std::filesystem::path& folder) {
+void WebServer::serve_folder(const std::filesystem::path& folder, std::chrono::milliseconds delay) {
   std::lock_guard lock(mutex_);
   folder_ = folder;
+  folder_delay_ = delay;
 }
 
 std::string WebServer::address(std::string_view target) const {
@@ -274,6 +275,7 @@ std::optional<Route> WebServer::find_route(const std::string& target) const {
   Route route;
   route.body.assign(std::istreambuf_iterator<char>(in), {});
   route.headers.emplace_back("Content-Type", folder_content_type(file));
+  route.delay = folder_delay_;
   return route;
 }
 

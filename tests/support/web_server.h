@@ -52,8 +52,8 @@ class WebServer {
 
   // Routes match the request target exactly, else its path without the query.
   void route(const std::string& target, Route route);
-  // Paths without a route are files below `folder` ("/" is index.html).
-  void serve_folder(const std::filesystem::path& folder);
+  // Paths without a route are files below `folder` ("/" is index.html), answered after `delay`.
+  void serve_folder(const std::filesystem::path& folder, std::chrono::milliseconds delay = {});
 
   std::uint16_t port() const { return port_; }
   // "http://127.0.0.1:PORT" (or https) followed by `target`.
@@ -89,6 +89,7 @@ class WebServer {
   bool stopping_ = false;
   std::map<std::string, Route> routes_;
   std::optional<std::filesystem::path> folder_;
+  std::chrono::milliseconds folder_delay_{0};
   std::vector<std::thread> workers_;
   std::vector<int> open_fds_;
   std::size_t requests_ = 0;

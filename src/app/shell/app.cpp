@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/canvas/canvas.h"
 #include "app/pictures/pictures.h"
@@ -191,7 +192,8 @@ void App::send_window_level() {
 }
 
 void App::save_step(const FrameInput& input) {
-  if (input.close_requested) {
+  // An update's installer waits for the window to close: that close takes the same road.
+  if (input.close_requested || std::exchange(updates.close_requested, false)) {
     // A guarded board has nothing to save; any other board closes only once it is saved, or
     // on a second request after a failed save. Pictures are pruned only after a good save.
     const SaveOutcome saved = save_now();

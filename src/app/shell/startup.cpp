@@ -13,8 +13,8 @@ ProcessArgs parse_process_args(const std::vector<std::string>& args) {
     out.second = at(3);
     return out;
   }
-  if (args.size() >= 2 && args[1] == PDF_HELPER_SWITCH) {
-    out.mode = ProcessMode::RenderPdf;
+  if (args.size() >= 2 && (args[1] == PDF_HELPER_SWITCH || args[1] == INSTALL_UPDATE_SWITCH)) {
+    out.mode = args[1] == PDF_HELPER_SWITCH ? ProcessMode::RenderPdf : ProcessMode::InstallUpdate;
     out.first = at(2);
     out.second = at(3);
     out.third = at(4);
@@ -34,8 +34,10 @@ ProcessArgs parse_process_args(const std::vector<std::string>& args) {
 }
 
 std::string usage_line() {
-  return std::string("usage: quiverlen [--version | --play-video ADDRESS TITLE | --grab-frames VIDEO FOLDER | ") +
-         PDF_HELPER_SWITCH + " PDF FOLDER LANGUAGE] [board folder or board file]";
+  return std::string(
+             "usage: quiverlen [--version | --play-video ADDRESS TITLE | --grab-frames VIDEO FOLDER | ") +
+         PDF_HELPER_SWITCH + " PDF FOLDER LANGUAGE | " + INSTALL_UPDATE_SWITCH +
+         " PACKAGE BOARD PID] [board folder or board file]";
 }
 
 std::filesystem::path choose_board_folder(const std::optional<std::filesystem::path>& argument,

@@ -11,13 +11,18 @@
 namespace qv {
 
 // Version and Usage print a line and end the process (Usage for a switch we do not know).
-enum class ProcessMode { Board, PlayVideo, GrabFrames, RenderPdf, Version, Usage };
+enum class ProcessMode { Board, PlayVideo, GrabFrames, RenderPdf, InstallUpdate, Version, Usage };
+
+// The update installer's switch: the package, the board folder to open again, and the process
+// id of the window to wait for.
+inline constexpr const char* INSTALL_UPDATE_SWITCH = "--install-update";
 
 struct ProcessArgs {
   ProcessMode mode = ProcessMode::Board;
-  std::string first;   // helper modes: the address, video path or PDF
+  std::string first;   // helper modes: the address, video path, PDF or package
   std::string second;  // helper modes: the title or folder
-  std::string third;   // the PDF helper: the language of its reasons
+  std::string third;   // the PDF helper: the language of its reasons; the update installer: the
+                       // window's process id
   std::optional<std::filesystem::path> board_argument;
 };
 

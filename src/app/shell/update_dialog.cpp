@@ -32,8 +32,8 @@ std::vector<std::string> update_notes(const Latest& latest, std::uint8_t languag
   return {notes->begin(), notes->begin() + static_cast<std::ptrdiff_t>(shown)};
 }
 
-UpdatePrimaryButton update_primary_button(const Latest& latest) {
-  if (can_install_update(latest))
+UpdatePrimaryButton update_primary_button(const Latest& latest, bool installed_copy) {
+  if (can_install_update(latest, installed_copy))
     return {"Update now", "Downloads and installs it, then reopens Quiverlen. Your boards are saved first."};
   return {"Download", "Opens the download page"};
 }
@@ -45,7 +45,7 @@ void update_dialog_header(std::string_view version) {
   ImGui::TextDisabled("%s", running.c_str());
 }
 
-UpdateDialogClicks update_dialog_buttons(const Latest& latest, bool installing) {
+UpdateDialogClicks update_dialog_buttons(const Latest& latest, bool installing, bool installed_copy) {
   UpdateDialogClicks clicks;
   if (installing) {
     spinner();
@@ -54,7 +54,7 @@ UpdateDialogClicks update_dialog_buttons(const Latest& latest, bool installing) 
     ImGui::TextUnformatted(label.data(), label.data() + label.size());
     return clicks;
   }
-  const UpdatePrimaryButton primary = update_primary_button(latest);
+  const UpdatePrimaryButton primary = update_primary_button(latest, installed_copy);
   clicks.primary = strong_button(tr(primary.label));
   tooltip(tr(primary.tooltip));
   ImGui::SameLine();
@@ -64,7 +64,8 @@ UpdateDialogClicks update_dialog_buttons(const Latest& latest, bool installing) 
   return clicks;
 }
 
-UpdateDialogClicks show_update_dialog(const Latest& latest, bool installing, std::uint8_t language) {
+UpdateDialogClicks show_update_dialog(const Latest& latest, bool installing, bool installed_copy,
+                                      std::uint8_t language) {
   // Holds the content at its width; the notes wrap inside it.
   ImGui::Dummy(ImVec2(UPDATE_DIALOG_WIDTH, 0.0f));
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + UPDATE_DIALOG_WIDTH);
@@ -73,12 +74,16 @@ UpdateDialogClicks show_update_dialog(const Latest& latest, bool installing, std
     ImGui::TextWrapped("\u2022 %s", note.c_str());
   ImGui::PopTextWrapPos();
   ImGui::Dummy(ImVec2(0.0f, 4.0f));
-  return update_dialog_buttons(latest, installing);
+  return update_dialog_buttons(latest, installing, installed_copy);
 }
 
 void take_update_dialog_clicks(App& app, const Latest& shown, const UpdateDialogClicks& clicks) {
-  // No copy installs itself here, so the primary button always opens a page.
-  if (clicks.primary && app.updates.latest) app.open_web_page(update_page_address(shown));
+  if (clicks.primary && app.updates.latest) {
+    if (can_install_update(shown, app.updates.installer->is_installed_copy()))
+      start_update_download(app, shown);
+    else
+      app.open_web_page(update_page_address(shown));
+  }
   if (clicks.whats_new) app.open_web_page(release_notes_page_address());
   if (clicks.later) app.updates.dismissed = true;
 }
@@ -91,7 +96,8 @@ void show_update_dialog_area(App& app) {
   UpdateDialogClicks clicks;
   if (begin_framed_area("quiverlen-update", ImVec2(display.x * 0.5f, kTopOffset), ImVec2(0.5f, 0.0f),
                         kPadding, ImVec2(display.x, display.y - kTopOffset)))
-    clicks = show_update_dialog(latest, app.updates.installing, current_language());
+    clicks = show_update_dialog(latest, app.updates.installing, app.updates.installer->is_installed_copy(),
+                                current_language());
   end_framed_area();
   take_update_dialog_clicks(app, latest, clicks);
 }

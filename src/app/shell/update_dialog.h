@@ -1,7 +1,8 @@
 #pragma once
 
 // The dialog over the board while a newer version is known and not put off: the versions, a
-// few release notes, and "Download", "What's new" and "Later".
+// few release notes, and "Update now" (a copy installed from the package, when the manifest
+// names one) or "Download", "What's new" and "Later".
 
 #include <cstdint>
 #include <string>
@@ -27,20 +28,22 @@ struct UpdateDialogClicks {
 // first three at most.
 std::vector<std::string> update_notes(const Latest& latest, std::uint8_t language);
 
-// The primary button's English text and tooltip. Only "Download" here: no copy installs itself.
+// The primary button's English text and tooltip.
 struct UpdatePrimaryButton {
   std::string_view label;
   std::string_view tooltip;
 };
-UpdatePrimaryButton update_primary_button(const Latest& latest);
+UpdatePrimaryButton update_primary_button(const Latest& latest, bool installed_copy);
 
 // The rows of the dialog, drawn into the current window.
 void update_dialog_header(std::string_view version);
-UpdateDialogClicks update_dialog_buttons(const Latest& latest, bool installing);
-UpdateDialogClicks show_update_dialog(const Latest& latest, bool installing, std::uint8_t language);
+UpdateDialogClicks update_dialog_buttons(const Latest& latest, bool installing, bool installed_copy);
+UpdateDialogClicks show_update_dialog(const Latest& latest, bool installing, bool installed_copy,
+                                      std::uint8_t language);
 
-// What the buttons do: "Download" opens the manifest's https page, else the download page;
-// "What's new" the release notes; "Later" hides the dialog.
+// What the buttons do: "Update now" starts the package's download in the background;
+// "Download" opens the manifest's https page, else the download page; "What's new" the release
+// notes; "Later" hides the dialog.
 void take_update_dialog_clicks(App& app, const Latest& shown, const UpdateDialogClicks& clicks);
 
 // The area "quiverlen-update" at the top centre of the window, shown while `latest` is set and

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,14 +33,55 @@ std::string update_manifest_address();
 // Only https addresses are asked, redirects included; plain http only for this machine.
 Result<Latest> fetch_latest(std::string_view address);
 
-// Copies installed by an installer update themselves; this build has no installer to run, so
-// no copy counts as one and "Download" opens the page.
-constexpr bool is_installed_copy() {
-  return false;
-}
+inline constexpr std::uint64_t PACKAGE_CAP = 209'715'200;
+inline constexpr std::uint64_t PACKAGE_SIGNATURE_CAP = 65'536;
 
-// Updates never leave old executables beside the program here: nothing to remove at start.
-inline void remove_old_executables() {}
+// What installing an update asks of the system: implemented by the platform layer (apt through
+// pkexec), faked in tests. Shared with the download's worker thread, so it keeps no state.
+class UpdateInstaller {
+ public:
+  virtual ~UpdateInstaller() = default;
+  // This copy was installed from the package, so the package manager may replace it.
+  virtual bool is_installed_copy() = 0;
+  // A downloaded package is the maker's: signed by the key the installed copy trusts, named
+  // quiverlen, of this version. The error says what is wrong.
+  virtual Result<void> check_package(const std::filesystem::path& package,
+                                     const std::filesystem::path& signature, std::string_view version) = 0;
+  // Starts, without waiting, what installs the package once this process has ended and then
+  // opens the board folder again.
+  virtual Result<void> start_install(const std::filesystem::path& package,
+                                     const std::filesystem::path& board) = 0;
+};
+
+// A copy that cannot install updates: "Download" opens the page.
+class NoUpdateInstaller final : public UpdateInstaller {
+ public:
+  bool is_installed_copy() override { return false; }
+  Result<void> check_package(const std::filesystem::path&, const std::filesystem::path&,
+                             std::string_view) override {
+    return Error{"this copy does not install updates"};
+  }
+  Result<void> start_install(const std::filesystem::path&, const std::filesystem::path&) override {
+    return Error{"this copy does not install updates"};
+  }
+};
+
+// "quiverlen_{version}_amd64.deb", with every character a Windows file name cannot hold (path
+// separators and controls among them) made "_", so the version never steers the path.
+std::string package_file_name(std::string_view version);
+
+// A Debian package: an ar archive whose first member is "debian-binary".
+bool is_debian_package(std::string_view body);
+
+struct App;
+
+// "Update now": downloads and checks the package on a worker; `Installed` brings the result.
+void start_update_download(App& app, const Latest& latest);
+
+// `linux_package` and its signature (the same address with ".sig") into `folder`, checked by
+// `installer`: the saved package's path.
+Result<std::filesystem::path> download_installer(const Latest& latest, const std::filesystem::path& folder,
+                                                 UpdateInstaller& installer);
 
 struct UpdateMsg {
   struct Checked {
@@ -61,6 +103,12 @@ struct UpdateState {
   bool installing = false;
   bool dismissed = false;
   bool auto_checked = false;
+  // Never null; the program sets the platform's.
+  std::shared_ptr<UpdateInstaller> installer = std::make_shared<NoUpdateInstaller>();
+  // Held from the download until the process ends, so no other start-up clears the package.
+  std::shared_ptr<void> folder_lock;
+  // The installer started: this frame's close handling closes the window.
+  bool close_requested = false;
 };
 
 }  // namespace qv

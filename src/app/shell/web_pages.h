@@ -36,10 +36,10 @@ bool open_address_or_say_why(App& app, const std::string& address);
 // address, else the built-in download page.
 std::string update_page_address(const Latest& latest);
 
-// Whether the update dialog may download and start an installer: an installed copy and a
-// manifest naming one. Never on Linux, so the page opens whatever the manifest offers.
-constexpr bool can_install_update(const Latest& latest) {
-  return is_installed_copy() && latest.windows_installer.has_value();
+// Whether the update dialog may download and install the package: a copy installed from it
+// and a manifest naming one. Any other copy gets the download page, whatever the manifest offers.
+constexpr bool can_install_update(const Latest& latest, bool installed_copy) {
+  return installed_copy && latest.linux_package.has_value();
 }
 
 }  // namespace qv

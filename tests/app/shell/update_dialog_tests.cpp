@@ -50,13 +50,27 @@ TEST(UpdateDialog, NotesOfTheLanguageThreeAtMost) {
     EXPECT_EQ(update_notes(c.latest, c.language), c.shown) << int(c.language);
 }
 
-TEST(UpdateDialog, OnlyDownloadIsOffered) {
-  Latest without = manifest({"one"});
-  without.windows_installer.reset();
-  for (const Latest& latest : {manifest({"one"}), without}) {
-    const UpdatePrimaryButton button = update_primary_button(latest);
-    EXPECT_EQ(button.label, "Download");
-    EXPECT_EQ(button.tooltip, "Opens the download page");
+TEST(UpdateDialog, UpdateNowOnlyForAnInstalledCopyWithAPackage) {
+  constexpr const char* download_tip = "Opens the download page";
+  constexpr const char* update_tip =
+      "Downloads and installs it, then reopens Quiverlen. Your boards are saved first.";
+  const struct {
+    bool installed;
+    bool package;
+    const char* label;
+    const char* tooltip;
+  } cases[] = {
+      {true, true, "Update now", update_tip},
+      {false, true, "Download", download_tip},  // a build tree or a copy in a home folder
+      {true, false, "Download", download_tip},  // the manifest names only a Windows installer
+      {false, false, "Download", download_tip},
+  };
+  for (const auto& c : cases) {
+    Latest latest = manifest({"one"});
+    if (c.package) latest.linux_package = "https://example.com/quiverlen_9.9.9_amd64.deb";
+    const UpdatePrimaryButton button = update_primary_button(latest, c.installed);
+    EXPECT_EQ(button.label, c.label) << c.installed << c.package;
+    EXPECT_EQ(button.tooltip, c.tooltip) << c.installed << c.package;
   }
 }
 
@@ -124,12 +138,13 @@ TEST_F(UpdateDialogArea, ButtonsOpenPagesOrPutItOff) {
     desktop->addresses.clear();
     Latest latest = manifest({"one"});
     latest.page = c.page;
+    latest.linux_package = "https://example.com/quiverlen_9.9.9_amd64.deb";
     app->updates.latest = latest;
     app->updates.dismissed = false;
     take_update_dialog_clicks(*app, latest, c.clicks);
     EXPECT_EQ(desktop->addresses, c.opened) << c.page.value_or("(none)");
     EXPECT_EQ(app->updates.dismissed, c.dismissed);
-    EXPECT_FALSE(app->updates.installing);  // nothing is ever downloaded
+    EXPECT_FALSE(app->updates.installing);  // a copy not installed never downloads
   }
   EXPECT_EQ(release_notes_page_address(), "https://" + std::string(SITE_HOST) + "/quiverlen/#releases");
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "app/shell/app.h"
 #include "i18n/i18n.h"
 #include "support/env.h"
@@ -65,11 +68,25 @@ TEST(WebPages, UpdatePageIsTheManifestsOnlyWhenHttps) {
   }
 }
 
-TEST(WebPages, LinuxNeverOffersTheInstaller) {
-  Latest latest;
-  latest.version = "9.0.0";
-  latest.windows_installer = "https://example.com/QuiverLen-Setup.exe";
-  EXPECT_FALSE(can_install_update(latest));
+TEST(WebPages, OnlyAnInstalledCopyOffersThePackage) {
+  const struct {
+    bool installed;
+    std::optional<std::string> windows_installer;
+    std::optional<std::string> linux_package;
+    bool offered;
+  } cases[] = {
+      {true, std::nullopt, "https://example.com/quiverlen_9.0.0_amd64.deb", true},
+      {false, std::nullopt, "https://example.com/quiverlen_9.0.0_amd64.deb", false},
+      {true, "https://example.com/QuiverLen-Setup.exe", std::nullopt, false},  // Windows only
+      {true, std::nullopt, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    Latest latest;
+    latest.version = "9.0.0";
+    latest.windows_installer = c.windows_installer;
+    latest.linux_package = c.linux_package;
+    EXPECT_EQ(can_install_update(latest, c.installed), c.offered) << c.installed;
+  }
 }
 
 TEST(WebPages, TheBrowserGetsHttpsAddressesOnly) {
