@@ -174,7 +174,7 @@ void sort_selection(App& app, bool by_color) {
   app.study.sorting =
       PendingSort{app.generation, by_color, std::move(chosen), std::move(values), std::move(decoded_ids)};
   auto work = [tx = app.study.sort_tx, repaint = app.repainter, generation = app.generation,
-                     paths = std::move(to_decode)]() mutable {
+               paths = std::move(to_decode)]() mutable {
     SortResult result{generation, std::vector<std::optional<SortStats>>(paths.size())};
     try {
       const std::vector<std::optional<Picture>> decoded = decode_all_for_sort(paths);
