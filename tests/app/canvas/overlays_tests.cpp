@@ -223,7 +223,9 @@ TEST_F(BottomPanelFrames, StackFromTheBottomUpWithoutCovering) {
     EXPECT_LE(bar.Max.y, notice.Min.y - 8.0f + 0.5f) << hint;
     const float hint_top = a.canvas_state.bottom_panels.top[0];
     EXPECT_EQ(std::isnan(hint_top), !hint);
-    if (hint) EXPECT_LE(notice.Max.y, hint_top - 8.0f + 0.5f);
+    if (hint) {
+      EXPECT_LE(notice.Max.y, hint_top - 8.0f + 0.5f);
+    }
   }
   // With the others gone the bar is back at its own place.
   a.export_state.export_notice.reset();
