@@ -105,6 +105,18 @@ void BM_SurpriseCandidates(benchmark::State& state) {
   state.counters["candidates"] = static_cast<double>(found);
 }
 
+// What a press costs before any switch: the recent boards checked, one candidate chosen.
+void BM_SurprisePick(benchmark::State& state) {
+  RecentBoards boards;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const qv::SurprisePool pool = qv::surprise_pool(*boards.app);
+    found = pool.size();
+    benchmark::DoNotOptimize(pool.at(found / 2));
+  }
+  state.counters["candidates"] = static_cast<double>(found);
+}
+
 void BM_SurpriseKey(benchmark::State& state) {
   RecentBoards boards;
   // Always a picture of the last recent board: every S switches boards.
@@ -126,6 +138,7 @@ BENCHMARK(BM_ReadingOrder)->Arg(5000)->ArgName("items")->Unit(benchmark::kMicros
 BENCHMARK(BM_FocusFrame)->Arg(5000)->ArgName("items")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BoardFrame)->Arg(5000)->ArgName("items")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SurpriseCandidates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurprisePick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurpriseKey)->Unit(benchmark::kMillisecond);
 
 }  // namespace

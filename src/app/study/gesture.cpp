@@ -223,12 +223,12 @@ const RecentBoardPictures* recent_board_pictures(std::vector<RecentBoardPictures
 
 }  // namespace
 
-std::vector<SurpriseCandidate> surprise_candidates(App& app) {
-  std::vector<SurpriseCandidate> candidates;
+SurprisePool surprise_pool(App& app) {
+  SurprisePool pool;
   const std::optional<std::uint64_t> shown =
       app.study.focus ? std::optional<std::uint64_t>(app.study.focus->shown) : std::nullopt;
   for (const Item& item : app.board.items)
-    if (item.kind.is<Kind::Image>() && item.id != shown) candidates.push_back({std::nullopt, item.id});
+    if (item.kind.is<Kind::Image>() && item.id != shown) pool.here.push_back(item.id);
   const fs::path here = canonical_or_stored(app.store.path);
   const std::vector<fs::path> recent = load_recent();
   std::vector<RecentBoardPictures> now;
@@ -236,21 +236,50 @@ std::vector<SurpriseCandidate> surprise_candidates(App& app) {
   for (const fs::path& folder : recent) {
     if (same_path(canonical_or_stored(folder), here)) continue;
     if (const RecentBoardPictures* pictures = recent_board_pictures(app.study.recent_pictures, now, folder))
-      for (const std::uint64_t id : pictures->ids)
-        candidates.push_back({folder, id});
+      if (!pictures->ids.empty()) pool.recent.push_back(pictures);
   }
-  // Boards no longer recent (or no longer readable) are forgotten.
+  // Boards no longer recent (or no longer readable) are forgotten; the pool points into the kept
+  // list, whose elements a move leaves where they are.
   app.study.recent_pictures = std::move(now);
+  return pool;
+}
+
+std::size_t SurprisePool::size() const {
+  std::size_t n = here.size();
+  for (const RecentBoardPictures* board : recent)
+    n += board->ids.size();
+  return n;
+}
+
+SurpriseCandidate SurprisePool::at(std::size_t index) const {
+  if (index < here.size()) return {std::nullopt, here[index]};
+  index -= here.size();
+  for (const RecentBoardPictures* board : recent) {
+    if (index < board->ids.size()) return {board->folder, board->ids[index]};
+    index -= board->ids.size();
+  }
+  return {};
+}
+
+std::vector<SurpriseCandidate> surprise_candidates(App& app) {
+  const SurprisePool pool = surprise_pool(app);
+  std::vector<SurpriseCandidate> candidates;
+  candidates.reserve(pool.size());
+  for (std::size_t i = 0; i < pool.size(); ++i)
+    candidates.push_back(pool.at(i));
   return candidates;
 }
 
 void surprise_me(App& app) {
-  const std::vector<SurpriseCandidate> candidates = surprise_candidates(app);
-  if (candidates.empty()) {
+  const SurprisePool pool = surprise_pool(app);
+  const std::size_t count = pool.size();
+  if (count == 0) {
     app.show_hint(std::string(tr("Add some images first, then press S for a surprise")));
     return;
   }
-  const SurpriseCandidate& chosen = candidates[random_index(candidates.size())];
+  // Only the chosen one is made: a copy of its board's path for each of thousands of pictures
+  // was most of a press.
+  const SurpriseCandidate chosen = pool.at(random_index(count));
   if (!chosen.folder) {
     open_focus(app, chosen.id);
     return;

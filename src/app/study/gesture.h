@@ -71,6 +71,15 @@ struct RecentBoardPictures {
 // are not this one, read without writing anything. A recent board is read again only when its
 // board.json changed since the last press (`study.recent_pictures` keeps what was read).
 std::vector<SurpriseCandidate> surprise_candidates(App& app);
+// The same candidates without making them: this board's picture ids, then the recent boards'
+// lists (pointing into `study.recent_pictures`, valid until the next press).
+struct SurprisePool {
+  std::vector<std::uint64_t> here;
+  std::vector<const RecentBoardPictures*> recent;
+  std::size_t size() const;
+  SurpriseCandidate at(std::size_t index) const;  // in surprise_candidates' order
+};
+SurprisePool surprise_pool(App& app);
 void surprise_me(App& app);
 
 }  // namespace qv
