@@ -225,11 +225,11 @@ void EditBuffer::move_to_row_edge(const TextRows& rows, bool end, bool extend) {
   place(end ? start + length : start, extend, end);
 }
 
-bool EditBuffer::undo() {
-  if (undo_.empty()) return false;
-  redo_.push_back({text_, cursor_, anchor_});
-  const Step step = std::move(undo_.back());
-  undo_.pop_back();
+bool EditBuffer::step_back_to(std::vector<Step>& from, std::vector<Step>& to) {
+  if (from.empty()) return false;
+  to.push_back({text_, cursor_, anchor_});
+  const Step step = std::move(from.back());
+  from.pop_back();
   text_ = step.text;
   cursor_ = step.cursor;
   anchor_ = step.anchor;
@@ -239,18 +239,12 @@ bool EditBuffer::undo() {
   return true;
 }
 
+bool EditBuffer::undo() {
+  return step_back_to(undo_, redo_);
+}
+
 bool EditBuffer::redo() {
-  if (redo_.empty()) return false;
-  undo_.push_back({text_, cursor_, anchor_});
-  const Step step = std::move(redo_.back());
-  redo_.pop_back();
-  text_ = step.text;
-  cursor_ = step.cursor;
-  anchor_ = step.anchor;
-  column_.reset();
-  row_end_ = false;
-  typing_ = false;
-  return true;
+  return step_back_to(redo_, undo_);
 }
 
 std::optional<std::string> apply_edit_key(EditBuffer& buffer, EditKeyPress press, const TextRows& rows,

@@ -84,6 +84,8 @@ class EditBuffer {
     std::size_t anchor = 0;
   };
   void remember(bool typing);
+  // Undo and redo: the latest step of `from` comes back, the state it replaces goes onto `to`.
+  bool step_back_to(std::vector<Step>& from, std::vector<Step>& to);
   void replace(std::size_t from, std::size_t to, std::string_view s);
 
   std::string text_;

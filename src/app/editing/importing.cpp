@@ -39,6 +39,16 @@ ImportedFile failed(const std::optional<fs::path>& path, ImportedFile::Outcome o
   return file;
 }
 
+ImportedFile stored_as(const std::optional<fs::path>& path, std::string name, const PictureInfo& info) {
+  ImportedFile imported;
+  imported.path = path;
+  imported.outcome = ImportedFile::Outcome::Stored;
+  imported.file = std::move(name);
+  imported.width = info.width;
+  imported.height = info.height;
+  return imported;
+}
+
 // Reads on until `head` holds `size` bytes or the file ends; 0, or the errno of a failed read.
 int read_up_to(int fd, std::string& head, std::size_t size, bool& ended) {
   std::size_t have = head.size();
@@ -93,13 +103,7 @@ ImportedFile import_picture_file(const fs::path& board_folder, const fs::path& f
 
   auto stored = store_picture_stream(board_folder, head, fd.get(), *extension);
   if (!stored) return failed(file, Outcome::Refused, stored.error().text);
-  ImportedFile imported;
-  imported.path = file;
-  imported.outcome = Outcome::Stored;
-  imported.file = std::move(*stored);
-  imported.width = info->width;
-  imported.height = info->height;
-  return imported;
+  return stored_as(file, std::move(*stored), *info);
 }
 
 ImportedFile import_picture_bytes(const fs::path& board_folder, std::string_view bytes,
@@ -113,13 +117,7 @@ ImportedFile import_picture_bytes(const fs::path& board_folder, std::string_view
     return failed(path, Outcome::Refused, fits.error().text);
   auto stored = store_picture(board_folder, bytes, *extension);
   if (!stored) return failed(path, Outcome::Refused, stored.error().text);
-  ImportedFile imported;
-  imported.path = path;
-  imported.outcome = Outcome::Stored;
-  imported.file = std::move(*stored);
-  imported.width = info->width;
-  imported.height = info->height;
-  return imported;
+  return stored_as(path, std::move(*stored), *info);
 }
 
 void App::import_files(std::vector<fs::path> files, ImportPurpose purpose) {
