@@ -140,7 +140,9 @@ cat > "$work/bin/pkexec" << EOF
 {
   echo "\$*"
   [ -f "\$4" ] && echo "package present"
-  kill -0 "\$(cat "$work/window-pid")" 2> /dev/null && echo "window still open" || echo "window closed"
+  # A process that has ended but that the test has not reaped yet is closed too.
+  state=\$(sed 's/.*) //' "/proc/\$(cat "$work/window-pid")/stat" 2> /dev/null | cut -d' ' -f1)
+  case "\$state" in ''|Z|X) echo "window closed" ;; *) echo "window still open" ;; esac
 } >> "$work/pkexec.txt"
 exit "\$(cat "$work/pkexec-exit")"
 EOF
