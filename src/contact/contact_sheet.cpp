@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 
+#include "base/jobs.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "codec/codec.h"
 #include "codec/numeric.h"
-#include "codec/transform.h"
 #include "contact/pdf_writer.h"
-#include "export/item_picture.h"
-#include "filters/filters.h"
+#include "contact/sheet_picture.h"
 #include "i18n/i18n.h"
 #include "storage/files.h"
 
@@ -245,22 +247,104 @@ struct Stored {
 };
 
 // The item's picture at no more than the box's pixels, as a baseline JPEG at quality 88.
-Result<Stored> stored_picture(const fs::path& images, const Item& item, const SheetLayout& layout) {
-  Result<Picture> loaded = load_item_picture(images, item, item_filter(item));
-  if (!loaded) return std::move(loaded).error();
-  Picture picture = std::move(*loaded);
-  if (picture.empty()) return Error{item.file + ": " + std::string("the picture is empty")};
-  if (picture.width > layout.px_w || picture.height > layout.px_h) {
-    const float ratio = std::min(static_cast<float>(layout.px_w) / static_cast<float>(picture.width),
-                                 static_cast<float>(layout.px_h) / static_cast<float>(picture.height));
-    const std::uint32_t w = std::max<std::uint32_t>(1, round_to<std::uint32_t>(picture.width * ratio));
-    const std::uint32_t h = std::max<std::uint32_t>(1, round_to<std::uint32_t>(picture.height * ratio));
-    picture = resize(picture, w, h, ResizeFilter::CatmullRom);
-  }
-  Result<std::string> jpeg = encode_jpeg(picture, 88);
+Result<Stored> stored_picture(const fs::path& images, const Item& item, const SheetLayout& layout,
+                              std::mutex& large) {
+  Result<Picture> picture = sheet_picture(images, item, layout.px_w, layout.px_h, large);
+  if (!picture) return std::move(picture).error();
+  if (picture->empty()) return Error{item.file + ": " + std::string("the picture is empty")};
+  Result<std::string> jpeg = encode_jpeg(*picture, 88);
   if (!jpeg) return std::move(jpeg).error();
-  return Stored{std::move(*jpeg), picture.width, picture.height};
+  return Stored{std::move(*jpeg), picture->width, picture->height};
 }
+
+// The pages as their pictures come in, in order: each page's images, then its content and the
+// page itself once its last picture is stored.
+class SheetPages {
+ public:
+  SheetPages(PdfWriter& pdf, const SheetLayout& layout, const std::string& title, const std::string& date,
+             std::uint64_t pages)
+      : pdf_(pdf), layout_(layout), title_(title), date_(date), pages_(pages) {}
+
+  void add(const Item& item, const Stored& stored, bool last) {
+    const float H = layout_.page.height;
+    if (k_ == 0) begin_page();
+    const auto number = static_cast<std::uint32_t>(page_number_ + 2 + k_);
+    pdf_.add_stream(number,
+                    "/Type /XObject /Subtype /Image /Filter /DCTDecode /Width " +
+                        std::to_string(stored.width) + " /Height " + std::to_string(stored.height) +
+                        " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                    stored.jpeg);
+    const std::string name = "/Im" + std::to_string(k_ + 1);
+    append_reference(xobjects_, name + " " + std::to_string(number));
+
+    const auto col = static_cast<float>(k_ % layout_.cols);
+    const auto row = static_cast<float>(k_ / layout_.cols);
+    const float x = 36.0f + col * (layout_.cell_w + 14.0f);
+    const float top = H - 66.0f - row * layout_.row_h;
+    const float bottom = top - layout_.box_h;
+    const auto w = static_cast<float>(stored.width), h = static_cast<float>(stored.height);
+    const float s = std::min(layout_.cell_w / w, layout_.box_h / h);
+    content_.op({}, "q")
+        .op({n(s * w), "0", "0", n(s * h), n(x + (layout_.cell_w - s * w) * 0.5f),
+             n(bottom + (layout_.box_h - s * h) * 0.5f)},
+            "cm")
+        .op({name}, "Do")
+        .op({}, "Q");
+    const std::vector<std::string> lines = caption_lines(item.caption, layout_.max_chars);
+    if (!lines.empty()) {
+      content_.op({n(0.2f)}, "g");
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        text_line(content_, 8.5f, x, bottom - 1.0f - 10.625f * static_cast<float>(i + 1), lines[i]);
+    }
+    ++k_;
+    if (k_ == layout_.per_page || last) end_page();
+  }
+
+  // The page tree's kids.
+  const std::string& kids() const { return kids_; }
+
+ private:
+  void begin_page() {
+    const float W = layout_.page.width, H = layout_.page.height;
+    content_.op({n(0.1f)}, "g");
+    text_line(content_, 13.0f, 36.0f, H - 49.0f, title_);
+    const std::string footer = trf("{}  ·  page {} of {}", date_, page_ + 1, pages_);
+    const float footer_w = static_cast<float>(encode_pdf_text(footer).size()) * 8.0f * 0.52f;
+    content_.op({n(0.45f)}, "g");
+    text_line(content_, 8.0f, W - 36.0f - footer_w, H - 49.0f, footer);
+    content_.op({n(0.8f)}, "G")
+        .op({n(0.5f)}, "w")
+        .op({n(36.0f), n(H - 58.0f)}, "m")
+        .op({n(W - 36.0f), n(H - 58.0f)}, "l")
+        .op({}, "S");
+  }
+
+  void end_page() {
+    const float W = layout_.page.width, H = layout_.page.height;
+    pdf_.add_stream(page_number_ + 1, "", content_.take());
+    pdf_.add_object(page_number_, "/Type /Page /MediaBox [0 0 " + n(W) + " " + n(H) +
+                                      "] /Parent 2 0 R /Contents " + std::to_string(page_number_ + 1) +
+                                      " 0 R /Resources << /Font << /F1 3 0 R >> /XObject << " + xobjects_ +
+                                      " >> >>");
+    append_reference(kids_, std::to_string(page_number_));
+    page_number_ = static_cast<std::uint32_t>(page_number_ + 2 + k_);
+    ++page_;
+    k_ = 0;
+    xobjects_.clear();
+  }
+
+  PdfWriter& pdf_;
+  const SheetLayout& layout_;
+  const std::string& title_;
+  const std::string& date_;
+  std::uint64_t pages_;
+  std::uint64_t page_ = 0;
+  std::uint32_t page_number_ = 5;  // the first page's object
+  std::size_t k_ = 0;              // pictures on the page so far
+  Content content_;
+  std::string xobjects_;
+  std::string kids_;
+};
 
 }  // namespace
 
@@ -270,72 +354,33 @@ Result<ContactSheet> make_contact_sheet(const fs::path& images, const std::vecto
   if (items.empty()) return Error{std::string(tr("no pictures to put on it"))};
   try {
     const SheetLayout layout = sheet_layout(columns, resolve_paper(paper));
-    const float W = layout.page.width, H = layout.page.height;
     const std::uint64_t pages = (items.size() + layout.per_page - 1) / layout.per_page;
     PdfWriter pdf;
     pdf.add_object(3, "/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding");
     pdf.add_object(4, "/Title " + pdf_text_string(title) + " /Creator (Quiverlen)");
-    std::string kids;
-    std::uint32_t next = 5;
-    for (std::uint64_t page = 0; page < pages; ++page) {
-      const std::size_t first = page * layout.per_page;
-      const std::size_t count = std::min<std::size_t>(layout.per_page, items.size() - first);
-      const std::uint32_t page_number = next;
-      Content content;
-      content.op({n(0.1f)}, "g");
-      text_line(content, 13.0f, 36.0f, H - 49.0f, title);
-      const std::string footer = trf("{}  ·  page {} of {}", date, page + 1, pages);
-      const float footer_w = static_cast<float>(encode_pdf_text(footer).size()) * 8.0f * 0.52f;
-      content.op({n(0.45f)}, "g");
-      text_line(content, 8.0f, W - 36.0f - footer_w, H - 49.0f, footer);
-      content.op({n(0.8f)}, "G")
-          .op({n(0.5f)}, "w")
-          .op({n(36.0f), n(H - 58.0f)}, "m")
-          .op({n(W - 36.0f), n(H - 58.0f)}, "l")
-          .op({}, "S");
-      std::string xobjects;
-      for (std::size_t k = 0; k < count; ++k) {
-        const Item& item = items[first + k];
-        // One picture decoded at a time: it is stored before the next one is read.
-        Result<Stored> stored = stored_picture(images, item, layout);
-        if (!stored) return std::move(stored).error();
-        const auto number = static_cast<std::uint32_t>(page_number + 2 + k);
-        pdf.add_stream(number,
-                       "/Type /XObject /Subtype /Image /Filter /DCTDecode /Width " +
-                           std::to_string(stored->width) + " /Height " + std::to_string(stored->height) +
-                           " /ColorSpace /DeviceRGB /BitsPerComponent 8",
-                       stored->jpeg);
-        const std::string name = "/Im" + std::to_string(k + 1);
-        append_reference(xobjects, name + " " + std::to_string(number));
-
-        const auto col = static_cast<float>(k % layout.cols);
-        const auto row = static_cast<float>(k / layout.cols);
-        const float x = 36.0f + col * (layout.cell_w + 14.0f);
-        const float top = H - 66.0f - row * layout.row_h;
-        const float bottom = top - layout.box_h;
-        const auto w = static_cast<float>(stored->width), h = static_cast<float>(stored->height);
-        const float s = std::min(layout.cell_w / w, layout.box_h / h);
-        content.op({}, "q")
-            .op({n(s * w), "0", "0", n(s * h), n(x + (layout.cell_w - s * w) * 0.5f),
-                 n(bottom + (layout.box_h - s * h) * 0.5f)},
-                "cm")
-            .op({name}, "Do")
-            .op({}, "Q");
-        const std::vector<std::string> lines = caption_lines(item.caption, layout.max_chars);
-        if (lines.empty()) continue;
-        content.op({n(0.2f)}, "g");
-        for (std::size_t i = 0; i < lines.size(); ++i)
-          text_line(content, 8.5f, x, bottom - 1.0f - 10.625f * static_cast<float>(i + 1), lines[i]);
+    SheetPages sheet(pdf, layout, title, date, pages);
+    // Pictures are prepared on the pool, a few ahead, and stored in the document in order; each
+    // holds only its own small decode, and large ones take turns.
+    std::mutex large;
+    std::vector<std::optional<Result<Stored>>> prepared(items.size());
+    std::optional<Error> failure;
+    const auto produce = [&](std::size_t i) {
+      prepared[i] = stored_picture(images, items[i], layout, large);
+    };
+    const auto consume = [&](std::size_t i) {
+      Result<Stored> stored = std::move(*prepared[i]);
+      prepared[i].reset();
+      if (!stored) {
+        failure = std::move(stored).error();
+        return false;
       }
-      pdf.add_stream(page_number + 1, "", content.take());
-      pdf.add_object(page_number, "/Type /Page /MediaBox [0 0 " + n(W) + " " + n(H) +
-                                      "] /Parent 2 0 R /Contents " + std::to_string(page_number + 1) +
-                                      " 0 R /Resources << /Font << /F1 3 0 R >> /XObject << " + xobjects +
-                                      " >> >>");
-      append_reference(kids, std::to_string(page_number));
-      next = static_cast<std::uint32_t>(page_number + 2 + count);
-    }
-    pdf.add_object(2, "/Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages));
+      sheet.add(items[i], *stored, i + 1 == items.size());
+      return true;
+    };
+    const std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
+    run_ordered(cpu_pool(), workers, 2 * workers, items.size(), produce, consume);
+    if (failure) return std::move(*failure);
+    pdf.add_object(2, "/Type /Pages /Kids [" + sheet.kids() + "] /Count " + std::to_string(pages));
     pdf.add_object(1, "/Type /Catalog /Pages 2 0 R");
     return ContactSheet{std::move(pdf).finish(1, 4), pages};
   } catch (const std::bad_alloc&) {
