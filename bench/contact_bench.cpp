@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,13 +81,13 @@ Difference compare_with_whole_decodes(const fs::path& images, const std::vector<
   std::vector<double> sum(items.size(), 0);
   std::vector<std::size_t> count(items.size(), 0);
   std::vector<char> equal(items.size(), 1);
-  std::mutex large;
+  qv::PictureBudget budget(std::uint64_t{96} << 20);
   std::vector<std::thread> workers;
   for (std::size_t t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
       for (std::size_t i = t; i < items.size(); i += threads) {
         auto whole = qv::load_item_picture(images, items[i], qv::item_filter(items[i]));
-        auto ours = qv::sheet_picture(images, items[i], layout.px_w, layout.px_h, large);
+        auto ours = qv::sheet_picture(images, items[i], layout.px_w, layout.px_h, budget);
         if (!whole || !ours) {
           equal[i] = 0;
           continue;

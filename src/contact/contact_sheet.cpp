@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <thread>
@@ -246,10 +245,13 @@ struct Stored {
   std::uint32_t height = 0;
 };
 
+// What the pictures being prepared may hold at once: files, decodes and their working copies.
+constexpr std::uint64_t kPreparingBytes = std::uint64_t{96} << 20;
+
 // The item's picture at no more than the box's pixels, as a baseline JPEG at quality 88.
 Result<Stored> stored_picture(const fs::path& images, const Item& item, const SheetLayout& layout,
-                              std::mutex& large) {
-  Result<Picture> picture = sheet_picture(images, item, layout.px_w, layout.px_h, large);
+                              PictureBudget& budget) {
+  Result<Picture> picture = sheet_picture(images, item, layout.px_w, layout.px_h, budget);
   if (!picture) return std::move(picture).error();
   if (picture->empty()) return Error{item.file + ": " + std::string("the picture is empty")};
   Result<std::string> jpeg = encode_jpeg(*picture, 88);
@@ -359,13 +361,14 @@ Result<ContactSheet> make_contact_sheet(const fs::path& images, const std::vecto
     pdf.add_object(3, "/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding");
     pdf.add_object(4, "/Title " + pdf_text_string(title) + " /Creator (Quiverlen)");
     SheetPages sheet(pdf, layout, title, date, pages);
-    // Pictures are prepared on the pool, a few ahead, and stored in the document in order; each
-    // holds only its own small decode, and large ones take turns.
-    std::mutex large;
+    // Pictures are prepared on the pool, a few ahead, and stored in the document in order. What
+    // they hold at once stays within about two camera pictures decoded whole, whatever the
+    // number of workers; a picture decoded at full size is prepared alone.
+    PictureBudget budget(kPreparingBytes);
     std::vector<std::optional<Result<Stored>>> prepared(items.size());
     std::optional<Error> failure;
     const auto produce = [&](std::size_t i) {
-      prepared[i] = stored_picture(images, items[i], layout, large);
+      prepared[i] = stored_picture(images, items[i], layout, budget);
     };
     const auto consume = [&](std::size_t i) {
       Result<Stored> stored = std::move(*prepared[i]);

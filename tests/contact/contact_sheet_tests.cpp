@@ -10,6 +10,7 @@
 
 #include "codec/codec.h"
 #include "contact/pdf_writer.h"
+#include "contact/sheet_picture.h"
 #include "i18n/i18n.h"
 #include "support/env.h"
 #include "support/export_board.h"
@@ -296,6 +297,30 @@ TEST_F(ContactSheetTest, PicturesStoredWithinTheBoxAsBaselineJpegs) {
                                pdf_number(x + (l.cell_w - s * 36) * 0.5f) + " " +
                                pdf_number(792.0f - 66.0f - l.box_h) + " cm"),
             std::string::npos);
+}
+
+TEST_F(ContactSheetTest, JpegsStoredAtTheFittedSizeInTheirOrder) {
+  // Prepared side by side, stored in order: every picture of its own size, some turned.
+  std::vector<Item> items;
+  std::vector<std::string> expected;
+  for (std::uint32_t i = 0; i < 12; ++i) {
+    const std::uint32_t w = 500 + 97 * i, h = 1400 - 61 * i;
+    const std::string name = "j" + std::to_string(i) + ".jpg";
+    testing::write_file(images / name, *encode_jpeg(testing::gradient(w, h), 90));
+    Item item = item_at(i + 1, Kind::Image{}, {0, 0}, {100, 100}, name);
+    item.rotation = static_cast<std::uint8_t>(i % 4);
+    const bool turned = i % 2 == 1;
+    const PictureSize size = sheet_picture_size({turned ? h : w, turned ? w : h}, 427, 363);
+    expected.push_back("/Width " + std::to_string(size.width) + " /Height " + std::to_string(size.height));
+    items.push_back(std::move(item));
+  }
+  const ReadBack pdf = sheet(items, 3, Paper::Letter);
+  // Page one holds pictures 7 … 15, page two (16, its content 17) 18 … 20.
+  const std::uint32_t numbers[] = {7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20};
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string dict = pdf.object(numbers[i]);
+    EXPECT_NE(dict.find(expected[i] + " /ColorSpace"), std::string::npos) << "picture " << i;
+  }
 }
 
 TEST_F(ContactSheetTest, CaptionsUnderTheirPicturesAndTitlesInAnyScript) {
