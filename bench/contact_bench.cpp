@@ -7,6 +7,7 @@
 //   contact_bench [--files N] [--keep DIR] [--photos smooth|camera|plasma]
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +125,14 @@ Difference compare_with_whole_decodes(const fs::path& images, const std::vector<
   return out;
 }
 
+// CPU seconds (user and system) of this process, or of its ended children.
+double cpu_seconds(int who) {
+  rusage usage{};
+  ::getrusage(who, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,21 +167,25 @@ int main(int argc, char** argv) {
   const fs::path thumbs = root / "vips";
   fs::remove_all(thumbs);
   fs::create_directories(thumbs);
+  const double peer_cpu_before = cpu_seconds(RUSAGE_CHILDREN);
   auto start = Clock::now();
   if (!run_vipsthumbnail(photos, workers, layout.px_w, layout.px_h, thumbs)) {
     std::fprintf(stderr, "contact_bench: vipsthumbnail failed (is libvips-tools installed?)\n");
     return 1;
   }
   const double peer_s = seconds_since(start);
+  const double peer_cpu = cpu_seconds(RUSAGE_CHILDREN) - peer_cpu_before;
   fs::remove_all(thumbs);
 
   const double before_mib = peak_rss_mib();
   reset_peak_rss();
+  const double cpu_before = cpu_seconds(RUSAGE_SELF);
   start = Clock::now();
   const fs::path target = root / "sheet.pdf";
   auto pages =
       qv::write_contact_sheet(images, items, "Contact bench", "2026-03-05", 3, qv::Paper::A4, target);
   const double sheet_s = seconds_since(start);
+  const double sheet_cpu = cpu_seconds(RUSAGE_SELF) - cpu_before;
   const double peak_mib = peak_rss_mib();
   if (!pages) {
     std::fprintf(stderr, "contact_bench: %s\n", pages.error().text.c_str());
@@ -189,6 +202,8 @@ int main(int argc, char** argv) {
   std::printf("write_contact_sheet: %.2f s (%.1f ms a picture), %llu pages, %.1f MiB\n", sheet_s,
               1000 * sheet_s / files, static_cast<unsigned long long>(*pages), document_mib);
   std::printf("ratio:               %.2f (target at most 1.2)\n", ratio);
+  std::printf("cpu time:            %.2f s ours, %.2f s the peer's (%.2f)\n", sheet_cpu, peer_cpu,
+              sheet_cpu / peer_cpu);
   std::printf("peak memory:         %.0f MiB (before: %.0f MiB; cap %.0f MiB)\n", peak_mib, before_mib,
               memory_cap);
   const Difference difference = compare_with_whole_decodes(images, items, layout, workers);
