@@ -44,6 +44,9 @@ class ImGuiPainter final : public Painter {
   float glyph_advance(FontFamily font, float size, char32_t c) override;
   void push_clip(const Rect& rect) override;
   void pop_clip() override;
+  // Keeps the vertices and indices the drawing made, and copies them into later lists.
+  std::unique_ptr<KeptDrawing> draw_and_keep(const std::function<void(Painter&)>& paint) override;
+  bool draw_kept(const KeptDrawing& kept) override;
 
  private:
   // The points in ImGui's type, in a buffer kept between calls.

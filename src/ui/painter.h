@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -69,9 +71,24 @@ struct FilledRect {
   PremulColor color;
 };
 
+// What a painter drew once and keeps to draw again unchanged; each painter keeps its own form.
+class KeptDrawing {
+ public:
+  virtual ~KeptDrawing() = default;
+};
+
 class Painter {
  public:
   virtual ~Painter() = default;
+
+  // Draws what `paint` draws and gives it kept, for draw_kept in later frames; a painter that
+  // keeps nothing only draws and gives none.
+  virtual std::unique_ptr<KeptDrawing> draw_and_keep(const std::function<void(Painter&)>& paint) {
+    paint(*this);
+    return nullptr;
+  }
+  // Draws a kept drawing again; false when it is not one this painter can draw as it is now.
+  virtual bool draw_kept(const KeptDrawing&) { return false; }
 
   virtual void fill_rect(const Rect& rect, PremulColor color, float radius = 0.0f,
                          Corners corners = CornersAll) = 0;

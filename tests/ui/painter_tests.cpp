@@ -383,6 +383,89 @@ TEST(ImGuiPainter, ManyRectsAtOnceMakeTheListOfOneCallEach) {
   });
 }
 
+// A kept drawing drawn again makes the list that drawing it anew makes, after whatever the
+// list held before; a list in another state refuses it.
+TEST(ImGuiPainter, AKeptDrawingDrawsAgainAsItWasDrawn) {
+  testing::HeadlessImGui gui;
+  gui.frame([] {
+    const auto drawing = [](Painter& p) {
+      std::vector<FilledRect> rects;
+      for (int i = 0; i < 300; ++i)
+        rects.push_back({{{static_cast<float>(i), 2}, {static_cast<float>(i) + 0.5f, 3}},
+                         PremulColor{static_cast<std::uint8_t>(i), 9, 9, 255}});
+      p.fill_rects(rects);
+      p.quad(TexturedQuad{42,
+                          {{{{1, 1}, {0, 0}, WHITE},
+                            {{9, 1}, {1, 0}, WHITE},
+                            {{9, 9}, {1, 1}, WHITE},
+                            {{1, 9}, {0, 1}, WHITE}}}});
+      p.stroke_rect({{3, 3}, {40, 30}}, PremulColor::opaque(110, 110, 110), 1.0f, StrokeAlign::Inside);
+      p.push_clip({{0, 0}, {20, 20}});
+      p.fill_rect({{5, 5}, {50, 50}}, PremulColor{0, 0, 0, 190}, 6.0f, CornersAll);
+      p.pop_clip();
+      p.text(FontFamily::Proportional, 13.0f, {4, 40}, WHITE, "kept", 0.0f);
+      p.quad(TexturedQuad{43,
+                          {{{{1, 1}, {0, 0}, WHITE},
+                            {{9, 1}, {1, 0}, WHITE},
+                            {{9, 9}, {1, 1}, WHITE},
+                            {{1, 9}, {0, 1}, WHITE}}}});
+    };
+    const auto list_of = [&](auto draw) {
+      auto list = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+      list->_ResetForNewFrame();
+      list->PushClipRect(ImVec2(0, 0), ImVec2(500, 400));
+      list->PushTextureID(ImGui::GetIO().Fonts->TexID);
+      ImGuiPainter painter(*list);
+      painter.fill_rect({{0, 0}, {4, 4}}, WHITE, 0.0f, CornersAll);  // what the list held before
+      draw(painter);
+      return list;
+    };
+    const auto anew = list_of(drawing);
+    std::unique_ptr<KeptDrawing> kept;
+    const auto first = list_of([&](ImGuiPainter& p) { kept = p.draw_and_keep(drawing); });
+    ASSERT_TRUE(kept);
+    const auto again = list_of([&](ImGuiPainter& p) { EXPECT_TRUE(p.draw_kept(*kept)); });
+
+    for (const ImDrawList* list : {first.get(), again.get()}) {
+      ASSERT_EQ(list->VtxBuffer.Size, anew->VtxBuffer.Size);
+      for (int i = 0; i < anew->VtxBuffer.Size; ++i) {
+        const ImDrawVert& a = list->VtxBuffer[i];
+        const ImDrawVert& b = anew->VtxBuffer[i];
+        ASSERT_TRUE(a.pos.x == b.pos.x && a.pos.y == b.pos.y && a.uv.x == b.uv.x && a.uv.y == b.uv.y &&
+                    a.col == b.col)
+            << "vertex " << i;
+      }
+      ASSERT_EQ(list->IdxBuffer.Size, anew->IdxBuffer.Size);
+      for (int i = 0; i < anew->IdxBuffer.Size; ++i)
+        ASSERT_EQ(list->IdxBuffer[i], anew->IdxBuffer[i]) << "index " << i;
+      ASSERT_EQ(list->CmdBuffer.Size, anew->CmdBuffer.Size);
+      for (int i = 0; i < anew->CmdBuffer.Size; ++i) {
+        const ImDrawCmd& a = list->CmdBuffer[i];
+        const ImDrawCmd& b = anew->CmdBuffer[i];
+        EXPECT_EQ(a.ElemCount, b.ElemCount) << "command " << i;
+        EXPECT_EQ(a.IdxOffset, b.IdxOffset) << "command " << i;
+        EXPECT_EQ(a.TextureId, b.TextureId) << "command " << i;
+        EXPECT_TRUE(a.ClipRect.x == b.ClipRect.x && a.ClipRect.y == b.ClipRect.y &&
+                    a.ClipRect.z == b.ClipRect.z && a.ClipRect.w == b.ClipRect.w)
+            << "command " << i;
+      }
+    }
+    // Drawn without anti-aliased lines, the outline's vertices would differ.
+    auto plain = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+    plain->_ResetForNewFrame();
+    plain->Flags &= ~ImDrawListFlags_AntiAliasedLines;
+    plain->PushClipRect(ImVec2(0, 0), ImVec2(500, 400));
+    plain->PushTextureID(ImGui::GetIO().Fonts->TexID);
+    ImGuiPainter painter(*plain);
+    EXPECT_FALSE(painter.draw_kept(*kept));
+    EXPECT_EQ(plain->VtxBuffer.Size, 0);
+    // And a painter that keeps nothing draws and gives none.
+    RecordingPainter recording;
+    EXPECT_FALSE(recording.draw_and_keep(drawing));
+    EXPECT_FALSE(recording.records.empty());
+  });
+}
+
 TEST(ImGuiPainter, MeasuresTextAndWrapsIt) {
   testing::HeadlessImGui gui;
   gui.frame([] {

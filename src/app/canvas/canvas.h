@@ -40,7 +40,7 @@ struct CanvasState {
   MarkShape draw_tool = MarkShape::Arrow;
   std::uint8_t draw_color = 0;
   std::optional<Rect> minimap_world;  // the map's extent, held while a drag on it runs
-  std::vector<std::size_t> minimap_order;
+  MinimapKeep minimap_keep;
   std::optional<Rect> help_rect;
   TopPanels top_panels;
   BottomPanels bottom_panels;

@@ -111,20 +111,61 @@ void paint_item(PatchRuns& runs, Painter& painter, const Item& item, const Rect&
   }
 }
 
+// The texture under a cache key, while it is ready.
+std::optional<std::uint64_t> ready_texture_id(const App& app, const std::string& key) {
+  const TextureState* state = app.pictures.textures.find(key);
+  const Texture* texture = state ? ready_texture(*state) : nullptr;
+  if (!texture) return std::nullopt;
+  return (*texture)->id();
+}
+
+// The texture the canvas last drew for a picture, while it is still ready.
+std::optional<std::uint64_t> shown_texture(const App& app, std::uint64_t id) {
+  const auto key = app.pictures.last_shown_keys.find(id);
+  if (key == app.pictures.last_shown_keys.end()) return std::nullopt;
+  return ready_texture_id(app, key->second);
+}
+
+std::uint64_t mixed(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+// Changes whenever a picture's shown texture does: a sum over the pictures the canvas has drawn
+// (only they can show one), which does not depend on the map's order of visits.
+std::uint64_t shown_textures_digest(const App& app) {
+  std::uint64_t digest = 0;
+  for (const auto& [id, key] : app.pictures.last_shown_keys)
+    digest += mixed(mixed(id) ^ ready_texture_id(app, key).value_or(0));
+  return digest;
+}
+
 }  // namespace
 
 Rect visible_board_rect(const View& view, Vec2 canvas_size) {
   return {(Vec2{} - view.offset) / view.zoom, (canvas_size - view.offset) / view.zoom};
 }
 
-std::optional<MinimapGeometry> minimap_geometry(const std::vector<Item>& items, const View& view,
-                                                Vec2 canvas_size, const std::optional<Rect>& held) {
+std::optional<Rect> minimap_content(const std::vector<Item>& items) {
   std::optional<Rect> content;
   for (const Item& item : items) {
     if (item.pinned) continue;
     const Rect r{item.pos, item.pos + item.size};
     content = content ? united(*content, r) : r;
   }
+  return content;
+}
+
+std::optional<MinimapGeometry> minimap_geometry(const std::vector<Item>& items, const View& view,
+                                                Vec2 canvas_size, const std::optional<Rect>& held) {
+  return content_minimap_geometry(minimap_content(items), view, canvas_size, held);
+}
+
+std::optional<MinimapGeometry> content_minimap_geometry(const std::optional<Rect>& content, const View& view,
+                                                        Vec2 canvas_size, const std::optional<Rect>& held) {
   if (!content) return std::nullopt;
   MinimapGeometry g;
   g.view = visible_board_rect(view, canvas_size);
@@ -178,26 +219,34 @@ MinimapResult minimap_pointer_result(const MinimapGeometry& g, Vec2 map_min, con
   return result;
 }
 
+void paint_minimap_patches(Painter& painter, const MinimapGeometry& g, Vec2 map_min,
+                           const std::vector<Item>& items, const std::vector<std::size_t>& order,
+                           const MinimapTextures& textures) {
+  PatchRuns runs(painter);
+  for (const std::size_t index : order) {
+    const Item& item = items[index];
+    paint_item(runs, painter, item, minimap_item_rect(item, map_min, g.world.min, g.scale), textures);
+  }
+}
+
 void paint_minimap(Painter& painter, const MinimapGeometry& g, Vec2 map_min, const std::vector<Item>& items,
                    const std::vector<std::size_t>& order, const MinimapTextures& textures) {
+  paint_minimap(painter, g, map_min,
+                [&](Painter& p, Vec2 at) { paint_minimap_patches(p, g, at, items, order, textures); });
+}
+
+void paint_minimap(Painter& painter, const MinimapGeometry& g, Vec2 map_min, const MinimapPatches& patches) {
   const Rect map{map_min, map_min + g.size};
   painter.push_clip(grown(map, 2.0f));
   painter.fill_rect(grown(map, 2.0f), kBackdrop, 6.0f);
-  {
-    PatchRuns runs(painter);
-    for (const std::size_t index : order) {
-      const Item& item = items[index];
-      paint_item(runs, painter, item, minimap_item_rect(item, map_min, g.world.min, g.scale), textures);
-    }
-  }
+  patches(painter, map_min);
   const Rect viewport = minimap_viewport_rect(g, map_min);
   painter.fill_rect(viewport, kViewFill);
   painter.stroke_rect(viewport, ACCENT, 1.5f, StrokeAlign::Inside);
   painter.pop_clip();
 }
 
-MinimapResult show_minimap(Vec2 top_left, const MinimapGeometry& g, const std::vector<Item>& items,
-                           const std::vector<std::size_t>& order, const MinimapTextures& textures,
+MinimapResult show_minimap(Vec2 top_left, const MinimapGeometry& g, const MinimapPatches& patches,
                            bool dragging) {
   // Room for the backdrop's 2-point rim round the map.
   begin_bare_area("quiverlen-minimap", top_left, 2.0f);
@@ -206,7 +255,7 @@ MinimapResult show_minimap(Vec2 top_left, const MinimapGeometry& g, const std::v
   const Vec2 map_min{lo.x, lo.y};
   {
     ImGuiPainter painter(*ImGui::GetWindowDrawList());
-    paint_minimap(painter, g, map_min, items, order, textures);
+    paint_minimap(painter, g, map_min, patches);
   }
   const ImGuiIO& io = ImGui::GetIO();
   MinimapPointer pointer;
@@ -247,27 +296,32 @@ void apply_minimap_result(App& app, const Rect& canvas, const MinimapGeometry& g
 
 void minimap_step(App& app, const Rect& canvas) {
   std::optional<Rect>& held = app.canvas_state.minimap_world;
+  MinimapKeep& keep = app.canvas_state.minimap_keep;
+  if (app.minimap && keep.revision != app.board_revision) {
+    keep.content = minimap_content(app.board.items);
+    fill_paint_order(app.board.items, keep.order);
+    keep.revision = app.board_revision;
+  }
   const std::optional<MinimapGeometry> g =
-      app.minimap ? minimap_geometry(app.board.items, app.board.view, canvas.size(), held) : std::nullopt;
+      app.minimap ? content_minimap_geometry(keep.content, app.board.view, canvas.size(), held)
+                  : std::nullopt;
   if (!g) {
     held.reset();  // no map, so no drag on it to end
     return;
   }
-  // Kept between frames, so a still board allocates nothing here.
-  std::vector<std::size_t>& order = app.canvas_state.minimap_order;
-  fill_paint_order(app.board.items, order);
-  // The card the canvas drew, without counting as drawn: the budget must not keep every
-  // picture for a map of 200 points.
-  const auto textures = [&app](const Item& item) -> std::optional<std::uint64_t> {
-    const auto key = app.pictures.last_shown_keys.find(item.id);
-    if (key == app.pictures.last_shown_keys.end()) return std::nullopt;
-    const TextureState* state = app.pictures.textures.find(key->second);
-    const Texture* texture = state ? ready_texture(*state) : nullptr;
-    if (!texture) return std::nullopt;
-    return (*texture)->id();
+  const auto patches = [&app, &keep, &g](Painter& painter, Vec2 map_min) {
+    const MinimapPatchesKey key{app.board_revision, map_min, g->world.min, g->scale,
+                                shown_textures_digest(app)};
+    if (keep.patches && keep.patches_key == key && painter.draw_kept(*keep.patches)) return;
+    // The card the canvas drew, without counting as drawn: the budget must not keep every
+    // picture for a map of 200 points.
+    const auto textures = [&app](const Item& item) { return shown_texture(app, item.id); };
+    keep.patches = painter.draw_and_keep(
+        [&](Painter& p) { paint_minimap_patches(p, *g, map_min, app.board.items, keep.order, textures); });
+    keep.patches_key = key;
+    ++keep.patch_drawings;
   };
-  const MinimapResult result =
-      show_minimap(minimap_origin(canvas, g->size), *g, app.board.items, order, textures, held.has_value());
+  const MinimapResult result = show_minimap(minimap_origin(canvas, g->size), *g, patches, held.has_value());
   apply_minimap_result(app, canvas, *g, result);
 }
 

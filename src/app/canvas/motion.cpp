@@ -163,14 +163,18 @@ void advance_motion(App& app, Vec2 pointer_velocity) {
     if (done) motion.glide.reset();
   }
 
-  std::unordered_set<std::uint64_t> excluded;
   const auto* move = std::get_if<DragMove>(&app.editing.drag);
-  if (move)
-    for (const auto& [id, start] : move->starts)
-      excluded.insert(id);
-  if (const auto* resize = std::get_if<DragResize>(&app.editing.drag)) excluded.insert(resize->item);
-  if (motion.flick) excluded.insert(motion.flick->items.begin(), motion.flick->items.end());
-  watch_rects(motion, app.board.items, excluded, app.animations, now);
+  // Only a change of the board can change a rect.
+  if (motion.watched_revision != app.board_revision) {
+    std::unordered_set<std::uint64_t> excluded;
+    if (move)
+      for (const auto& [id, start] : move->starts)
+        excluded.insert(id);
+    if (const auto* resize = std::get_if<DragResize>(&app.editing.drag)) excluded.insert(resize->item);
+    if (motion.flick) excluded.insert(motion.flick->items.begin(), motion.flick->items.end());
+    watch_rects(motion, app.board.items, excluded, app.animations, now);
+    motion.watched_revision = app.board_revision;
+  }
 
   expire_moves(motion.moves, now);
   expire_pops(motion.pops, now);

@@ -62,6 +62,8 @@ struct MotionState {
   std::unordered_map<std::uint64_t, Instant> pops;
   std::unordered_map<std::uint64_t, Swing> swings;
   bool seeded = false;  // false until the first motion step: opening a board pops nothing
+  // The board revision the rects were last watched at: a still board is not walked.
+  std::optional<std::uint64_t> watched_revision;
 };
 
 inline constexpr double MOTION_FRAME_CAP = 0.05;  // seconds: one step never covers more

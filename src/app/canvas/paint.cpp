@@ -369,7 +369,9 @@ void apply_note_heights(App& app, const std::vector<NoteHeight>& heights, Instan
     if (it->pinned) (*it->pinned)[3] = wanted.height * app.board.view.zoom;
     applied = true;
   }
-  if (applied && !app.dirty_since) app.dirty_since = now;
+  if (!applied) return;
+  if (!app.dirty_since) app.dirty_since = now;
+  ++app.board_revision;
 }
 
 CanvasFrame paint_items(App& app, Painter& painter, const Rect& canvas, const CanvasInputs& inputs,

@@ -171,6 +171,8 @@ void start_text_edit(App& app, std::uint64_t id) {
 
 void App::start_new_item_edit(std::uint64_t id) {
   commit_text_edit();
+  // The item is new on the board; its change is stamped when the edit ends.
+  ++board_revision;
   editing.text_edit = id;
   // The creator's snapshot serves the edit; it is known by the serial it was pushed under.
   editing.edit_snapshot = editing.undo.empty() ? std::nullopt : std::optional(editing.undo_serial);

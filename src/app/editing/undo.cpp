@@ -9,6 +9,7 @@ namespace qv {
 
 void stamp_change(App& app) {
   if (!app.dirty_since) app.dirty_since = app.clock.now();
+  ++app.board_revision;
 }
 
 bool same_items(const std::vector<Item>& a, const std::vector<Item>& b) {

@@ -25,7 +25,8 @@ inline constexpr std::size_t MAX_UNDO = 200;
 // ---------------------------------------------------------------------------------------
 // The change time
 
-// Sets `dirty_since` to now when it is unset; an earlier stamp stays.
+// Sets `dirty_since` to now when it is unset (an earlier stamp stays) and raises the board's
+// revision. Every change of the items calls it, or what is kept from them goes stale.
 void stamp_change(App& app);
 
 // ---------------------------------------------------------------------------------------

@@ -177,12 +177,19 @@ void App::update(const FrameInput& frame_input) {
 void App::place_pinned_items() {
   const View& view = board.view;
   if (!(view.zoom > 0.0f)) return;
+  bool moved = false;
   for (Item& item : board.items) {
     if (!item.pinned) continue;
     const auto& r = *item.pinned;
-    item.pos = (Vec2{r[0], r[1]} - view.offset) / view.zoom;
-    item.size = Vec2{r[2], r[3]} / view.zoom;
+    const Vec2 pos = (Vec2{r[0], r[1]} - view.offset) / view.zoom;
+    const Vec2 size = Vec2{r[2], r[3]} / view.zoom;
+    if (pos == item.pos && size == item.size) continue;
+    item.pos = pos;
+    item.size = size;
+    moved = true;
   }
+  // Their board rects follow the camera: what is kept from the items must see it.
+  if (moved) ++board_revision;
 }
 
 void App::send_window_level() {

@@ -58,6 +58,9 @@ struct App : HostedApp {
   BoardStore store;
   std::uint64_t generation = 0;
   std::optional<Instant> dirty_since;
+  // Raised by every change of the board (stamp_change) and when another board opens: what is
+  // worked out from the items can be kept between frames while it stays the same.
+  std::uint64_t board_revision = 0;
   // Services of the desktop (dialogs, the browser); never null, a fake in tests.
   std::shared_ptr<Desktop> desktop;
   // The system clipboard; never null, a fake in tests.

@@ -66,6 +66,7 @@ bool App::switch_board(std::filesystem::path folder) {
   board.view = sane_view(board.view);
   store = std::move(next);
   ++generation;
+  ++board_revision;
 
   pictures.textures.clear();
   pictures.pixels.clear();

@@ -106,6 +106,8 @@ void App::arrange_grid(bool same_height, const SortValues* values) {
 
 std::vector<std::size_t> organize_candidates(const App& app) {
   std::vector<std::size_t> cands;
+  // Asked every frame for the align bar: a board with nothing selected is not walked.
+  if (app.editing.selection.empty()) return cands;
   for (std::size_t i = 0; i < app.board.items.size(); ++i) {
     const Item& item = app.board.items[i];
     if (app.editing.selection.contains(item.id) && !item.locked && !item.pinned) cands.push_back(i);

@@ -359,7 +359,7 @@ void App::restore_backup_day(const std::string& day) {
   // Only the items come back: the open board keeps its view and its other settings.
   board.items = std::move(backup->items);
   editing.selection.clear();
-  if (!dirty_since) dirty_since = clock.now();
+  stamp_change(*this);
   const SaveOutcome saved = save_now();
   windows.boards_open = false;
   // A guarded board is never written: saying it is back would promise what a restart undoes.

@@ -7,7 +7,12 @@
 #include <vector>
 
 #include "app/canvas/paint_order.h"
+#include "app/editing/commands.h"
+#include "app/editing/moving.h"
+#include "app/editing/undo.h"
 #include "app/shell/app.h"
+#include "codec/picture.h"
+#include "storage/store.h"
 #include "support/imgui_frame.h"
 #include "support/items.h"
 #include "support/test_app.h"
@@ -240,6 +245,101 @@ TEST_F(Minimap, HeadlessFramesShowTheMapAndAClickGlides) {
   app.canvas_state.minimap_world = Rect{};
   frame({-1, -1}, false);
   EXPECT_FALSE(app.canvas_state.minimap_world);
+}
+
+// The map keeps its patches between frames: every change of what they show draws them anew,
+// and a still frame draws nothing anew.
+TEST_F(Minimap, EveryChangeOfTheBoardDrawsTheMapAnew) {
+  testing::HeadlessImGui ui;
+  Vec2 window{1280, 800};
+  const auto frame = [&] {
+    FrameInput input;
+    input.now = t.clock.time;
+    input.window_size = window;
+    ui.frame([&] { app.update(input); });
+  };
+  const Rect board_canvas{{0, 0}, window};
+  app.canvas_state.help_open = false;
+  app.board.items = {at(1, {0, 0}), at(2, {5000, 3000}), make_item(3, Kind::Note{"n", 0}, {300, 300}),
+                     make_item(4, Kind::Placeholder{}, {600, 300})};
+  app.board.items[3].pinned = Rect4{900, 100, 50, 50};
+  app.board.next_id = 5;
+  const std::string key = "shown-key";
+  const std::filesystem::path watched = t.dir / "watched";
+  const std::filesystem::path other = t.dir / "other";
+  {
+    auto store = open_board_folder(other);
+    ASSERT_TRUE(store.ok());
+    Board board;
+    board.items = {at(1, {0, 0}), at(2, {-4000, 100})};
+    ASSERT_TRUE(save_board(*store, board).ok());
+    unlock_board(*store);
+  }
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"a note added",
+       [&] {
+         app.add_note(board_canvas.min, {200, 600});
+       }},
+      {"items moved by a drag",
+       [&] {
+         start_move(app, 1, false);
+         advance_move(app, std::get<DragMove>(app.editing.drag), board_canvas, {40, 0}, false);
+         app.editing.drag = DragNone{};
+       }},
+      {"undone", [&] { undo_edit(app); }},
+      {"redone", [&] { redo_edit(app); }},
+      {"a note's colour",
+       [&] {
+         app.editing.selection = {3};
+         cycle_note_color(app);
+       }},
+      {"deleted",
+       [&] {
+         app.editing.selection = {1};
+         delete_selection(app);
+       }},
+      {"a pinned item left where the camera moved",
+       [&] {
+         app.board.view.offset = {-30, -20};
+       }},
+      {"a picture's texture shown",
+       [&] {
+         app.pictures.last_shown_keys[2] = key;
+         app.pictures.textures.set(
+             key, upload_texture(app.pictures.uploader, make_picture(4, 4, 1, 2, 3, 255), false, key));
+       }},
+      {"that texture gone", [&] { app.pictures.textures.erase(key); }},
+      {"the window resized",
+       [&] {
+         window = {1100, 700};
+       }},
+      {"a watched folder's picture",
+       [&] {
+         app.board.watch = WatchFolder{watched, {}, {}, {}, {}};
+         ImportedFile file;
+         file.outcome = ImportedFile::Outcome::Stored;
+         file.file = "0000000000000001.png";
+         file.width = 40;
+         file.height = 30;
+         app.take_watched_pictures(WatchedNames{watched, {"a.png"}, false}, {file});
+       }},
+      {"another board opened", [&] { ASSERT_TRUE(app.switch_board(other)); }},
+  };
+  frame();
+  const MinimapKeep& keep = app.canvas_state.minimap_keep;
+  ASSERT_NE(ImGui::FindWindowByName("quiverlen-minimap"), nullptr);
+  for (const auto& c : cases) {
+    frame();
+    const std::uint64_t before = keep.patch_drawings;
+    frame();
+    EXPECT_EQ(keep.patch_drawings, before) << "a still frame before: " << c.name;
+    c.change();
+    frame();
+    EXPECT_GT(keep.patch_drawings, before) << c.name;
+  }
 }
 
 }  // namespace

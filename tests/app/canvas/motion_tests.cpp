@@ -44,6 +44,8 @@ struct Motion : ::testing::Test {
       if (i.id == id) return i;
     throw std::runtime_error("no item");
   }
+  // The items here are changed in place: stamped as every edit path stamps its change.
+  void edited() { stamp_change(app); }
 };
 
 TEST_F(Motion, ACameraFlickDecaysAndStopsUnder25PointsPerSecond) {
@@ -131,6 +133,7 @@ TEST_F(Motion, NewItemsPopInButAnOpenedBoardDoesNot) {
   EXPECT_EQ(look(1).alpha, 1.0f);
 
   app.board.items.push_back(item(2, {200, 0}, {100, 50}));
+  edited();
   step();
   ASSERT_EQ(app.canvas_state.motion.pops.count(2), 1u);
   const MotionLook first = look(2);
@@ -163,6 +166,7 @@ TEST_F(Motion, RectChangesThatEaseAndThatJump) {
     step();
     at(1).pos = c.pos;
     at(1).size = c.size;
+    edited();
     step();
     EXPECT_EQ(app.canvas_state.motion.moves.count(1), c.eases ? 1u : 0u) << c.name;
   }
@@ -172,6 +176,7 @@ TEST_F(Motion, AMoveEasesFromWhereTheItemWasDrawn) {
   app.board.items = {item(1, {0, 0}, {100, 100})};
   step();
   at(1).pos = {100, 0};
+  edited();
   step();
   EXPECT_EQ(look(1).rect.min.x, 0.0f);
   EXPECT_NEAR(look(1, 0.12).rect.min.x, 87.5f, 1e-3);  // e = 1 − 0.5³
@@ -179,6 +184,7 @@ TEST_F(Motion, AMoveEasesFromWhereTheItemWasDrawn) {
   t.clock.time += 0.12;
   EXPECT_NEAR(look(1).rect.min.x, 87.5f, 1e-3);
   at(1).pos = {300, 0};
+  edited();
   step(0.0);
   EXPECT_NEAR(app.canvas_state.motion.moves.at(1).from.min.x, 87.5f, 1e-3);
   EXPECT_EQ(look(1, 0.25).rect.min.x, 300.0f);
@@ -191,6 +197,7 @@ TEST_F(Motion, UndoPopsDeletedItemsAndEasesMovedOnesBack) {
   step();
   push_undo(app);
   app.board.items.pop_back();
+  edited();
   step();
   undo_edit(app);
   step();
@@ -241,6 +248,7 @@ TEST_F(Motion, ListChangesPopNewItemsAndEaseMovedOnes) {
     for (const auto& [id, x] : c.after)
       after.push_back(item(id, {x, 0}, {100, 100}));
     app.board.items = after;
+    edited();
     step();
     Ids pops, moves;
     for (const auto& [id, start] : app.canvas_state.motion.pops)
@@ -352,6 +360,7 @@ TEST_F(Motion, RepaintsOnlyWhileSomethingMoves) {
   step();
   EXPECT_EQ(t.host.repaint->requests, 0);
   app.board.items.push_back(item(2, {200, 0}, {100, 100}));
+  edited();
   step();
   EXPECT_EQ(t.host.repaint->requests, 1);
   EXPECT_EQ(t.host.repaint->last_delay, 0.0);
