@@ -1,16 +1,18 @@
 // The PNG export of a large board: 50 photographs (4000 × 3000 JPEGs) with captions and marks
 // on a board that the 8192-pixel cap scales down, rendered on the CPU pool, then encoded.
 // Targets, measured in the same run on the same pool workers:
-// - render_items at most 2 × the time to decode the same files alone;
+// - render_items at most 2 × the time to decode the same files alone, and at most 1.3 × its
+//   floor: each file decoded at the DCT scale its pixel rectangle needs, then resized to it;
 // - peak memory during render_items at most 256 MiB + workers × 96 MiB + 100 MiB;
 // - encoding the picture at most 0.35 × the time of libpng's row writer (level 6, adaptive
 //   filters, one thread), the file at most 1.05 × its size, decoding back to the same pixels.
 //
-//   export_bench [--files N] [--keep DIR]
+//   export_bench [--files N] [--keep DIR] [--encode no]   ("no" leaves out the PNG writers)
 
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "base/jobs.h"
 #include "codec/codec.h"
+#include "codec/transform.h"
 #include "export/render.h"
 #include "photos.h"
 #include "storage/files.h"
@@ -78,6 +81,21 @@ std::string libpng_encode(const qv::Picture& picture) {
   return out.bytes;
 }
 
+// The pixel size of an item as render_items places it: the board's padded box scaled to the cap.
+qv::PictureSize pixel_size(const std::vector<qv::Item>& items, const qv::Picture& picture) {
+  float min_x = INFINITY, max_x = -INFINITY;
+  for (const qv::Item& item : items) {
+    min_x = std::min(min_x, item.pos.x);
+    max_x = std::max(max_x, item.pos.x + item.size.x);
+  }
+  // The board is wider than high, so its width sets the scale.
+  const double s = static_cast<double>(
+      static_cast<float>(std::min(1.0, qv::MAX_EXPORT_SIDE / (static_cast<double>(max_x) - min_x + 64.0))));
+  if (std::lround(s * (static_cast<double>(max_x) - min_x + 64.0)) != picture.width) return {};
+  return {static_cast<std::uint32_t>(std::max(1l, std::lround(s * items[0].size.x))),
+          static_cast<std::uint32_t>(std::max(1l, std::lround(s * items[0].size.y)))};
+}
+
 bool check(bool ok, const char* what) {
   std::printf("  %-58s %s\n", what, ok ? "met" : "MISSED");
   return ok;
@@ -89,6 +107,9 @@ int main(int argc, char** argv) {
   const qv::bench::PhotoArgs args = qv::bench::photo_args(argc, argv, 50);
   const std::size_t count = args.files;
   const fs::path& keep = args.keep;
+  bool encode = true;
+  for (int i = 1; i + 1 < argc; i += 2)
+    if (std::string(argv[i]) == "--encode") encode = std::string(argv[i + 1]) != "no";
   const fs::path dir = keep.empty() ? fs::temp_directory_path() / "quiverlen-export-bench" : keep;
   const fs::path images = dir / "images";
   fs::create_directories(images);
@@ -120,6 +141,48 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The floor: the decodes at the scale the pixel rectangle needs, and the resize to it.
+  const qv::PictureSize target = pixel_size(items, *picture);
+  if (target.width == 0) {
+    std::fprintf(stderr, "export_bench: the board's scale is not the renderer's\n");
+    return 1;
+  }
+  start = Clock::now();
+  qv::run_in_parallel(pool, workers, files.size(), [&](std::size_t i) {
+    const auto bytes = qv::read_whole_file(files[i]);
+    qv::DecodeOptions options;
+    options.jpeg_fit = std::max(target.width, target.height);
+    auto decoded = bytes ? qv::decode_picture(*bytes, options) : qv::Result<qv::Picture>(qv::Error{"unread"});
+    if (!decoded || decoded->width < target.width || decoded->height < target.height) {
+      ++failed;
+      return;
+    }
+    const qv::Picture sized = qv::resize(*decoded, target.width, target.height, qv::ResizeFilter::CatmullRom);
+    if (sized.empty()) ++failed;
+  });
+  const double floor_seconds = seconds_since(start);
+  if (failed > 0) {
+    std::fprintf(stderr, "export_bench: a scaled decode failed\n");
+    return 1;
+  }
+  std::printf("export_bench: %zu photographs, %zu workers, picture %u × %u, items %u × %u\n", files.size(),
+              workers, picture->width, picture->height, target.width, target.height);
+  std::printf("  decode alone        %7.3f s\n", decode_seconds);
+  std::printf("  scaled decode+resize%7.3f s  (the floor)\n", floor_seconds);
+  std::printf("  render_items        %7.3f s  (%.2f × the decodes, %.2f × the floor)\n", render_seconds,
+              render_seconds / decode_seconds, render_seconds / floor_seconds);
+  const double memory_target = 256.0 + static_cast<double>(workers) * 96.0 + 100.0;
+  std::printf("  peak memory         %7.0f MiB (target %.0f MiB; %.0f MiB before)\n", render_peak,
+              memory_target, before_mib);
+  bool ok = true;
+  ok &= check(render_seconds <= 2.0 * decode_seconds, "render_items within 2 × the decodes alone");
+  ok &= check(render_seconds <= 1.3 * floor_seconds, "render_items within 1.3 × its floor");
+  ok &= check(render_peak <= memory_target, "peak memory within 256 MiB + workers × 96 MiB + 100 MiB");
+  if (!encode) {
+    if (keep.empty()) fs::remove_all(dir);
+    return ok ? 0 : 1;
+  }
+
   start = Clock::now();
   const std::string theirs = libpng_encode(*picture);
   const double libpng_seconds = seconds_since(start);
@@ -129,20 +192,10 @@ int main(int argc, char** argv) {
   const auto back = qv::decode_picture(*ours, qv::DecodeOptions{});
   const bool same = back.ok() && *back == *picture;
 
-  const double memory_target = 256.0 + static_cast<double>(workers) * 96.0 + 100.0;
-  std::printf("export_bench: %zu photographs, %zu workers, picture %u × %u\n", files.size(), workers,
-              picture->width, picture->height);
-  std::printf("  decode alone        %7.3f s\n", decode_seconds);
-  std::printf("  render_items        %7.3f s  (%.2f ×)\n", render_seconds, render_seconds / decode_seconds);
-  std::printf("  peak memory         %7.0f MiB (target %.0f MiB; %.0f MiB before)\n", render_peak,
-              memory_target, before_mib);
   std::printf("  libpng row writer   %7.3f s  %zu bytes\n", libpng_seconds, theirs.size());
   std::printf("  encode_png          %7.3f s  %zu bytes  (%.3f × the time, %.3f × the size)\n", ours_seconds,
               ours->size(), ours_seconds / libpng_seconds,
               static_cast<double>(ours->size()) / static_cast<double>(theirs.size()));
-  bool ok = true;
-  ok &= check(render_seconds <= 2.0 * decode_seconds, "render_items within 2 × the decodes alone");
-  ok &= check(render_peak <= memory_target, "peak memory within 256 MiB + workers × 96 MiB + 100 MiB");
   ok &= check(ours_seconds <= 0.35 * libpng_seconds, "encoding within 0.35 × libpng's row writer");
   ok &= check(static_cast<double>(ours->size()) <= 1.05 * static_cast<double>(theirs.size()),
               "file within 1.05 × libpng's");
