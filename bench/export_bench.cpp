@@ -7,7 +7,10 @@
 // - encoding the picture at most 0.35 × the time of libpng's row writer (level 6, adaptive
 //   filters, one thread), the file at most 1.05 × its size, decoding back to the same pixels.
 //
-//   export_bench [--files N] [--keep DIR] [--encode no]   ("no" leaves out the PNG writers)
+//   export_bench [--files N] [--keep DIR] [--encode no] [--mixed yes] [--save PNG] [--against PNG]
+// "--encode no" leaves out the PNG writers; "--mixed yes" crops, turns, mirrors and filters the
+// pictures and draws perspective lines (the floor is then not the pictures' own); "--save" writes
+// the rendered picture and "--against" gives its largest channel difference from a saved one.
 
 #include <png.h>
 
@@ -34,7 +37,21 @@ using qv::bench::peak_rss_mib;
 using qv::bench::reset_peak_rss;
 using qv::bench::seconds_since;
 
-std::vector<qv::Item> board_of(const std::vector<fs::path>& files) {
+// Every way an item can show its picture, in turn: crops, turns, mirrors and filters.
+void vary(qv::Item& item, std::size_t i) {
+  if (i % 3 == 1) item.crop = {0.1f, 0.2f, 0.8f, 0.9f};
+  if (i % 4 == 2) item.crop = {0.0f, 0.0f, 0.37f, 0.41f};
+  item.rotation = static_cast<std::uint8_t>(i % 5 == 3 ? 1 + i % 3 : 0);
+  item.flip_x = i % 7 == 4;
+  constexpr qv::Analysis modes[] = {qv::Analysis::None,       qv::Analysis::Values3, qv::Analysis::Values5,
+                                    qv::Analysis::Saturation, qv::Analysis::Detail,  qv::Analysis::Squint};
+  item.analysis = modes[i % 6];
+  item.grayscale = i % 4 == 1;
+  if (i % 5 == 1) item.adjust = {10, -20, 30};
+  if (i % 9 == 0) item.vanishing = {{0.2f, 0.3f}, {1.4f, 0.35f}};
+}
+
+std::vector<qv::Item> board_of(const std::vector<fs::path>& files, bool mixed) {
   std::vector<qv::Item> items;
   constexpr int columns = 7;
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -46,6 +63,7 @@ std::vector<qv::Item> board_of(const std::vector<fs::path>& files) {
     item.caption = "Reference " + std::to_string(i + 1) + ": light falling across the shapes";
     item.marks = {qv::Mark{qv::MarkShape::Arrow, {{0.1f, 0.9f}, {0.5f, 0.4f}}, 1},
                   qv::Mark{qv::MarkShape::Circle, {{0.55f, 0.2f}, {0.8f, 0.5f}}, 3}};
+    if (mixed) vary(item, i);
     items.push_back(std::move(item));
   }
   return items;
@@ -107,9 +125,15 @@ int main(int argc, char** argv) {
   const qv::bench::PhotoArgs args = qv::bench::photo_args(argc, argv, 50);
   const std::size_t count = args.files;
   const fs::path& keep = args.keep;
-  bool encode = true;
-  for (int i = 1; i + 1 < argc; i += 2)
-    if (std::string(argv[i]) == "--encode") encode = std::string(argv[i + 1]) != "no";
+  bool encode = true, mixed = false;
+  fs::path save, against;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i], value = argv[i + 1];
+    if (name == "--encode") encode = value != "no";
+    if (name == "--mixed") mixed = value == "yes";
+    if (name == "--save") save = value;
+    if (name == "--against") against = value;
+  }
   const fs::path dir = keep.empty() ? fs::temp_directory_path() / "quiverlen-export-bench" : keep;
   const fs::path images = dir / "images";
   fs::create_directories(images);
@@ -127,18 +151,66 @@ int main(int argc, char** argv) {
   });
   const double decode_seconds = seconds_since(start);
 
-  const std::vector<qv::Item> items = board_of(files);
+  const std::vector<qv::Item> items = board_of(files, mixed);
   reset_peak_rss();
   const double before_mib = peak_rss_mib();
   start = Clock::now();
   auto picture =
-      qv::render_items(images, items, qv::Watermark{"© Ana Ruiz", qv::WatermarkPosition::Tiled, 0.5f, false},
+      qv::render_items(images, items, qv::Watermark{"© Ana Ruiz", qv::WatermarkPosition::Tiled, 0.5f, mixed},
                        qv::RenderOptions{&pool, workers});
   const double render_seconds = seconds_since(start);
   const double render_peak = peak_rss_mib();
   if (!picture || failed > 0) {
     std::fprintf(stderr, "export_bench: %s\n", picture ? "a decode failed" : picture.error().text.c_str());
     return 1;
+  }
+
+  if (!save.empty() || !against.empty()) {
+    if (!save.empty()) {
+      const auto png = qv::encode_png(*picture, qv::PngOptions{6, &pool, workers});
+      if (!png || !qv::write_file_atomically(save, *png)) {
+        std::fprintf(stderr, "export_bench: could not write %s\n", save.c_str());
+        return 1;
+      }
+    }
+    if (!against.empty()) {
+      const auto bytes = qv::read_whole_file(against);
+      const auto theirs = bytes ? qv::decode_picture(*bytes) : qv::Result<qv::Picture>(qv::Error{"unread"});
+      if (!theirs || theirs->width != picture->width || theirs->height != picture->height) {
+        std::fprintf(stderr, "export_bench: %s is not a picture of the same size\n", against.c_str());
+        return 1;
+      }
+      int largest = 0;
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < picture->rgba.size(); ++i) {
+        const int d = std::abs(int{picture->rgba[i]} - int{theirs->rgba[i]});
+        largest = std::max(largest, d);
+        differing += d != 0 ? 1 : 0;
+      }
+      std::printf("export_bench: against %s: largest channel difference %d, %zu of %zu channels differ\n",
+                  against.c_str(), largest, differing, picture->rgba.size());
+      // By item, in the rectangle of its picture (the board's top-left item sits at the margin).
+      float right = 0.0f;
+      for (const qv::Item& item : items)
+        right = std::max(right, item.pos.x + item.size.x);
+      const double s = static_cast<double>(picture->width) / (right + 64.0);
+      for (const qv::Item& item : items) {
+        const auto x0 = static_cast<std::size_t>(std::lround(s * (item.pos.x + 32.0)));
+        const auto y0 = static_cast<std::size_t>(std::lround(s * (item.pos.y + 32.0)));
+        const auto w = static_cast<std::size_t>(std::lround(s * item.size.x));
+        const auto h = static_cast<std::size_t>(std::lround(s * item.size.y));
+        int item_largest = 0;
+        for (std::size_t y = y0; y < std::min<std::size_t>(y0 + h, picture->height); ++y)
+          for (std::size_t x = x0 * 4; x < std::min<std::size_t>(x0 + w, picture->width) * 4; ++x) {
+            const std::size_t at = y * picture->width * 4 + x;
+            item_largest = std::max(item_largest, std::abs(int{picture->rgba[at]} - int{theirs->rgba[at]}));
+          }
+        std::printf("  item %3llu: largest %3d  (analysis %d, gray %d, adjusted %d, crop %s, turns %d)\n",
+                    static_cast<unsigned long long>(item.id), item_largest, static_cast<int>(item.analysis),
+                    item.grayscale ? 1 : 0, item.adjust.is_zero() ? 0 : 1,
+                    item.crop[0] == 0.0f && item.crop[2] == 1.0f ? "no" : "yes", item.rotation);
+      }
+    }
   }
 
   // The floor: the decodes at the scale the pixel rectangle needs, and the resize to it.
