@@ -155,10 +155,9 @@ int main(int argc, char** argv) {
   reset_peak_rss();
   const double before_mib = peak_rss_mib();
   start = Clock::now();
-  auto picture =
-      qv::render_items(images, items, qv::Watermark{"© Ana Ruiz", qv::WatermarkPosition::Tiled, 0.5f, mixed},
-                       qv::RenderOptions{&pool, workers});
-  const double render_seconds = seconds_since(start);
+  const qv::Watermark watermark{"© Ana Ruiz", qv::WatermarkPosition::Tiled, 0.5f, mixed};
+  auto picture = qv::render_items(images, items, watermark, qv::RenderOptions{&pool, workers});
+  double render_seconds = seconds_since(start);
   const double render_peak = peak_rss_mib();
   if (!picture || failed > 0) {
     std::fprintf(stderr, "export_bench: %s\n", picture ? "a decode failed" : picture.error().text.c_str());
@@ -219,20 +218,33 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "export_bench: the board's scale is not the renderer's\n");
     return 1;
   }
-  start = Clock::now();
-  qv::run_in_parallel(pool, workers, files.size(), [&](std::size_t i) {
-    const auto bytes = qv::read_whole_file(files[i]);
-    qv::DecodeOptions options;
-    options.jpeg_fit = std::max(target.width, target.height);
-    auto decoded = bytes ? qv::decode_picture(*bytes, options) : qv::Result<qv::Picture>(qv::Error{"unread"});
-    if (!decoded || decoded->width < target.width || decoded->height < target.height) {
-      ++failed;
-      return;
-    }
-    const qv::Picture sized = qv::resize(*decoded, target.width, target.height, qv::ResizeFilter::CatmullRom);
-    if (sized.empty()) ++failed;
-  });
-  const double floor_seconds = seconds_since(start);
+  const auto floor_once = [&] {
+    const auto floor_start = Clock::now();
+    qv::run_in_parallel(pool, workers, files.size(), [&](std::size_t i) {
+      const auto bytes = qv::read_whole_file(files[i]);
+      qv::DecodeOptions options;
+      options.jpeg_fit = std::max(target.width, target.height);
+      auto decoded =
+          bytes ? qv::decode_picture(*bytes, options) : qv::Result<qv::Picture>(qv::Error{"unread"});
+      if (!decoded || decoded->width < target.width || decoded->height < target.height) {
+        ++failed;
+        return;
+      }
+      const qv::Picture sized =
+          qv::resize(*decoded, target.width, target.height, qv::ResizeFilter::CatmullRom);
+      if (sized.empty()) ++failed;
+    });
+    return seconds_since(floor_start);
+  };
+  // On a shared machine one pass of each is at the mercy of the others' load: the floor and the
+  // render take turns, and the quickest of each counts.
+  double floor_seconds = floor_once();
+  for (int round = 1; round < 3; ++round) {
+    const auto again = Clock::now();
+    auto repeat = qv::render_items(images, items, watermark, qv::RenderOptions{&pool, workers});
+    if (repeat) render_seconds = std::min(render_seconds, seconds_since(again));
+    floor_seconds = std::min(floor_seconds, floor_once());
+  }
   if (failed > 0) {
     std::fprintf(stderr, "export_bench: a scaled decode failed\n");
     return 1;
@@ -240,7 +252,8 @@ int main(int argc, char** argv) {
   std::printf("export_bench: %zu photographs, %zu workers, picture %u × %u, items %u × %u\n", files.size(),
               workers, picture->width, picture->height, target.width, target.height);
   std::printf("  decode alone        %7.3f s\n", decode_seconds);
-  std::printf("  scaled decode+resize%7.3f s  (the floor)\n", floor_seconds);
+  std::printf("  scaled decode+resize%7.3f s  (the floor; this and the render: the best of 3 turns)\n",
+              floor_seconds);
   std::printf("  render_items        %7.3f s  (%.2f × the decodes, %.2f × the floor)\n", render_seconds,
               render_seconds / decode_seconds, render_seconds / floor_seconds);
   const double memory_target = 256.0 + static_cast<double>(workers) * 96.0 + 100.0;

@@ -539,7 +539,8 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
     };
     const std::size_t workers = options.pool != nullptr ? std::max<std::size_t>(1, options.workers) : 1;
     if (workers > 1) {
-      run_ordered(*options.pool, workers, workers, order.size(), produce, consume);
+      // Twice the workers ahead: while the caller prepares a picture itself, the others go on.
+      run_ordered(*options.pool, workers, 2 * workers, order.size(), produce, consume);
     } else {
       for (std::size_t i = 0; i < order.size(); ++i) {
         produce(i);
