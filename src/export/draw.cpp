@@ -25,6 +25,22 @@ std::uint8_t* pixel(Picture& target, std::int64_t x, std::int64_t y) {
   return target.rgba.data() + (static_cast<std::size_t>(y) * target.width + static_cast<std::size_t>(x)) * 4;
 }
 
+// The bounds of a placed picture in the output's coordinates.
+Span bounds(const PlacedPicture& t) {
+  return {t.x, t.x + static_cast<std::int64_t>(t.picture.width), t.y,
+          t.y + static_cast<std::int64_t>(t.picture.height)};
+}
+
+Span clipped(const PlacedPicture& t, const PixelRect& rect) {
+  const Span b = bounds(t);
+  return {std::max<std::int64_t>(rect.x, b.x0), std::min<std::int64_t>(rect.x + rect.w, b.x1),
+          std::max<std::int64_t>(rect.y, b.y0), std::min<std::int64_t>(rect.y + rect.h, b.y1)};
+}
+
+std::uint8_t* pixel(const PlacedPicture& t, std::int64_t x, std::int64_t y) {
+  return pixel(t.picture, x - t.x, y - t.y);
+}
+
 std::uint8_t blend_channel(std::uint8_t old, std::uint8_t color, float alpha) {
   const float value = static_cast<float>(old) * (1.0f - alpha) + static_cast<float>(color) * alpha;
   return static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(value), 0, 255));
@@ -58,14 +74,20 @@ void blend_rect(Picture& target, const PixelRect& rect, Color color, float alpha
 
 void fill_disc(Picture& target, const PixelRect& clip, float cx, float cy, float radius, Color color,
                float alpha) {
+  fill_disc(PlacedPicture{target, 0, 0}, clip, cx, cy, radius, color, alpha);
+}
+
+void fill_disc(const PlacedPicture& target, const PixelRect& clip, float cx, float cy, float radius,
+               Color color, float alpha) {
+  const Span b = bounds(target);
   const std::int64_t y0 =
-      std::max({clip.y, saturating_cast<std::int64_t>(std::floor(cy - radius - 1.0f)), std::int64_t{0}});
+      std::max({clip.y, saturating_cast<std::int64_t>(std::floor(cy - radius - 1.0f)), b.y0});
   const std::int64_t y1 = std::min({saturating_cast<std::int64_t>(std::ceil(cy + radius + 1.0f)),
-                                    clip.y + static_cast<std::int64_t>(clip.h), std::int64_t{target.height}});
+                                    clip.y + static_cast<std::int64_t>(clip.h), b.y1});
   const std::int64_t x0 =
-      std::max({clip.x, saturating_cast<std::int64_t>(std::floor(cx - radius - 1.0f)), std::int64_t{0}});
+      std::max({clip.x, saturating_cast<std::int64_t>(std::floor(cx - radius - 1.0f)), b.x0});
   const std::int64_t x1 = std::min({saturating_cast<std::int64_t>(std::ceil(cx + radius + 1.0f)),
-                                    clip.x + static_cast<std::int64_t>(clip.w), std::int64_t{target.width}});
+                                    clip.x + static_cast<std::int64_t>(clip.w), b.x1});
   for (std::int64_t y = y0; y < y1; ++y)
     for (std::int64_t x = x0; x < x1; ++x) {
       const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
@@ -86,6 +108,11 @@ void fill_disc(Picture& target, const PixelRect& clip, float cx, float cy, float
 
 void stamp_segment(Picture& target, const PixelRect& clip, Vec2 a, Vec2 b, float radius, float step,
                    Color color, float alpha) {
+  stamp_segment(PlacedPicture{target, 0, 0}, clip, a, b, radius, step, color, alpha);
+}
+
+void stamp_segment(const PlacedPicture& target, const PixelRect& clip, Vec2 a, Vec2 b, float radius,
+                   float step, Color color, float alpha) {
   if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y) ||
       !std::isfinite(radius))
     return;
@@ -133,6 +160,11 @@ void stroke_line(Picture& target, const PixelRect& clip, float x0, float y0, flo
 }
 
 void draw_marks(Picture& target, const PixelRect& rect, const std::vector<Mark>& marks, float scale) {
+  draw_marks(PlacedPicture{target, 0, 0}, rect, marks, scale);
+}
+
+void draw_marks(const PlacedPicture& target, const PixelRect& rect, const std::vector<Mark>& marks,
+                float scale) {
   const float w = mark_stroke_width(scale);
   const float halo = (2.5f + w) / 2.0f;
   const float halo_step = std::max(halo / 2.0f, 0.5f), stroke_step = std::max(w / 4.0f, 0.5f);

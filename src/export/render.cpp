@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -46,8 +47,18 @@ std::string caption_text(const Item& item) {
   return std::string(trim_white_space(item.caption));
 }
 
-// Source-over of `picture` at (x, y), the output staying opaque.
-void composite(Picture& out, const Picture& picture, std::int64_t x, std::int64_t y) {
+bool is_opaque(const Picture& picture) {
+  const std::uint8_t* p = picture.rgba.data();
+  const std::size_t n = picture.rgba.size();
+  std::uint8_t all = 255;
+  for (std::size_t i = 3; i < n; i += 4)
+    all &= p[i];
+  return all == 255;
+}
+
+// Source-over of `picture` at (x, y), the output staying opaque. An opaque picture's pixels
+// replace the output's as they are (both alphas are 255).
+void composite(Picture& out, const Picture& picture, std::int64_t x, std::int64_t y, bool opaque = false) {
   if (picture.empty()) return;
   const std::int64_t x0 = std::max<std::int64_t>(x, 0), y0 = std::max<std::int64_t>(y, 0);
   const std::int64_t x1 = std::min<std::int64_t>(x + picture.width, out.width);
@@ -58,6 +69,10 @@ void composite(Picture& out, const Picture& picture, std::int64_t x, std::int64_
         (static_cast<std::size_t>(row - y) * picture.width + static_cast<std::size_t>(x0 - x)) * 4;
     std::uint8_t* d =
         out.rgba.data() + (static_cast<std::size_t>(row) * out.width + static_cast<std::size_t>(x0)) * 4;
+    if (opaque) {
+      std::memcpy(d, s, static_cast<std::size_t>(x1 - x0) * 4);
+      continue;
+    }
     for (std::int64_t col = x0; col < x1; ++col, s += 4, d += 4) {
       const std::uint32_t a = s[3];
       if (a == 255) {
@@ -92,6 +107,8 @@ struct Placed {
 // thumbnail at the size it is drawn.
 struct Prepared {
   std::optional<Picture> picture;
+  bool opaque = false;  // every pixel of the picture
+  bool marked = false;  // the item's marks are drawn on it
   std::optional<std::string> error;
 };
 
@@ -117,7 +134,7 @@ bool fits_in_memory(std::uint32_t w, std::uint32_t h) {
   return static_cast<std::uint64_t>(w) * h * 4 <= MAX_ITEM_BYTES;
 }
 
-Prepared prepare(const std::filesystem::path& images, const Placed& placed) {
+Prepared prepare(const std::filesystem::path& images, const Placed& placed, float scale) {
   const Item& item = *placed.item;
   Prepared out;
   try {
@@ -126,12 +143,21 @@ Prepared prepare(const std::filesystem::path& images, const Placed& placed) {
         out.error = "not enough memory";
         return out;
       }
-      Result<Picture> picture = load_item_picture(images, item, item_filter(item));
+      Result<Picture> picture =
+          load_item_picture_to_cover(images, item, item_filter(item), {placed.rect.w, placed.rect.h});
       if (!picture) {
         out.error = picture.error().text;
         return out;
       }
       out.picture = resize(*picture, placed.rect.w, placed.rect.h, ResizeFilter::CatmullRom);
+      out.opaque = is_opaque(*out.picture);
+      // The composited picture replaces its rectangle whole and the marks keep to it, so they
+      // can be drawn here, on the worker, in the output's coordinates.
+      if (out.opaque) {
+        draw_marks(PlacedPicture{*out.picture, placed.rect.x, placed.rect.y}, placed.rect,
+                   map_item_marks(item), scale);
+        out.marked = true;
+      }
       return out;
     }
     if ((item.kind.is<Kind::File>() || item.kind.is<Kind::Link>()) && !item.file.empty() &&
@@ -156,6 +182,35 @@ Prepared prepare(const std::filesystem::path& images, const Placed& placed) {
   return out;
 }
 
+std::size_t band_count(const RenderOptions& options) {
+  return options.pool != nullptr ? std::max<std::size_t>(1, options.workers) : 1;
+}
+
+RowBand band_of(std::uint32_t height, std::size_t bands, std::size_t i) {
+  return {static_cast<std::int64_t>(height * i / bands), static_cast<std::int64_t>(height * (i + 1) / bands)};
+}
+
+// The background over the whole picture, in bands on the pool: also the first touch of its pages.
+void fill_background(Picture& out, const RenderOptions& options) {
+  const std::size_t bands = std::min<std::size_t>(band_count(options), out.height);
+  const auto fill = [&](std::size_t i) {
+    const RowBand band = band_of(out.height, bands, i);
+    std::uint8_t* p = out.rgba.data() + static_cast<std::size_t>(band.first) * out.width * 4;
+    const std::size_t n = static_cast<std::size_t>(band.end - band.first) * out.width * 4;
+    for (std::size_t k = 0; k < n; k += 4) {
+      p[k] = BACKGROUND[0];
+      p[k + 1] = BACKGROUND[1];
+      p[k + 2] = BACKGROUND[2];
+      p[k + 3] = 255;
+    }
+  };
+  if (bands <= 1) {
+    fill(0);
+    return;
+  }
+  run_in_parallel(*options.pool, bands, bands, fill);
+}
+
 struct Canvas {
   Picture& out;
   const Font& font;
@@ -177,11 +232,11 @@ float lightness(Color color) {
   return static_cast<float>(y > 0.008856452 ? 116.0 * std::cbrt(y) - 16.0 : y * 24389.0 / 27.0);
 }
 
-void draw_image(Canvas& c, const Placed& p, const Picture& picture, const Watermark& watermark) {
+void draw_image(Canvas& c, const Placed& p, const Prepared& prepared, const Watermark& watermark) {
   const Item& item = *p.item;
   const PixelRect& r = p.rect;
-  composite(c.out, picture, r.x, r.y);
-  draw_marks(c.out, r, map_item_marks(item), c.s);
+  composite(c.out, *prepared.picture, r.x, r.y, prepared.opaque);
+  if (!prepared.marked) draw_marks(c.out, r, map_item_marks(item), c.s);
   if (watermark.perspective_lines && !item.vanishing.empty()) {
     const float x0 = static_cast<float>(r.x), y0 = static_cast<float>(r.y);
     const Rect rect{{x0, y0}, {x0 + static_cast<float>(r.w), y0 + static_cast<float>(r.h)}};
@@ -339,7 +394,9 @@ void draw_card(Canvas& c, const Placed& p, const Picture* thumbnail) {
   draw_text(label, c.font, c.out, tx, top + title.height + 3.0f * u, {150, 150, 150}, 1.0f);
 }
 
-void draw_watermark(Canvas& c, const Watermark& watermark) {
+// The watermark over the whole picture; with a pool, bands of rows on several threads, each
+// drawing every point in order with a font of its own, which gives the same pixels.
+void draw_watermark(Canvas& c, const Watermark& watermark, const RenderOptions& options) {
   const std::string_view text = trim_white_space(watermark.text);
   if (text.empty()) return;
   const auto W = static_cast<float>(c.out.width), H = static_cast<float>(c.out.height);
@@ -375,10 +432,21 @@ void draw_watermark(Canvas& c, const Watermark& watermark) {
   const float opacity = std::isnan(watermark.opacity) ? 0.1f : watermark.opacity;
   const float a = std::min(1.0f, std::max(0.1f, opacity));
   const float d = std::max(1.0f, t / 16.0f);
-  for (Vec2 p : points) {
-    draw_text(run, c.font, c.out, p.x + d, p.y + d, {0, 0, 0}, 0.55f * a);
-    draw_text(run, c.font, c.out, p.x, p.y, {255, 255, 255}, a);
+  const auto draw_band = [&](const Font& font, const RowBand& band) {
+    for (Vec2 p : points) {
+      draw_text(run, font, c.out, p.x + d, p.y + d, {0, 0, 0}, 0.55f * a, band);
+      draw_text(run, font, c.out, p.x, p.y, {255, 255, 255}, a, band);
+    }
+  };
+  const std::size_t bands = std::min<std::size_t>(band_count(options), c.out.height);
+  if (bands <= 1 || points.size() <= 1) {
+    draw_band(c.font, RowBand{});
+    return;
   }
+  run_in_parallel(*options.pool, bands, bands, [&](std::size_t i) {
+    const Font font = Font::embedded();
+    draw_band(font, band_of(c.out.height, bands, i));
+  });
 }
 
 struct Bounds {
@@ -424,12 +492,7 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
 
   try {
     Picture out{W, H, pixel_storage(static_cast<std::uint64_t>(W) * H * 4)};
-    for (std::size_t i = 0; i < out.rgba.size(); i += 4) {
-      out.rgba[i] = BACKGROUND[0];
-      out.rgba[i + 1] = BACKGROUND[1];
-      out.rgba[i + 2] = BACKGROUND[2];
-      out.rgba[i + 3] = 255;
-    }
+    fill_background(out, options);
     std::vector<Placed> order;
     order.reserve(items.size());
     for (const Item& item : items) {
@@ -448,7 +511,7 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
     Canvas canvas{out, font, s};
     std::vector<Prepared> prepared(order.size());
     std::optional<std::string> failure;
-    const auto produce = [&](std::size_t i) { prepared[i] = prepare(images, order[i]); };
+    const auto produce = [&](std::size_t i) { prepared[i] = prepare(images, order[i], s); };
     const auto consume = [&](std::size_t i) {
       Prepared ready = std::move(prepared[i]);
       const Placed& p = order[i];
@@ -458,7 +521,7 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
         return false;
       }
       if (kind.is<Kind::Image>()) {
-        draw_image(canvas, p, *ready.picture, watermark);
+        draw_image(canvas, p, ready, watermark);
       } else if (const auto* palette = kind.get<Kind::Palette>()) {
         draw_palette(canvas, p.rect, palette->colors);
       } else if (const auto* note = kind.get<Kind::Note>()) {
@@ -476,7 +539,8 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
     };
     const std::size_t workers = options.pool != nullptr ? std::max<std::size_t>(1, options.workers) : 1;
     if (workers > 1) {
-      run_ordered(*options.pool, workers, workers, order.size(), produce, consume);
+      // Twice the workers ahead: while the caller prepares a picture itself, the others go on.
+      run_ordered(*options.pool, workers, 2 * workers, order.size(), produce, consume);
     } else {
       for (std::size_t i = 0; i < order.size(); ++i) {
         produce(i);
@@ -484,7 +548,7 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
       }
     }
     if (failure) return Error{std::move(*failure)};
-    draw_watermark(canvas, watermark);
+    draw_watermark(canvas, watermark, options);
     return out;
   } catch (const std::bad_alloc&) {
     return Error{"not enough memory"};

@@ -20,7 +20,8 @@ inline constexpr std::uint32_t MAX_EXPORT_SIDE = 8192;
 
 struct RenderOptions {
   // The pictures' loads and resizes run on the calling thread and at most `workers` − 1 workers
-  // of the pool, at most `workers` of them prepared ahead of the drawing; none: the caller only.
+  // of the pool, at most 2 × `workers` of them prepared ahead of the drawing; none: the caller
+  // only. The background and the watermark are drawn in `workers` bands on the pool.
   WorkerPool* pool = nullptr;
   std::size_t workers = 1;
 };

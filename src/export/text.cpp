@@ -122,7 +122,8 @@ namespace {
 // One glyph's outline, scaled by k with its origin at (x, y) in the target (y downwards),
 // rasterised in gray and blended pixel by pixel.
 void draw_glyph(FT_Library library, FT_Face face, std::uint16_t glyph, float k, double x, double y,
-                Color color, float alpha, Picture& target, std::vector<unsigned char>& buffer) {
+                Color color, float alpha, Picture& target, const RowBand& band,
+                std::vector<unsigned char>& buffer) {
   // Sizes beyond any picture's reach would overflow the 26.6 coordinates.
   if (!(k > 0.0f) || k > 64.0f) return;
   if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return;
@@ -150,6 +151,7 @@ void draw_glyph(FT_Library library, FT_Face face, std::uint16_t glyph, float k, 
   if (bx >= static_cast<std::int64_t>(target.width) || by >= static_cast<std::int64_t>(target.height) ||
       bx + width <= 0 || by + rows <= 0 || width > (1 << 15) || rows > (1 << 15))
     return;
+  if (by >= band.end || by + rows <= band.first) return;
   FT_Outline_Translate(&outline, -x0 * 64, -y0 * 64);
   buffer.assign(static_cast<std::size_t>(width * rows), 0);
   FT_Bitmap bitmap{};
@@ -160,7 +162,10 @@ void draw_glyph(FT_Library library, FT_Face face, std::uint16_t glyph, float k, 
   bitmap.num_grays = 256;
   bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
   if (FT_Outline_Get_Bitmap(library, &outline, &bitmap) != 0) return;
-  for (std::int64_t j = 0; j < rows; ++j)
+  // The glyph is rasterised whole, so its coverage in the band is what it is drawn whole.
+  const std::int64_t j0 = std::max<std::int64_t>(0, band.first - by);
+  const std::int64_t j1 = band.end >= by + rows ? rows : band.end - by;
+  for (std::int64_t j = j0; j < j1; ++j)
     for (std::int64_t i = 0; i < width; ++i) {
       const unsigned char value = buffer[static_cast<std::size_t>(j * width + i)];
       if (value != 0)
@@ -173,13 +178,18 @@ void draw_glyph(FT_Library library, FT_Face face, std::uint16_t glyph, float k, 
 
 void draw_text(const TextRun& run, const Font& font, Picture& target, float x, float y, Color color,
                float alpha) {
+  draw_text(run, font, target, x, y, color, alpha, RowBand{});
+}
+
+void draw_text(const TextRun& run, const Font& font, Picture& target, float x, float y, Color color,
+               float alpha, const RowBand& band) {
   Font::Face& face = font.face();
   std::vector<unsigned char> buffer;
   for (const PlacedGlyph& g : run.glyphs) {
     const float k = g.scale.x / static_cast<float>(font.ascender() - font.descender());
     const double gx = static_cast<double>(x) + g.position.x, gy = static_cast<double>(y) + g.position.y;
     if (!std::isfinite(gx) || !std::isfinite(gy) || !std::isfinite(k)) continue;
-    draw_glyph(face.library, face.face, g.glyph, k, gx, gy, color, alpha, target, buffer);
+    draw_glyph(face.library, face.face, g.glyph, k, gx, gy, color, alpha, target, band, buffer);
   }
 }
 

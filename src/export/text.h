@@ -56,6 +56,15 @@ TextRun layout_text(const Font& font, std::string_view text, float size);
 // Draws the run with its line box's top-left corner at (x, y).
 void draw_text(const TextRun& run, const Font& font, Picture& target, float x, float y, Color color,
                float alpha);
+// Rows first … end − 1 of a picture.
+struct RowBand {
+  std::int64_t first = 0;
+  std::int64_t end = INT64_MAX;
+};
+// The same, changing only the rows of `band`: bands drawn on several threads, each with a font
+// of its own, give the pixels of the run drawn whole.
+void draw_text(const TextRun& run, const Font& font, Picture& target, float x, float y, Color color,
+               float alpha, const RowBand& band);
 // The text, shortened with a trailing "…" while wider than `max_width` (never below one
 // character and the ellipsis).
 TextRun fit_text(const Font& font, float max_width, std::string_view text, float size);

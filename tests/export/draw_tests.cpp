@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -146,6 +147,35 @@ TEST(ExportDraw, MarksAndVanishingPointsMapThroughTheItem) {
   EXPECT_EQ(points[1], (Vec2{60, 70}));
   EXPECT_TRUE(map_item_marks(Item{}).empty());
   EXPECT_TRUE(map_vanishing_points(Item{}, 0, 0, 1, 1).empty());
+}
+
+TEST(ExportDraw, MarksOnAPlacedPictureLandAsOnTheOutput) {
+  // A picture composited whole at its place: marks drawn on it in the output's coordinates give
+  // the pixels of marks drawn on the output after compositing, also where it hangs over an edge.
+  const std::vector<Mark> marks = {Mark{MarkShape::Arrow, {{0.1f, 0.9f}, {0.7f, 0.2f}}, 1},
+                                   Mark{MarkShape::Circle, {{0.5f, 0.1f}, {1.3f, 0.8f}}, 3},
+                                   Mark{MarkShape::Box, {{-0.2f, 0.3f}, {0.4f, 0.6f}}, 0}};
+  const PixelRect places[] = {{13, 7, 61, 45}, {-9, -4, 50, 40}, {60, 50, 57, 33}};
+  for (const PixelRect& r : places) {
+    Picture output = make_picture(100, 70, 30, 31, 34, 255);
+    Picture part = make_picture(r.w, r.h, 120, 90, 60, 255);
+    for (std::uint32_t y = 0; y < r.h; ++y)
+      for (std::uint32_t x = 0; x < r.w; ++x) {
+        const std::int64_t ox = r.x + x, oy = r.y + y;
+        if (ox >= 0 && oy >= 0 && ox < output.width && oy < output.height)
+          std::copy_n(at(part, x, y), 4,
+                      output.rgba.data() + (static_cast<std::size_t>(oy) * output.width + ox) * 4);
+      }
+    draw_marks(output, r, marks, 0.7f);
+    draw_marks(PlacedPicture{part, r.x, r.y}, r, marks, 0.7f);
+    for (std::uint32_t y = 0; y < r.h; ++y)
+      for (std::uint32_t x = 0; x < r.w; ++x) {
+        const std::int64_t ox = r.x + x, oy = r.y + y;
+        if (ox < 0 || oy < 0 || ox >= output.width || oy >= output.height) continue;
+        const std::uint8_t* o = at(output, static_cast<std::uint32_t>(ox), static_cast<std::uint32_t>(oy));
+        ASSERT_TRUE(std::equal(o, o + 4, at(part, x, y))) << r.x << "," << r.y << ": " << x << "," << y;
+      }
+  }
 }
 
 }  // namespace

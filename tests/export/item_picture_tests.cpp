@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "codec/codec.h"
+#include "codec/transform.h"
 #include "support/export_board.h"
 #include "support/temp_dir.h"
 
@@ -90,6 +93,116 @@ TEST_F(ItemPicture, ErrorsNameTheFile) {
   Item broken;
   broken.file = "broken.png";
   EXPECT_EQ(load(broken).error().text.rfind("broken.png: ", 0), 0u);
+}
+
+// Soft gradients, so that a JPEG decoded at a DCT scale stays close to the whole picture.
+Picture gradient(std::uint32_t w, std::uint32_t h) {
+  Picture p = make_picture(w, h, 0, 0, 0, 255);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint8_t* px = p.rgba.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      px[0] = static_cast<std::uint8_t>(40 + 160 * x / w);
+      px[1] = static_cast<std::uint8_t>(60 + 120 * y / h);
+      px[2] = static_cast<std::uint8_t>(200 - 100 * (x + y) / (w + h));
+    }
+  return p;
+}
+
+class ItemPictureToCover : public ItemPicture {
+ protected:
+  void SetUp() override {
+    ItemPicture::SetUp();
+    testing::write_file(dir / "p.jpg", *encode_jpeg(gradient(400, 300), 92));
+    testing::write_file(dir / "big.jpg", *encode_jpeg(gradient(2048, 1536), 80));
+  }
+};
+
+TEST_F(ItemPictureToCover, DecodesAtTheSmallestScaleThatCoversTheNeed) {
+  struct Case {
+    std::string file;
+    PictureSize need;
+    Rect4 crop;
+    std::uint8_t rotation;
+    Filter filter;
+    PictureSize size;
+  };
+  const Rect4 whole{0, 0, 1, 1};
+  const Case cases[] = {
+      {"p.jpg", {100, 75}, whole, 0, Filter::Plain{}, {100, 75}},             // a quarter
+      {"p.jpg", {101, 75}, whole, 0, Filter::Plain{}, {150, 113}},            // three eighths, rounded up
+      {"p.jpg", {100, 75}, whole, 1, Filter::Plain{}, {113, 150}},            // turned: the height needs 100
+      {"p.jpg", {100, 75}, {0, 0, 0.5f, 1}, 0, Filter::Plain{}, {100, 150}},  // half the width kept
+      {"p.jpg", {800, 600}, whole, 0, Filter::Plain{}, {400, 300}},           // never below the file's own
+      {"p.jpg", {100, 75}, whole, 0, Filter::Gray{}, {100, 75}},
+      {"p.jpg", {100, 75}, whole, 0, Filter::Adjusted{Filter::Gray{}, 10, 0, 0}, {100, 75}},
+      // Steps of values and edges would move with the decode: those read the whole file.
+      {"p.jpg", {100, 75}, whole, 0, Filter::Analysis{Analysis::Values3}, {400, 300}},
+      {"p.jpg", {100, 75}, whole, 0, Filter::Analysis{Analysis::Detail}, {400, 300}},
+      {"p.jpg",
+       {100, 75},
+       whole,
+       0,
+       Filter::Adjusted{Filter::Analysis{Analysis::Saturation}, 10, 0, 0},
+       {400, 300}},
+      // Squint blurs a reduction to 1024 a side: it gets at least that much.
+      {"big.jpg", {100, 75}, whole, 0, Filter::Plain{}, {256, 192}},
+      {"big.jpg", {100, 75}, whole, 0, Filter::Analysis{Analysis::Squint}, {1024, 768}},
+      {"p.png", {10, 4}, whole, 0, Filter::Plain{}, {101, 40}},  // only JPEGs scale
+  };
+  for (const Case& c : cases) {
+    Item item = picture();
+    item.file = c.file;
+    item.crop = c.crop;
+    item.rotation = c.rotation;
+    const auto p = load_item_picture_to_cover(dir.path(), item, c.filter, c.need);
+    ASSERT_TRUE(p.ok()) << p.error().text;
+    EXPECT_EQ((PictureSize{p->width, p->height}), c.size)
+        << c.file << " " << c.need.width << " × " << c.need.height << " turns " << int{c.rotation} << " → "
+        << p->width << " × " << p->height;
+  }
+}
+
+TEST_F(ItemPictureToCover, AtFullSizeEqualsTheWholePicture) {
+  // Cropping before a filter of single pixels gives the same pixels as filtering first.
+  for (const Filter& filter :
+       {Filter(Filter::Gray{}), Filter(Filter::Adjusted{Filter::Plain{}, 20, -30, 40}),
+        Filter(Filter::Analysis{Analysis::Values5}), Filter(Filter::Analysis{Analysis::Squint})}) {
+    Item item = picture();
+    item.file = "p.jpg";
+    item.crop = {0.1f, 0.2f, 0.7f, 0.9f};
+    item.rotation = 3;
+    item.flip_x = true;
+    const auto whole = load_item_picture(dir.path(), item, filter);
+    const auto covered = load_item_picture_to_cover(dir.path(), item, filter, {210, 240});
+    ASSERT_TRUE(whole.ok() && covered.ok());
+    EXPECT_TRUE(*whole == *covered) << filter_key(filter, "p.jpg");
+  }
+}
+
+TEST_F(ItemPictureToCover, ScaledShowsTheSamePartAndErrorsNameTheFile) {
+  // A crop, turn and mirror taken at the scaled size keep the part of the picture they keep at
+  // full size: both shrunk to the same size are close.
+  Item item = picture();
+  item.file = "p.jpg";
+  item.crop = {0.25f, 0.1f, 0.75f, 0.6f};
+  item.rotation = 1;
+  item.flip_x = true;
+  const auto whole = load_item_picture(dir.path(), item, Filter::Plain{});
+  const auto scaled = load_item_picture_to_cover(dir.path(), item, Filter::Plain{}, {50, 70});
+  ASSERT_TRUE(whole.ok() && scaled.ok());
+  ASSERT_LT(scaled->width, whole->width);
+  const Picture a = resize(*whole, 50, 70, ResizeFilter::CatmullRom);
+  const Picture b = resize(*scaled, 50, 70, ResizeFilter::CatmullRom);
+  int largest = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); ++i)
+    largest = std::max(largest, std::abs(int{a.rgba[i]} - int{b.rgba[i]}));
+  EXPECT_LE(largest, 6);
+
+  Item missing = picture();
+  missing.file = "missing.jpg";
+  const auto error = load_item_picture_to_cover(dir.path(), missing, Filter::Plain{}, {10, 10});
+  ASSERT_FALSE(error.ok());
+  EXPECT_EQ(error.error().text.rfind("missing.jpg: ", 0), 0u);
 }
 
 }  // namespace

@@ -116,6 +116,28 @@ TEST_F(ExportText, DrawsCoverageAndKeepsAlpha) {
   EXPECT_EQ(away, gray_picture(10, 10));
 }
 
+TEST_F(ExportText, BandsOfRowsDrawnApartMakeTheWhole) {
+  // Glyphs cut by a band's edge, overlapping runs and a band past the picture.
+  const TextRun run = layout_text(font, "Wavy ÅÆg", 41.0f);
+  const auto draw = [&](Picture& target, const RowBand& band) {
+    draw_text(run, font, target, 3.4f, -6.2f, {0, 0, 0}, 0.55f, band);
+    draw_text(run, font, target, 2.1f, 17.8f, {250, 250, 250}, 0.7f, band);
+  };
+  Picture whole = gray_picture(190, 80);
+  draw(whole, RowBand{});
+  ASSERT_NE(whole, gray_picture(190, 80));
+  for (const std::vector<std::int64_t>& edges :
+       {std::vector<std::int64_t>{0, 13, 14, 40, 80}, std::vector<std::int64_t>{-5, 31, 55, 200}}) {
+    Picture banded = gray_picture(190, 80);
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i)
+      draw(banded, RowBand{edges[i], edges[i + 1]});
+    EXPECT_EQ(banded, whole) << edges[1];
+  }
+  Picture outside = gray_picture(190, 80);
+  draw(outside, RowBand{80, 120});
+  EXPECT_EQ(outside, gray_picture(190, 80));
+}
+
 TEST_F(ExportText, CoverageBlendRule) {
   Picture target = gray_picture(2, 2);
   blend_text_coverage(target, 1, 1, 0, 0, 0.5f, {200, 0, 51}, 1.0f);
