@@ -8,6 +8,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/result.h"
 #include "codec/numeric.h"
 
@@ -84,12 +88,14 @@ QV_PIXEL_LOOP void add_weighted_rows(float* acc, bool first, const std::uint8_t*
 // One source row across to the target width, from the row already in floats: whole pixels
 // are loaded as four lanes.
 QV_PIXEL_LOOP void interpolate_row(float* dst, const float* src, const LinearTap* xs, std::uint32_t width) {
+  // A pixel as one vector of four lanes: left to itself, the compiler does this lane by lane.
+  using Pixel = float __attribute__((vector_size(16)));
   for (std::uint32_t x = 0; x < width; ++x) {
-    const float* a = src + static_cast<std::size_t>(xs[x].first) * 4;
-    const float* b = src + static_cast<std::size_t>(xs[x].second) * 4;
-    const float w = xs[x].weight;
-    for (int c = 0; c < 4; ++c)
-      dst[x * 4 + c] = a[c] + (b[c] - a[c]) * w;
+    Pixel a, b;
+    std::memcpy(&a, src + static_cast<std::size_t>(xs[x].first) * 4, sizeof a);
+    std::memcpy(&b, src + static_cast<std::size_t>(xs[x].second) * 4, sizeof b);
+    const Pixel mixed = a + (b - a) * xs[x].weight;
+    std::memcpy(dst + static_cast<std::size_t>(x) * 4, &mixed, sizeof mixed);
   }
 }
 
@@ -513,6 +519,34 @@ namespace {
 // values per pixel. Sums run along each line, so a pass costs the same for any radius. Rows are
 // first copied with their edge pixels repeated, which keeps clamping out of the inner loop;
 // columns keep one running sum per value of a row, which vectorises.
+// The pass down columns: one running sum per value of a row, which vectorises.
+template <class T, class Acc, class Store>
+[[gnu::always_inline]] inline void box_columns(std::vector<T>& data, const std::vector<T>& tmp,
+                                               std::size_t stride, std::uint32_t height, std::uint32_t radius,
+                                               Store store) {
+  const std::size_t r = radius;
+  const auto last_y = static_cast<std::int64_t>(height) - 1;
+  std::vector<Acc> sums(stride);
+  auto row_at = [&](std::int64_t y) {
+    return tmp.data() + std::clamp<std::int64_t>(y, 0, last_y) * static_cast<std::int64_t>(stride);
+  };
+  const auto ri = static_cast<std::int64_t>(r);
+  for (std::int64_t k = -ri; k <= ri; ++k) {
+    const T* row = row_at(k);
+    for (std::size_t i = 0; i < stride; ++i)
+      sums[i] += static_cast<Acc>(row[i]);
+  }
+  for (std::int64_t y = 0; y <= last_y; ++y) {
+    T* out = data.data() + static_cast<std::size_t>(y) * stride;
+    const T* add = row_at(y + ri + 1);
+    const T* sub = row_at(y - ri);
+    for (std::size_t i = 0; i < stride; ++i) {
+      out[i] = store(sums[i]);
+      sums[i] += static_cast<Acc>(add[i]) - static_cast<Acc>(sub[i]);
+    }
+  }
+}
+
 template <class T, class Acc, std::size_t Channels, class Store>
 [[gnu::always_inline]] inline void box_pass(std::vector<T>& data, std::vector<T>& tmp, std::uint32_t width,
                                             std::uint32_t height, std::uint32_t radius, Store store) {
@@ -553,37 +587,73 @@ template <class T, class Acc, std::size_t Channels, class Store>
         sum[l] += static_cast<Acc>(add[l]) - static_cast<Acc>(sub[l]);
     }
   }
-  const auto last_y = static_cast<std::int64_t>(height) - 1;
-  std::vector<Acc> sums(stride);
-  auto row_at = [&](std::int64_t y) {
-    return tmp.data() + std::clamp<std::int64_t>(y, 0, last_y) * static_cast<std::int64_t>(stride);
-  };
-  const auto ri = static_cast<std::int64_t>(r);
-  for (std::int64_t k = -ri; k <= ri; ++k) {
-    const T* row = row_at(k);
-    for (std::size_t i = 0; i < stride; ++i)
-      sums[i] += static_cast<Acc>(row[i]);
-  }
-  for (std::int64_t y = 0; y <= last_y; ++y) {
-    T* out = data.data() + static_cast<std::size_t>(y) * stride;
-    const T* add = row_at(y + ri + 1);
-    const T* sub = row_at(y - ri);
-    for (std::size_t i = 0; i < stride; ++i) {
-      out[i] = store(sums[i]);
-      sums[i] += static_cast<Acc>(add[i]) - static_cast<Acc>(sub[i]);
+  box_columns<T, Acc>(data, tmp, stride, height, radius, store);
+}
+
+// The mean of a box of odd width up to this many bytes, as a float product rounded by adding a
+// half, is the nearest integer to sum / box, exactly what the fixed-point reciprocal below
+// gives (checked for every sum of every such box): an odd box never meets a half.
+constexpr std::uint32_t kFloatMeanBox = 4095;
+
+inline std::uint8_t float_mean(std::uint32_t sum, float inverse) {
+  return static_cast<std::uint8_t>(
+      static_cast<std::int32_t>(static_cast<float>(static_cast<std::int32_t>(sum)) * inverse + 0.5f));
+}
+
+#if defined(__SSE2__)
+// The pass across rows of RGBA bytes, a pixel's four sums as one vector, edges clamped. SSE2 is
+// part of x86-64; left to itself the compiler moves each lane through a general register.
+[[gnu::always_inline]] inline void box_rows_rgba(const std::uint8_t* data, std::uint8_t* tmp,
+                                                 std::uint32_t width, std::uint32_t height,
+                                                 std::uint32_t radius, float inverse) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 scale = _mm_set1_ps(inverse), half = _mm_set1_ps(0.5f);
+  const auto last = static_cast<std::int64_t>(width) - 1;
+  const auto r = static_cast<std::int64_t>(radius);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* row = data + static_cast<std::size_t>(y) * width * 4;
+    std::uint8_t* out = tmp + static_cast<std::size_t>(y) * width * 4;
+    auto at = [row, last, zero](std::int64_t x) {
+      std::int32_t word;
+      std::memcpy(&word, row + std::clamp<std::int64_t>(x, 0, last) * 4, sizeof word);
+      return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    };
+    __m128i sum = zero;
+    for (std::int64_t k = -r; k <= r; ++k)
+      sum = _mm_add_epi32(sum, at(k));
+    for (std::int64_t x = 0; x <= last; ++x) {
+      const __m128i mean = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), scale), half));
+      const __m128i words = _mm_packs_epi32(mean, mean);
+      const std::int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+      std::memcpy(out + x * 4, &bytes, sizeof bytes);
+      sum = _mm_add_epi32(sum, _mm_sub_epi32(at(x + r + 1), at(x - r)));
     }
   }
 }
+constexpr bool kRowsInVectors = true;
+#else
+inline void box_rows_rgba(const std::uint8_t*, std::uint8_t*, std::uint32_t, std::uint32_t, std::uint32_t,
+                          float) {}
+constexpr bool kRowsInVectors = false;
+#endif
 
 // Bytes: the mean by a 32-bit fixed-point reciprocal, without float conversions; its error
 // stays far below half a unit for any box the deviation cap allows.
 QV_PIXEL_LOOP void box_pass_rgba(std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& tmp,
                                  std::uint32_t width, std::uint32_t height, std::uint32_t box) {
+  const std::uint32_t radius = (box - 1) / 2;
+  if (kRowsInVectors && box % 2 == 1 && box <= kFloatMeanBox) {
+    const float inverse = 1.0f / static_cast<float>(box);
+    box_rows_rgba(data.data(), tmp.data(), width, height, radius, inverse);
+    box_columns<std::uint8_t, std::uint32_t>(
+        data, tmp, static_cast<std::size_t>(width) * 4, height, radius,
+        [inverse](std::uint32_t sum) { return float_mean(sum, inverse); });
+    return;
+  }
   const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + box / 2) / box;
-  box_pass<std::uint8_t, std::uint32_t, 4>(
-      data, tmp, width, height, (box - 1) / 2, [reciprocal](std::uint32_t sum) {
-        return static_cast<std::uint8_t>((sum * reciprocal + (std::uint64_t{1} << 31)) >> 32);
-      });
+  box_pass<std::uint8_t, std::uint32_t, 4>(data, tmp, width, height, radius, [reciprocal](std::uint32_t sum) {
+    return static_cast<std::uint8_t>((sum * reciprocal + (std::uint64_t{1} << 31)) >> 32);
+  });
 }
 
 // Floats sum in floats: the running sums add and drop values of 0..1 over at most a few
@@ -600,7 +670,8 @@ QV_PIXEL_LOOP void box_pass_plane(std::vector<float>& data, std::vector<float>& 
 Picture blur(Picture picture, float sigma) {
   VERIFY(picture.well_formed());
   if (!(sigma > 0.0f) || picture.empty()) return picture;
-  std::vector<std::uint8_t> tmp(picture.rgba.size());
+  std::vector<std::uint8_t> tmp(picture.rgba.size() +
+                                3 * static_cast<std::size_t>(picture.width) * 4);  // see box_pass
   for (std::uint32_t box : gaussian_boxes(sigma))
     if (box > 1) box_pass_rgba(picture.rgba, tmp, picture.width, picture.height, box);
   return picture;
