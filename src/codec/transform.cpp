@@ -10,6 +10,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include "base/result.h"
@@ -658,11 +659,79 @@ QV_PIXEL_LOOP void box_pass_rgba(std::vector<std::uint8_t>& data, std::vector<st
 
 // Floats sum in floats: the running sums add and drop values of 0..1 over at most a few
 // thousand steps, far within what a map for the eye needs.
+#if defined(__SSE2__)
+// The pass across rows of a float plane, four rows as the four lanes of one vector, as in
+// box_pass, with the rows turned into lanes and back four by four pixels by vector shuffles.
+[[gnu::always_inline]] inline void box_rows_plane(const float* data, float* tmp, std::uint32_t width,
+                                                  std::uint32_t height, std::uint32_t radius, float inverse) {
+  const std::size_t w = width, r = radius, span = w + 2 * r + 1;
+  std::vector<float> lanes(span * 4), means(w * 4);
+  float* in = lanes.data();
+  float* mean = means.data();
+  const __m128 scale = _mm_set1_ps(inverse);
+  for (std::uint32_t y0 = 0; y0 < height; y0 += 4) {
+    const std::size_t rows = std::min<std::size_t>(4, height - y0);
+    const float* row[4];
+    for (std::size_t j = 0; j < 4; ++j)
+      row[j] = data + (y0 + std::min(j, rows - 1)) * w;
+    auto column = [&row](std::size_t x) { return _mm_set_ps(row[3][x], row[2][x], row[1][x], row[0][x]); };
+    // in[k] holds source pixel k − r of the four rows, edges repeated.
+    const __m128 first = column(0), last = column(w - 1);
+    for (std::size_t k = 0; k < r; ++k) {
+      _mm_storeu_ps(in + k * 4, first);
+      _mm_storeu_ps(in + (w + r + k) * 4, last);
+    }
+    _mm_storeu_ps(in + (w + 2 * r) * 4, last);
+    std::size_t x = 0;
+    for (; x + 4 <= w; x += 4) {
+      __m128 a = _mm_loadu_ps(row[0] + x), b = _mm_loadu_ps(row[1] + x);
+      __m128 c = _mm_loadu_ps(row[2] + x), d = _mm_loadu_ps(row[3] + x);
+      _MM_TRANSPOSE4_PS(a, b, c, d);
+      float* at = in + (x + r) * 4;
+      _mm_storeu_ps(at, a);
+      _mm_storeu_ps(at + 4, b);
+      _mm_storeu_ps(at + 8, c);
+      _mm_storeu_ps(at + 12, d);
+    }
+    for (; x < w; ++x)
+      _mm_storeu_ps(in + (x + r) * 4, column(x));
+    __m128 sum = _mm_setzero_ps();
+    for (std::size_t k = 0; k <= 2 * r; ++k)
+      sum = _mm_add_ps(sum, _mm_loadu_ps(in + k * 4));
+    const float* add = in + (2 * r + 1) * 4;
+    for (x = 0; x < w; ++x) {
+      _mm_storeu_ps(mean + x * 4, _mm_mul_ps(sum, scale));
+      sum = _mm_add_ps(sum, _mm_sub_ps(_mm_loadu_ps(add + x * 4), _mm_loadu_ps(in + x * 4)));
+    }
+    // Back to rows; a last group of fewer rows writes past the picture's, where tmp has room.
+    float* out = tmp + static_cast<std::size_t>(y0) * w;
+    for (x = 0; x + 4 <= w; x += 4) {
+      __m128 a = _mm_loadu_ps(mean + x * 4), b = _mm_loadu_ps(mean + x * 4 + 4);
+      __m128 c = _mm_loadu_ps(mean + x * 4 + 8), d = _mm_loadu_ps(mean + x * 4 + 12);
+      _MM_TRANSPOSE4_PS(a, b, c, d);
+      _mm_storeu_ps(out + x, a);
+      _mm_storeu_ps(out + w + x, b);
+      _mm_storeu_ps(out + 2 * w + x, c);
+      _mm_storeu_ps(out + 3 * w + x, d);
+    }
+    for (; x < w; ++x)
+      for (std::size_t j = 0; j < 4; ++j)
+        out[j * w + x] = mean[x * 4 + j];
+  }
+}
+#endif
+
 QV_PIXEL_LOOP void box_pass_plane(std::vector<float>& data, std::vector<float>& tmp, std::uint32_t width,
                                   std::uint32_t height, std::uint32_t box) {
   const float inverse = 1.0f / static_cast<float>(box);
-  box_pass<float, float, 1>(data, tmp, width, height, (box - 1) / 2,
-                            [inverse](float sum) { return sum * inverse; });
+  const auto store = [inverse](float sum) { return sum * inverse; };
+#if defined(__SSE2__)
+  VERIFY(tmp.size() >= (height + 3) * static_cast<std::size_t>(width));
+  box_rows_plane(data.data(), tmp.data(), width, height, (box - 1) / 2, inverse);
+  box_columns<float, float>(data, tmp, width, height, (box - 1) / 2, store);
+#else
+  box_pass<float, float, 1>(data, tmp, width, height, (box - 1) / 2, store);
+#endif
 }
 
 }  // namespace
