@@ -218,17 +218,24 @@ QV_PIXEL_LOOP void weighted_columns(std::uint8_t* dst, float* sums, const float*
   // taps instead and spends its time shuffling.
   using Pixel = float __attribute__((vector_size(16)));
   const std::uint32_t count = xs.count;
-  for (std::uint32_t x = 0; x < width; ++x) {
-    Pixel sum = {0.0f, 0.0f, 0.0f, 0.0f};
-    const float* col = acc + static_cast<std::size_t>(xs.first[x]) * 4;
-    const float* w = xs.weights.data() + static_cast<std::size_t>(x) * count;
-    for (std::uint32_t k = 0; k < count; ++k, col += 4) {
-      Pixel value;
-      std::memcpy(&value, col, sizeof value);
-      sum += w[k] * value;
+  const auto columns = [&](auto taps) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      Pixel sum = {0.0f, 0.0f, 0.0f, 0.0f};
+      const float* col = acc + static_cast<std::size_t>(xs.first[x]) * 4;
+      const float* w = xs.weights.data() + static_cast<std::size_t>(x) * count;
+      for (std::uint32_t k = 0; k < taps(); ++k, col += 4) {
+        Pixel value;
+        std::memcpy(&value, col, sizeof value);
+        sum += w[k] * value;
+      }
+      std::memcpy(sums + static_cast<std::size_t>(x) * 4, &sum, sizeof sum);
     }
-    std::memcpy(sums + static_cast<std::size_t>(x) * 4, &sum, sizeof sum);
-  }
+  };
+  // Four taps is the reduction by four of the detail and squint maps: unrolled, the same sums.
+  if (count == 4)
+    columns([] { return std::uint32_t{4}; });
+  else
+    columns([count] { return count; });
   for (std::size_t i = 0; i < static_cast<std::size_t>(width) * 4; ++i)
     dst[i] = round_to_byte(sums[i] * scale);
 }
