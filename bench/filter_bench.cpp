@@ -1,5 +1,5 @@
 // apply_filter per mode on the texture path's sizes, single thread. Target: every mode at
-// 4096 × 4096 within 3× the time of Gray, which only streams the pixels once.
+// 4096 × 4096 within 3× the time of Gray, which only streams the pixels once (AgainstGray).
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +90,27 @@ void BM_ApplyFilter(benchmark::State& state) {
                           static_cast<std::int64_t>(source.pixel_count()));
 }
 
+// Each mode against Gray at 4096 × 4096, the two timed by turns on fresh copies, so that the
+// load of a shared machine weighs on both alike: the counter vs_gray is the target's ratio.
+void BM_AgainstGray(benchmark::State& state) {
+  const qv::Picture& source = picture(1);
+  const Mode& mode = modes()[static_cast<std::size_t>(state.range(0))];
+  double own = 0, gray = 0;
+  for (auto _ : state) {
+    for (int side = 0; side < 2; ++side) {
+      qv::Picture copy = source;
+      const auto start = std::chrono::steady_clock::now();
+      qv::Picture out =
+          qv::apply_filter(std::move(copy), side == 0 ? qv::Filter(qv::Filter::Gray{}) : mode.filter);
+      benchmark::DoNotOptimize(out.rgba.data());
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      (side == 0 ? gray : own) += seconds;
+      if (side == 1) state.SetIterationTime(seconds);
+    }
+  }
+  state.counters["vs_gray"] = gray > 0 ? own / gray : 0;
+}
+
 // Fixed iteration counts: Plain takes no time at all, which would make the library run it
 // (and its untimed copy) for ever.
 void register_all() {
@@ -106,6 +127,13 @@ void register_all() {
           ->Unit(benchmark::kMillisecond);
     }
   }
+  for (int m = 2; m < static_cast<int>(modes().size()); ++m)
+    benchmark::RegisterBenchmark(
+        (std::string("AgainstGray/") + modes()[static_cast<std::size_t>(m)].name).c_str(), BM_AgainstGray)
+        ->Arg(m)
+        ->Iterations(10)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 // The texture job's shrink of a large photograph, for scale.

@@ -10,6 +10,7 @@
 #include "codec/numeric.h"
 #include "codec/transform.h"
 #include "filters/color_math.h"
+#include "filters/kernels.h"
 
 namespace qv {
 
@@ -171,7 +172,9 @@ constexpr std::uint8_t kDetailStops[5][3] = {
 // Each pixel between two colour stops by t = 4 · min(1, value / norm). The stop is chosen by
 // comparisons rather than an index, so that the loop vectorises.
 QV_PIXEL_LOOP void colour_detail(std::uint8_t* rgba, const float* value, float norm, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
+  const std::size_t done =
+      kernels::use_avx2() ? kernels::colour_detail_avx2(rgba, value, norm, count, kDetailStops) : 0;
+  for (std::size_t i = done; i < count; ++i) {
     const float t = std::min(1.0f, std::max(0.0f, value[i] / norm)) * 4.0f;
     const std::uint32_t stop = std::min<std::uint32_t>(saturating_cast<std::uint32_t>(t), 3);
     const float f = t - static_cast<float>(stop);
@@ -209,10 +212,8 @@ Picture detail_map(Picture picture) {
   blur_plane(fine, work.width, work.height, std::max(1.0f, 0.012f * long_side));
 
   // The 98th percentile, so a few sharp spots do not wash out the rest.
-  std::vector<float> order = fine;
   const std::size_t at = std::min(saturating_cast<std::size_t>(static_cast<float>(count) * 0.98f), count - 1);
-  std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(at), order.end());
-  const float p = order[at];
+  const float p = kernels::value_at_rank(fine, at);
   const float norm = p > 0.00001f ? p : 0.00001f;
 
   colour_detail(work.rgba.data(), fine.data(), norm, count);
@@ -263,7 +264,11 @@ void adjust(Picture& picture, const Filter::Adjusted& a) {
     m.add[ch] = offset;
   }
   m.by_a[3] = 1.0f;  // alpha passes through
-  adjust_pixels(picture.rgba.data(), picture.rgba.size(), m);
+  std::size_t done = 0;
+  if (kernels::use_avx2())
+    done = kernels::adjust_avx2(picture.rgba.data(), picture.pixel_count(), m.by_r, m.by_g, m.by_b, m.by_a,
+                                m.add);
+  adjust_pixels(picture.rgba.data() + done * 4, picture.rgba.size() - done * 4, m);
 }
 
 // ---- Colour-vision simulation
@@ -294,12 +299,12 @@ constexpr std::size_t kBlock = 256;
 
 // In blocks: the table lookups are scalar, the matrix and rounding in between run on whole
 // vectors of one channel.
-QV_PIXEL_LOOP void simulate_block(std::size_t count, const ColorMatrix& m, const float* r, const float* g,
-                                  const float* b, std::uint16_t (*index)[kBlock]) {
+QV_PIXEL_LOOP void simulate_block(std::size_t from, std::size_t count, const ColorMatrix& m, const float* r,
+                                  const float* g, const float* b, std::uint16_t (*index)[kBlock]) {
   for (int ch = 0; ch < 3; ++ch) {
     const float mr = m[ch][0], mg = m[ch][1], mb = m[ch][2];
     std::uint16_t* out = index[ch];
-    for (std::size_t j = 0; j < count; ++j) {
+    for (std::size_t j = from; j < count; ++j) {
       const float v = std::clamp(mr * r[j] + mg * g[j] + mb * b[j], 0.0f, 1.0f);
       out[j] = static_cast<std::uint16_t>(round_clamped(4095.0f * v, 4095));
     }
@@ -313,6 +318,8 @@ void color_blind(Picture& picture, ColorBlind kind) {
   std::uint16_t index[3][kBlock];
   std::uint8_t* p = picture.rgba.data();
   const std::size_t pixels = picture.pixel_count();
+  const bool avx2 = kernels::use_avx2();
+  std::uint16_t* const planes[3] = {index[0], index[1], index[2]};
   for (std::size_t start = 0; start < pixels; start += kBlock) {
     const std::size_t count = std::min(kBlock, pixels - start);
     std::uint8_t* px = p + start * 4;
@@ -321,7 +328,8 @@ void color_blind(Picture& picture, ColorBlind kind) {
       g[j] = t.linear[px[j * 4 + 1]];
       b[j] = t.linear[px[j * 4 + 2]];
     }
-    simulate_block(count, m, r, g, b, index);
+    const std::size_t vectored = avx2 ? kernels::color_blind_indices_avx2(count, m, r, g, b, planes) : 0;
+    simulate_block(vectored, count, m, r, g, b, index);
     for (std::size_t j = 0; j < count; ++j) {
       px[j * 4] = t.encode[index[0][j]];
       px[j * 4 + 1] = t.encode[index[1][j]];

@@ -661,6 +661,41 @@ TEST(CodecBlur, PlaneMatchesPlainBoxPasses) {
   }
 }
 
+// The same passes on RGBA bytes, each pass rounding its means to the nearest byte (an odd box
+// never meets a half).
+Picture reference_blur(Picture p, float sigma) {
+  for (std::uint32_t box : gaussian_boxes(sigma)) {
+    const long r = (long(box) - 1) / 2;
+    for (int vertical = 0; vertical < 2; ++vertical) {
+      Picture out = p;
+      for (long y = 0; y < long(p.height); ++y)
+        for (long x = 0; x < long(p.width); ++x)
+          for (std::size_t c = 0; c < 4; ++c) {
+            std::uint64_t sum = 0;
+            for (long k = -r; k <= r; ++k) {
+              const long sx = std::clamp(vertical ? x : x + k, 0L, long(p.width) - 1);
+              const long sy = std::clamp(vertical ? y + k : y, 0L, long(p.height) - 1);
+              sum += p.rgba[(static_cast<std::size_t>(sy) * p.width + static_cast<std::size_t>(sx)) * 4 + c];
+            }
+            out.rgba[(static_cast<std::size_t>(y) * p.width + static_cast<std::size_t>(x)) * 4 + c] =
+                static_cast<std::uint8_t>((2 * sum + box) / (2 * box));
+          }
+      p = out;
+    }
+  }
+  return p;
+}
+
+TEST(CodecBlur, PictureMatchesPlainBoxPasses) {
+  // Deviations from a few pixels to boxes wider than the picture, and past the widest box
+  // whose mean is taken in floats.
+  for (auto [w, h, sigma] : {std::tuple{37u, 11u, 2.5f}, std::tuple{5u, 30u, 4.0f}, std::tuple{1u, 7u, 9.0f},
+                             std::tuple{23u, 4u, 700.0f}, std::tuple{6u, 3u, 2500.0f}}) {
+    const Picture p = noise(w, h, 21);
+    EXPECT_EQ(blur(p, sigma), reference_blur(p, sigma)) << w << "×" << h << " σ " << sigma;
+  }
+}
+
 TEST(CodecGray, LuminanceOfEachPixel) {
   Picture p = make_picture(2, 1);
   p.rgba = {255, 0, 0, 9, 10, 100, 200, 250};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "codec/transform.h"
+#include "filters/kernels.h"
 
 #include "support/pictures.h"
 
@@ -349,6 +351,48 @@ TEST(FilterColorBlind, PictureFollowsTheSingleColourRuleAndKeepsGrays) {
         EXPECT_NEAR(g[c], v, 1) << color_blind_name(k) << " gray " << v;
     }
   }
+}
+
+// The AVX2 loops must give the portable loops' bytes, tails of fewer than eight pixels included.
+TEST(FilterApply, VectorLoopsGiveThePortableBytes) {
+  std::vector<Filter> filters = every_mode();
+  for (BaseFilter base :
+       {BaseFilter{BaseFilter::Plain{}}, BaseFilter{BaseFilter::Analysis{Analysis::Values3}}})
+    for (auto [b, c, s] : {std::tuple{10, 20, -30}, std::tuple{100, 0, 0}, std::tuple{-100, -100, -100},
+                           std::tuple{127, 127, 127}, std::tuple{-37, 55, 12}})
+      filters.push_back(Filter::Adjusted{base, static_cast<std::int8_t>(b), static_cast<std::int8_t>(c),
+                                         static_cast<std::int8_t>(s)});
+  Picture input = noise(301, 67, 5);
+  // Flat runs and saturated corners as well as noise, so clamps and detail stops are all met.
+  for (std::uint32_t x = 0; x < 120; ++x)
+    for (std::uint32_t y = 0; y < 30; ++y)
+      for (std::size_t ch = 0; ch < 3; ++ch)
+        input.rgba[(static_cast<std::size_t>(y) * 301 + x) * 4 + ch] = x < 60 ? 255 : 0;
+  for (const Filter& f : filters) {
+    kernels::allow_avx2(false);
+    const Picture portable = apply_filter(input, f);
+    kernels::allow_avx2(true);
+    EXPECT_EQ(apply_filter(input, f), portable) << filter_key(f, "");
+  }
+}
+
+TEST(FilterDetail, RankedValueIsNthElements) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> spread(-0.001f, 1.0f);
+  std::vector<float> mixed(5000);
+  for (float& v : mixed)
+    v = spread(rng);
+  std::vector<float> ties(3000);
+  for (std::size_t i = 0; i < ties.size(); ++i)
+    ties[i] = static_cast<float>(i % 7) * 0.125f;
+  const std::vector<float> cases[] = {mixed, ties, {0.5f}, {-0.0f, 0.0f, 3.0f, -2.0f, 1e-30f, -1e-30f}};
+  for (const std::vector<float>& values : cases)
+    for (std::size_t rank :
+         {std::size_t{0}, values.size() / 2, values.size() * 98 / 100, values.size() - 1}) {
+      std::vector<float> order = values;
+      std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(rank), order.end());
+      EXPECT_EQ(kernels::value_at_rank(values, rank), order[rank]) << values.size() << " at " << rank;
+    }
 }
 
 TEST(FilterDetail, FlatPictureGetsTheFirstStop) {
