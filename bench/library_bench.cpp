@@ -165,25 +165,27 @@ double signatures_on_pool(const std::vector<fs::path>& files, std::uint32_t jpeg
   });
 }
 
-// The peer: TurboJPEG's own 1/8-scale decode of every file, in process.
+// The peer: TurboJPEG's own 1/8-scale decode of a file, in process.
+bool eighth_decode(const fs::path& file) {
+  auto bytes = qv::read_whole_file(file);
+  if (!bytes) return false;
+  tjhandle handle = tjInitDecompress();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
+  const auto size = static_cast<unsigned long>(bytes->size());
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  bool ok = tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) == 0;
+  if (ok) {
+    const tjscalingfactor eighth{1, 8};
+    const int w = TJSCALED(width, eighth), h = TJSCALED(height, eighth);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
+    ok = tjDecompress2(handle, data, size, pixels.data(), w, w * 4, h, TJPF_RGBA, 0) == 0;
+  }
+  tjDestroy(handle);
+  return ok;
+}
+
 double turbo_eighth(const std::vector<fs::path>& files) {
-  return on_pool(files, [&files](std::size_t i) {
-    auto bytes = qv::read_whole_file(files[i]);
-    if (!bytes) return false;
-    tjhandle handle = tjInitDecompress();
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
-    const auto size = static_cast<unsigned long>(bytes->size());
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    bool ok = tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) == 0;
-    if (ok) {
-      const tjscalingfactor eighth{1, 8};
-      const int w = TJSCALED(width, eighth), h = TJSCALED(height, eighth);
-      std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
-      ok = tjDecompress2(handle, data, size, pixels.data(), w, w * 4, h, TJPF_RGBA, 0) == 0;
-    }
-    tjDestroy(handle);
-    return ok;
-  });
+  return on_pool(files, [&files](std::size_t i) { return eighth_decode(files[i]); });
 }
 
 // Signatures as signatures.json holds them, so that the shares compare after the same rounding.
@@ -223,6 +225,35 @@ void print_phases(const std::vector<fs::path>& files) {
       "  one thread, ms a picture: read and decode %.1f, 32 x 32 copy %.1f, 160 x 160 copy %.1f, "
       "k-means %.1f\n",
       decode * k, grid * k, reduce * k, palette * k);
+}
+
+// One thread, 20 files, each way's best of three: the same comparison as the pool's, far less
+// moved by other work on the machine.
+void print_one_thread(const std::vector<fs::path>& files) {
+  const std::vector<fs::path> some(files.begin(), files.begin() + std::min<std::ptrdiff_t>(20, files.size()));
+  auto best = [&](auto&& work) {
+    double seconds = 1e30;
+    for (int round = 0; round < 3; ++round) {
+      const auto start = Clock::now();
+      for (const fs::path& file : some)
+        work(file);
+      seconds = std::min(seconds, seconds_since(start));
+    }
+    return seconds * 1000.0 / static_cast<double>(some.size());
+  };
+  auto signature = [](const fs::path& file, std::uint32_t fit) {
+    qv::DecodeOptions options;
+    options.jpeg_fit = fit;
+    (void)signature_of(*qv::decode_picture(*qv::read_whole_file(file), options));
+  };
+  const double ours = best([](const fs::path& file) { (void)qv::library::compute_signature(file); });
+  const double floor = best([&](const fs::path& file) { signature(file, 0); });
+  const double scaled = best([&](const fs::path& file) { signature(file, 160); });
+  const double eighth = best([](const fs::path& file) { (void)eighth_decode(file); });
+  std::printf(
+      "  one thread, ms a picture: compute_signature %.1f; floor %.1f (%.2f x); 160 px decode and signature "
+      "%.1f (%.2f x); TurboJPEG 1/8 %.1f (%.2f x)\n",
+      ours, floor, ours / floor, scaled, ours / scaled, eighth, ours / eighth);
 }
 
 void cold(const fs::path& root, int rounds) {
@@ -298,6 +329,7 @@ void cold(const fs::path& root, int rounds) {
               all.size());
   std::printf("  a 160 px decode would change %zu grids and %zu palettes of %zu\n", grids, palettes,
               all.size());
+  print_one_thread(all);
   print_phases(all);
 }
 
