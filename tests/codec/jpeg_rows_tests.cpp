@@ -118,6 +118,25 @@ TEST(JpegRows, DeclinesWhatOnlyTheWholeDecodeMayAnswer) {
   EXPECT_FALSE(rows);
 }
 
+// Damage anywhere: the rows either stop, or are the very rows the whole decode gives.
+TEST(JpegRows, DamagedFilesStopOrGiveTheWholeDecodesRows) {
+  const std::string jpeg = *encode_jpeg(noise(48, 40, 6), 85);
+  std::size_t declined = 0;
+  for (std::size_t at = 2; at < jpeg.size(); at += 5) {
+    std::string bytes = jpeg;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
+    const Collected rows = collect(bytes);
+    if (!rows.decoded) {
+      ++declined;
+      continue;
+    }
+    const auto whole = decode_picture(bytes);
+    ASSERT_TRUE(whole.ok()) << "byte " << at;
+    EXPECT_EQ(rows.rgb, rgb_of(*whole)) << "byte " << at;
+  }
+  EXPECT_GT(declined, 0u);
+}
+
 TEST(RowShrinker, SameAsShrinkingTheWholePicture) {
   using Filter = RowShrinker::Filter;
   struct Case {
