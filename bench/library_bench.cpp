@@ -1,17 +1,28 @@
 // The find-similar search on generated boards, against the work it cannot avoid, in one run:
-// - cold: 500 photographs (2000 × 1500 JPEGs) on 5 boards with no signatures yet, against
-//   decoding the same files on as many threads; target at most 1.5 ×; and the peak memory;
+// - cold: 500 photographs (2000 × 1500 JPEGs) on 5 boards with no signatures yet, each step
+//   one job a file on the CPU pool, against
+//   - decoding the same files alone;
+//   - the floor: decoding them at the scale the signature needs and computing it. The grid
+//     and the palette are defined on the full-size picture, so that scale is 1/1;
+//   - the same with a DCT-scaled decode to the palette's 160 px, and how many of its
+//     signatures differ from the full-size ones (why the scan cannot decode that way);
+//   - TurboJPEG decoding the files at 1/8 scale, in process;
+//   target at most 1.3 × the floor; every stored signature is compared with the floor's; and
+//   the peak memory;
 // - warm: 5,000 stored signatures on 10 boards, against reading and parsing the same board.json
 //   and signatures.json files; target at most 1.5 ×;
 // - scoring: one comparison against a plain loop over the same numbers; target at most 2 ×.
 //
 //   library_bench [--rounds N] [--keep DIR] [--only cold|warm]
 
+#include <turbojpeg.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -92,18 +103,13 @@ void keep_best(Timed& best, double seconds, double peak) {
   if (seconds < best.seconds) best = {seconds, peak};
 }
 
-// Reading and decoding every file, one job each on the CPU pool.
-double decode_alone(const std::vector<fs::path>& files) {
+// `work` on every file, one job each on the CPU pool; the files it failed on are counted.
+double on_pool(const std::vector<fs::path>& files, const std::function<bool(std::size_t)>& work) {
   auto [tx, rx] = qv::channel<bool>();
   const auto start = Clock::now();
-  for (const fs::path& file : files)
+  for (std::size_t i = 0; i < files.size(); ++i)
     qv::start_job(
-        qv::cpu_pool(), tx,
-        [file] {
-          auto bytes = qv::read_whole_file(file);
-          return bytes.ok() && qv::decode_picture(*bytes).ok();
-        },
-        [](const std::string&) { return false; });
+        qv::cpu_pool(), tx, [&work, i] { return work(i); }, [](const std::string&) { return false; });
   std::size_t failed = 0;
   for (std::size_t received = 0; received < files.size();) {
     if (auto ok = rx.try_recv()) {
@@ -113,8 +119,82 @@ double decode_alone(const std::vector<fs::path>& files) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }
-  if (failed) std::fprintf(stderr, "library_bench: %zu files did not decode\n", failed);
+  if (failed) std::fprintf(stderr, "library_bench: %zu files failed\n", failed);
   return seconds_since(start);
+}
+
+// Reading and decoding every file.
+double decode_alone(const std::vector<fs::path>& files) {
+  return on_pool(files, [&files](std::size_t i) {
+    auto bytes = qv::read_whole_file(files[i]);
+    return bytes.ok() && qv::decode_picture(*bytes).ok();
+  });
+}
+
+// The signature as the search defines it, from a decoded picture and the building blocks of the
+// codec and the filters: the 8 × 8 mean L* of the picture stretched to 32 × 32 (triangle
+// filter), and extract_palette of the whole picture.
+qv::Signature signature_of(const qv::Picture& picture) {
+  const bool shrinking = picture.width >= 32 && picture.height >= 32;
+  const qv::Picture small = shrinking ? qv::shrink_triangle(picture, 32, 32)
+                                      : qv::resize(picture, 32, 32, qv::ResizeFilter::Triangle);
+  const auto& linear = qv::srgb_linear_table();
+  std::array<float, qv::library::kGridCells> grid{};
+  for (std::uint32_t y = 0; y < 32; ++y)
+    for (std::uint32_t x = 0; x < 32; ++x) {
+      const std::uint8_t* p = &small.rgba[(static_cast<std::size_t>(y) * 32 + x) * 4];
+      grid[(y / 4) * 8 + x / 4] +=
+          qv::lstar_of(qv::luminance(linear[p[0]], linear[p[1]], linear[p[2]])) * 0.0625f;
+    }
+  return {qv::library::grid_to_bytes(grid), qv::extract_palette(picture, qv::library::kPaletteColours)};
+}
+
+// Read, decode (with `jpeg_fit`, 0 for full size) and the signature, into `into[i]`.
+double signatures_on_pool(const std::vector<fs::path>& files, std::uint32_t jpeg_fit,
+                          std::vector<qv::Signature>& into) {
+  into.assign(files.size(), {});
+  return on_pool(files, [&](std::size_t i) {
+    auto bytes = qv::read_whole_file(files[i]);
+    if (!bytes) return false;
+    qv::DecodeOptions options;
+    options.jpeg_fit = jpeg_fit;
+    auto picture = qv::decode_picture(*bytes, options);
+    if (!picture) return false;
+    into[i] = signature_of(*picture);
+    return true;
+  });
+}
+
+// The peer: TurboJPEG's own 1/8-scale decode of a file, in process.
+bool eighth_decode(const fs::path& file) {
+  auto bytes = qv::read_whole_file(file);
+  if (!bytes) return false;
+  tjhandle handle = tjInitDecompress();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
+  const auto size = static_cast<unsigned long>(bytes->size());
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  bool ok = tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) == 0;
+  if (ok) {
+    const tjscalingfactor eighth{1, 8};
+    const int w = TJSCALED(width, eighth), h = TJSCALED(height, eighth);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
+    ok = tjDecompress2(handle, data, size, pixels.data(), w, w * 4, h, TJPF_RGBA, 0) == 0;
+  }
+  tjDestroy(handle);
+  return ok;
+}
+
+double turbo_eighth(const std::vector<fs::path>& files) {
+  return on_pool(files, [&files](std::size_t i) { return eighth_decode(files[i]); });
+}
+
+// Signatures as signatures.json holds them, so that the shares compare after the same rounding.
+qv::Signatures stored_form(const qv::Signatures& map) {
+  return *qv::parse_signatures(*qv::write_signatures_json(map));
+}
+
+bool same(const qv::Signature& a, const qv::Signature& b) {
+  return a.values == b.values && a.palette == b.palette;
 }
 
 std::size_t matches(const qv::library::SimilarScan& scan) {
@@ -147,6 +227,35 @@ void print_phases(const std::vector<fs::path>& files) {
       decode * k, grid * k, reduce * k, palette * k);
 }
 
+// One thread, 20 files, each way's best of three: the same comparison as the pool's, far less
+// moved by other work on the machine.
+void print_one_thread(const std::vector<fs::path>& files) {
+  const std::vector<fs::path> some(files.begin(), files.begin() + std::min<std::ptrdiff_t>(20, files.size()));
+  auto best = [&](auto&& work) {
+    double seconds = 1e30;
+    for (int round = 0; round < 3; ++round) {
+      const auto start = Clock::now();
+      for (const fs::path& file : some)
+        work(file);
+      seconds = std::min(seconds, seconds_since(start));
+    }
+    return seconds * 1000.0 / static_cast<double>(some.size());
+  };
+  auto signature = [](const fs::path& file, std::uint32_t fit) {
+    qv::DecodeOptions options;
+    options.jpeg_fit = fit;
+    (void)signature_of(*qv::decode_picture(*qv::read_whole_file(file), options));
+  };
+  const double ours = best([](const fs::path& file) { (void)qv::library::compute_signature(file); });
+  const double floor = best([&](const fs::path& file) { signature(file, 0); });
+  const double scaled = best([&](const fs::path& file) { signature(file, 160); });
+  const double eighth = best([](const fs::path& file) { (void)eighth_decode(file); });
+  std::printf(
+      "  one thread, ms a picture: compute_signature %.1f; floor %.1f (%.2f x); 160 px decode and signature "
+      "%.1f (%.2f x); TurboJPEG 1/8 %.1f (%.2f x)\n",
+      ours, floor, ours / floor, scaled, ours / scaled, eighth, ours / eighth);
+}
+
 void cold(const fs::path& root, int rounds) {
   SimilarRequest request = open_board(root);
   std::vector<fs::path> all, boards;
@@ -158,12 +267,22 @@ void cold(const fs::path& root, int rounds) {
     all.insert(all.end(), files.begin(), files.end());
     boards.push_back(board);
   }
-  Timed alone, scan;
+  Timed alone, floor, scaled, eighth, scan;
+  std::vector<qv::Signature> full_size, from_scaled;
   std::size_t found = 0;
   for (int r = 0; r < rounds; ++r) {
     reset_peak_rss();
     const double a = decode_alone(all);
     keep_best(alone, a, peak_rss_mib());
+    reset_peak_rss();
+    const double f = signatures_on_pool(all, 0, full_size);
+    keep_best(floor, f, peak_rss_mib());
+    reset_peak_rss();
+    const double s = signatures_on_pool(all, 160, from_scaled);
+    keep_best(scaled, s, peak_rss_mib());
+    reset_peak_rss();
+    const double e = turbo_eighth(all);
+    keep_best(eighth, e, peak_rss_mib());
     for (const fs::path& board : boards)
       fs::remove(board / "signatures.json");
     fs::remove(request.board / "signatures.json");
@@ -174,9 +293,43 @@ void cold(const fs::path& root, int rounds) {
   }
   std::printf("cold scan, %zu JPEGs 2000 x 1500 on %zu boards, %u threads, %zu matches\n", all.size(),
               kColdBoards, std::max(1u, std::thread::hardware_concurrency()), found);
-  std::printf(
-      "  decoding alone %.3f s (peak %.0f MiB), scan %.3f s (peak %.0f MiB): %.2f x (target <= 1.5)\n",
-      alone.seconds, alone.peak_mib, scan.seconds, scan.peak_mib, scan.seconds / alone.seconds);
+  auto line = [&scan](const char* what, const Timed& t) {
+    std::printf("  %-44s %.3f s (peak %4.0f MiB): scan %.2f x\n", what, t.seconds, t.peak_mib,
+                scan.seconds / t.seconds);
+  };
+  std::printf("  %-44s %.3f s (peak %4.0f MiB)\n", "scan", scan.seconds, scan.peak_mib);
+  line("decoding alone", alone);
+  line("floor: full-size decode and signature", floor);
+  line("decode to 160 px and signature", scaled);
+  line("TurboJPEG 1/8-scale decode", eighth);
+  std::printf("  target: scan <= 1.3 x the floor: %s\n",
+              scan.seconds <= 1.3 * floor.seconds ? "met" : "not met");
+
+  // The scan's stored signatures against the floor's, entry by entry.
+  qv::Signatures expected;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    expected[all[i].filename().string()] = full_size[i];
+  expected = stored_form(expected);
+  std::size_t equal = 0, stored = 0;
+  for (const fs::path& board : boards) {
+    auto bytes = qv::read_whole_file(board / "signatures.json");
+    auto map = bytes ? qv::parse_signatures(*bytes) : qv::Result<qv::Signatures>(qv::Error{"unreadable"});
+    if (!map) continue;
+    for (const auto& [name, signature] : *map) {
+      ++stored;
+      if (auto it = expected.find(name); it != expected.end() && same(it->second, signature)) ++equal;
+    }
+  }
+  std::size_t grids = 0, palettes = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    grids += full_size[i].values != from_scaled[i].values ? 1 : 0;
+    palettes += full_size[i].palette != from_scaled[i].palette ? 1 : 0;
+  }
+  std::printf("  stored signatures equal to the floor's: %zu of %zu (of %zu pictures)\n", equal, stored,
+              all.size());
+  std::printf("  a 160 px decode would change %zu grids and %zu palettes of %zu\n", grids, palettes,
+              all.size());
+  print_one_thread(all);
   print_phases(all);
 }
 

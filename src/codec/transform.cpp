@@ -761,4 +761,185 @@ void blur_plane(std::vector<float>& plane, std::uint32_t width, std::uint32_t he
     if (box > 1) box_pass_plane(plane, tmp, width, height, box);
 }
 
+// ---- Shrinking rows as they arrive
+
+namespace {
+
+// weighted_columns on rows of R, G, B into the R, G, B of RGBA pixels: each channel's sum in
+// the same order of the same products, so each value is the one the four-lane loop gives.
+QV_PIXEL_LOOP void weighted_columns_rgb(std::uint8_t* dst, const float* acc, const ColumnTaps& xs,
+                                        std::uint32_t width, float scale) {
+  const std::uint32_t count = xs.count;
+  for (std::uint32_t x = 0; x < width; ++x) {
+    float r = 0.0f, g = 0.0f, b = 0.0f;
+    const float* col = acc + static_cast<std::size_t>(xs.first[x]) * 3;
+    const float* w = xs.weights.data() + static_cast<std::size_t>(x) * count;
+    for (std::uint32_t k = 0; k < count; ++k, col += 3) {
+      r += w[k] * col[0];
+      g += w[k] * col[1];
+      b += w[k] * col[2];
+    }
+    std::uint8_t* p = dst + static_cast<std::size_t>(x) * 4;
+    p[0] = round_to_byte(r * scale);
+    p[1] = round_to_byte(g * scale);
+    p[2] = round_to_byte(b * scale);
+  }
+}
+
+}  // namespace
+
+struct RowShrinker::Target {
+  std::uint32_t width = 0, height = 0;
+  bool area = false;
+  bool across = true;  // resampled across; else only rounded, as resample does
+  ColumnTaps xs;
+  float scale = 1.0f;
+  // The source rows of each target row, as resample and reduce walk them: the first, how
+  // many, and their weights from `offset`.
+  std::vector<std::uint32_t> start, count, offset;
+  std::vector<float> weights;
+  bool monotone = true;  // starts never go down: the walk over open rows may stop early
+  Picture out;
+  std::vector<std::vector<float>> acc;  // per target row while it is open
+  std::vector<std::vector<float>> spare;
+  std::uint32_t first_open = 0;
+  std::vector<bool> done;
+
+  // Row y's pass over a constant 255 (the alpha), in the same order as add_rows.
+  float row_alpha(std::uint32_t y) const {
+    const float* w = weights.data() + offset[y];
+    const std::uint32_t n = count[y];
+    float a = 0.0f;
+    for (std::uint32_t j = 0; j < n; j += 2) {
+      const bool pair = j + 1 < n;
+      const float sum = pair || area ? w[j] * 255.0f + (pair ? w[j + 1] * 255.0f : 0.0f) : w[j] * 255.0f;
+      a = j == 0 ? sum : a + sum;
+    }
+    return a;
+  }
+  // The column pass of pixel x over that constant.
+  std::uint8_t alpha(float row, std::uint32_t x) const {
+    if (!across) return round_to_byte(row);
+    float s = 0.0f;
+    const float* w = xs.weights.data() + static_cast<std::size_t>(x) * xs.count;
+    for (std::uint32_t k = 0; k < xs.count; ++k)
+      s += w[k] * row;
+    return round_to_byte(s * scale);
+  }
+};
+
+RowShrinker::RowShrinker(std::uint32_t width, std::uint32_t height)
+    : width_(width), height_(height), previous_(static_cast<std::size_t>(width) * 3) {
+  VERIFY(width > 0 && height > 0);
+}
+RowShrinker::~RowShrinker() = default;
+RowShrinker::RowShrinker(RowShrinker&&) noexcept = default;
+RowShrinker& RowShrinker::operator=(RowShrinker&&) noexcept = default;
+
+std::size_t RowShrinker::add_target(std::uint32_t width, std::uint32_t height, Filter filter) {
+  VERIFY(next_row_ == 0 && width > 0 && height > 0);
+  Target t;
+  t.width = width;
+  t.height = height;
+  t.area = filter == Filter::Area;
+  if (t.area) {
+    t.xs = column_taps(area_taps(width_, width), width_);
+    t.scale = 1.0f / static_cast<float>(kWeightOne * kWeightOne);
+    const AreaTaps ys = area_taps(height_, height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      t.start.push_back(ys.first[y]);
+      t.count.push_back(ys.offset[y + 1] - ys.offset[y]);
+      t.offset.push_back(static_cast<std::uint32_t>(t.weights.size()));
+      for (std::uint32_t k = ys.offset[y]; k < ys.offset[y + 1]; ++k)
+        t.weights.push_back(static_cast<float>(ys.weights[k]));
+    }
+  } else {
+    VERIFY(width <= width_ && height <= height_);
+    t.across = width != width_;
+    if (t.across) t.xs = tent_taps(width_, width);
+    const ColumnTaps ys = tent_taps(height_, height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      // Leading and trailing zero weights are skipped as resample skips them.
+      const float* w = ys.weights.data() + static_cast<std::size_t>(y) * ys.count;
+      std::uint32_t k = 0;
+      while (k < ys.count && w[k] == 0.0f)
+        ++k;
+      std::uint32_t end = ys.count;
+      while (end > k + 1 && w[end - 1] == 0.0f)
+        --end;
+      t.start.push_back(ys.first[y] + k);
+      t.count.push_back(k < end ? end - k : 0);
+      t.offset.push_back(static_cast<std::uint32_t>(t.weights.size()));
+      t.weights.insert(t.weights.end(), w + k, w + std::max(k, end));
+    }
+  }
+  for (std::uint32_t y = 1; y < height; ++y)
+    t.monotone = t.monotone && t.start[y] >= t.start[y - 1];
+  t.out = Picture{width, height, pixel_storage(static_cast<std::size_t>(width) * height * 4)};
+  t.acc.resize(height);
+  t.done.assign(height, false);
+  for (std::uint32_t y = 0; y < height; ++y)
+    if (t.count[y] == 0) t.done[y] = true;  // no weight at all: zeros, as resample leaves them
+  targets_.push_back(std::move(t));
+  return targets_.size() - 1;
+}
+
+void RowShrinker::add_rows(const std::uint8_t* rgb, std::uint32_t rows) {
+  const std::size_t row_bytes = static_cast<std::size_t>(width_) * 3;
+  for (std::uint32_t i = 0; i < rows && next_row_ < height_; ++i, ++next_row_) {
+    const std::uint8_t* row = rgb + row_bytes * i;
+    const std::uint32_t r = next_row_;
+    for (Target& t : targets_) {
+      for (std::uint32_t y = t.first_open; y < t.height; ++y) {
+        const std::uint32_t s = t.start[y], n = t.count[y];
+        if (s > r) {
+          if (t.monotone) break;
+          continue;
+        }
+        if (t.done[y] || r >= s + n) continue;
+        std::vector<float>& acc = t.acc[y];
+        if (acc.empty()) {
+          if (!t.spare.empty()) {
+            acc = std::move(t.spare.back());
+            t.spare.pop_back();
+          } else {
+            acc.resize(row_bytes);
+          }
+        }
+        const std::uint32_t j = r - s;
+        const float* w = t.weights.data() + t.offset[y];
+        if (j % 2 == 1)
+          add_weighted_rows(acc.data(), j == 1, previous_.data(), w[j - 1], row, w[j], row_bytes);
+        else if (j + 1 == n && t.area)
+          add_weighted_rows(acc.data(), j == 0, row, w[j], row, 0.0f, row_bytes);
+        else if (j + 1 == n)
+          add_weighted_row(acc.data(), j == 0, row, w[j], row_bytes);
+        if (j + 1 < n) continue;
+        std::uint8_t* dst = t.out.rgba.data() + static_cast<std::size_t>(y) * t.width * 4;
+        const float row_alpha = t.row_alpha(y);
+        if (t.across) {
+          weighted_columns_rgb(dst, acc.data(), t.xs, t.width, t.scale);
+        } else {
+          for (std::uint32_t x = 0; x < t.width; ++x)
+            for (std::uint32_t c = 0; c < 3; ++c)
+              dst[x * 4 + c] = round_to_byte(acc[x * 3 + c]);
+        }
+        for (std::uint32_t x = 0; x < t.width; ++x)
+          dst[static_cast<std::size_t>(x) * 4 + 3] = t.alpha(row_alpha, x);
+        t.done[y] = true;
+        t.spare.push_back(std::move(acc));
+        acc = {};
+      }
+      while (t.first_open < t.height && t.done[t.first_open])
+        ++t.first_open;
+    }
+    std::memcpy(previous_.data(), row, row_bytes);
+  }
+}
+
+Picture RowShrinker::take(std::size_t target) {
+  VERIFY(target < targets_.size() && next_row_ == height_);
+  return std::move(targets_[target].out);
+}
+
 }  // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -60,5 +61,33 @@ std::vector<std::uint32_t> gaussian_boxes(float sigma);
 Picture blur(Picture picture, float sigma);
 // The same on a plane of floats, row by row, width × height values.
 void blur_plane(std::vector<float>& plane, std::uint32_t width, std::uint32_t height, float sigma);
+
+// Shrinks a picture that arrives a band of rows at a time, top to bottom, to several sizes in
+// one pass, so that the whole picture is never held and each row is read while it is in the
+// cache. Rows are R, G, B, 3 bytes a pixel, alpha taken as 255. Each target comes out as
+// shrink_triangle (Triangle) or reduce (Area) makes it from the same pixels with alpha 255,
+// to the bit.
+class RowShrinker {
+ public:
+  enum class Filter : std::uint8_t { Triangle, Area };
+  RowShrinker(std::uint32_t width, std::uint32_t height);
+  ~RowShrinker();
+  RowShrinker(RowShrinker&&) noexcept;
+  RowShrinker& operator=(RowShrinker&&) noexcept;
+
+  // A Triangle target is no larger than the source on either axis; an Area target any size.
+  // Returns the target's number for `take`.
+  std::size_t add_target(std::uint32_t width, std::uint32_t height, Filter filter);
+  // The next `count` rows; every target must be added before the first.
+  void add_rows(const std::uint8_t* rgb, std::uint32_t count);
+  // A target once every row has arrived.
+  Picture take(std::size_t target);
+
+ private:
+  struct Target;
+  std::uint32_t width_ = 0, height_ = 0, next_row_ = 0;
+  std::vector<std::uint8_t> previous_;  // the row before the current one, for pairs
+  std::vector<Target> targets_;
+};
 
 }  // namespace qv

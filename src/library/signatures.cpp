@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "codec/codec.h"
+#include "codec/jpeg_rows.h"
 #include "codec/numeric.h"
 #include "codec/transform.h"
 #include "filters/color_math.h"
@@ -137,9 +138,44 @@ std::vector<std::uint8_t> grid_to_bytes(const std::array<float, kGridCells>& gri
   return bytes;
 }
 
+namespace {
+
+constexpr std::uint32_t kPaletteSide = 160;  // extract_palette's working copy
+
+// The signature of a JPEG from its rows as they are decoded, never holding the picture: the
+// grid's 32 × 32 copy and the 160 × 160 copy that extract_palette would make come out of one
+// pass, each to the bit what shrink_triangle and reduce make of the whole picture. None for
+// anything else (small pictures, CMYK, damage, warnings), which the whole decode handles.
+std::optional<Signature> streamed_signature(std::string_view bytes) {
+  const auto format = detect_format(bytes);
+  if (!format || *format != PictureFormat::Jpeg) return std::nullopt;
+  std::optional<RowShrinker> shrinker;
+  std::size_t grid = 0, working = 0;
+  JpegRowSink sink;
+  sink.begin = [&](std::uint32_t width, std::uint32_t height) {
+    // The cases where compute_signature shrinks and extract_palette reduces.
+    if (width < kGridPicture || height < kGridPicture || std::max(width, height) <= kPaletteSide)
+      return false;
+    shrinker.emplace(width, height);
+    grid = shrinker->add_target(kGridPicture, kGridPicture, RowShrinker::Filter::Triangle);
+    working = shrinker->add_target(kPaletteSide, kPaletteSide, RowShrinker::Filter::Area);
+    return true;
+  };
+  sink.rows = [&](const std::uint8_t* rgb, std::uint32_t count) { shrinker->add_rows(rgb, count); };
+  if (!decode_jpeg_rows(bytes, sink)) return std::nullopt;
+  Signature signature;
+  signature.values = grid_to_bytes(lightness_grid(shrinker->take(grid)));
+  // Already no larger than extract_palette's working size, so it is used as it is.
+  signature.palette = extract_palette(shrinker->take(working), kPaletteColours);
+  return signature;
+}
+
+}  // namespace
+
 Result<Signature> compute_signature(const fs::path& path) {
   auto bytes = read_whole_file(path);
   if (!bytes) return bytes.error();
+  if (auto streamed = streamed_signature(*bytes)) return std::move(*streamed);
   auto picture = decode_picture(*bytes);
   if (!picture) return picture.error();
   Signature signature;

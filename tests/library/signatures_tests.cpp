@@ -68,6 +68,27 @@ TEST(ComputeSignature, FailuresCarryTheReadersText) {
   EXPECT_FALSE(compute_signature(dir / "bad.png").error().text.empty());
 }
 
+TEST(ComputeSignature, JpegSameAsItsPixelsInAPng) {
+  TempDir dir;
+  struct Case {
+    std::uint32_t width, height;
+  };
+  // Larger than the palette's 160 px and smaller, wide and tall: the JPEG's rows are shrunk
+  // as they are decoded where they can be, its whole picture elsewhere.
+  const Case cases[] = {{400, 300}, {170, 40}, {33, 500}, {120, 90}};
+  for (const Case& c : cases) {
+    const auto jpeg = encode_jpeg(testing::noise(c.width, c.height, c.width + c.height), 80);
+    ASSERT_TRUE(jpeg.ok());
+    write_file(dir / "p.jpg", *jpeg);
+    write_png(dir / "p.png", *decode_picture(*jpeg));
+    auto from_jpeg = compute_signature(dir / "p.jpg");
+    auto from_png = compute_signature(dir / "p.png");
+    ASSERT_TRUE(from_jpeg.ok() && from_png.ok()) << c.width << " x " << c.height;
+    EXPECT_EQ(from_jpeg->values, from_png->values) << c.width << " x " << c.height;
+    EXPECT_EQ(from_jpeg->palette, from_png->palette) << c.width << " x " << c.height;
+  }
+}
+
 // One board folder whose pictures are one colour each.
 class BoardSignatures : public ::testing::Test {
  protected:
