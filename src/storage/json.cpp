@@ -141,6 +141,7 @@ bool JsonCodec<float>::read(JsonReader& r, float& out) {
   char c;
   if (!r.peek(c)) return r.fail_at_next("EOF while parsing a value");
   if (c != '-' && !is_digit(c)) return r.invalid_type("f32");
+  if (r.read_short_f32(out)) return true;
   const std::size_t start = r.offset();
   JsonNumber syntax;
   if (!r.read_number(syntax, false)) return false;

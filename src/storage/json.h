@@ -82,6 +82,9 @@ class JsonReader {
   bool read_string(std::string_view& out);
   // At "-" or a digit. Without `want_value` only the syntax is checked.
   bool read_number(JsonNumber& out, bool want_value = true);
+  // At "-" or a digit: a float of a short form (see json_number::short_f32), read in one
+  // pass. False, with nothing consumed, for any other token, well-formed or not.
+  bool read_short_f32(float& out);
   bool parse_ident(std::string_view rest);  // after the first letter
   bool skip_value();                        // any well-formed value, nested without limit
   bool keep_value();  // like skip_value, but within the depth limit and with numbers in range
@@ -108,6 +111,9 @@ class JsonReader {
     bool first = true;
   };
   int next_key(Members& m, std::string_view& key);
+  // Like next_key, but gives 2 with the colon consumed too when the key is exactly `guess`
+  // in plain bytes with the colon right after it, as saved files write the declared fields.
+  int next_key(Members& m, std::string_view& key, std::string_view guess);
   bool colon();
 
   // Arrays: after "[" is consumed. next_element gives 1 when an element follows, 0 at "]"
@@ -591,15 +597,21 @@ constexpr auto field_names() {
 
 std::string length_text(std::string_view record, std::size_t fields);
 
+template <class T, std::size_t I>
+bool read_one_field(JsonReader& r, T& out) {
+  return JsonCodec<typename std::tuple_element_t<I, FieldsOf<T>>::Member>::read(
+      r, out.*(std::get<I>(JsonSchema<T>::fields).member));
+}
+
 template <class T, std::size_t... I>
 bool read_field(JsonReader& r, T& out, std::size_t index, std::index_sequence<I...>) {
-  bool ok = false;
-  (void)((index == I ? (ok = JsonCodec<typename std::tuple_element_t<I, FieldsOf<T>>::Member>::read(
-                            r, out.*(std::get<I>(JsonSchema<T>::fields).member)),
-                        true)
-                     : false) ||
-         ...);
-  return ok;
+  if constexpr (sizeof...(I) == 0) {
+    return false;  // records without fields are never asked for one
+  } else {
+    // One indirect call rather than a test per field.
+    static constexpr bool (*readers[])(JsonReader&, T&) = {&read_one_field<T, I>...};
+    return readers[index](r, out);
+  }
 }
 
 // Field names are short: a loop beats a library call.
@@ -626,10 +638,20 @@ bool read_record(JsonReader& r, T& out) {
     std::string_view key;
     std::size_t expected = 0;  // files keep the declared order: try the next field first
     for (;;) {
-      int k = r.next_key(m, key);
+      int k = r.next_key(m, key, expected < n ? names[expected] : std::string_view());
       if (k < 0) return false;
       if (k == 0) break;
       std::size_t index = expected;
+      if (k == 2) {
+        if (seen[index]) {
+          r.seek(r.offset() - 1);  // the error stands at the key's closing quote
+          return r.fail_at_last("duplicate field `" + std::string(names[index]) + "`");
+        }
+        seen[index] = true;
+        expected = index + 1;
+        if (!read_field(r, out, index, std::make_index_sequence<n>{})) return false;
+        continue;
+      }
       if (index >= n || !same_name(names[index], key)) {
         index = 0;
         while (index < n && !same_name(names[index], key))
