@@ -126,6 +126,25 @@ class JsonReader {
   // more elements.
   bool end_elements(Elements& e, std::size_t taken);
 
+  // A place to come back to when a quicker way of reading a value turns out not to apply.
+  // Taken while no error has been reported; going back forgets any error since.
+  struct Checkpoint {
+    std::size_t pos;
+    int depth_left;
+    std::size_t skipped;
+  };
+  Checkpoint checkpoint() const { return {pos_, depth_left_, skipped_}; }
+  void restore(const Checkpoint& c) {
+    pos_ = c.pos;
+    depth_left_ = c.depth_left;
+    skipped_ = c.skipped;
+    failed_ = false;
+    error_at_ = -1;
+    message_.clear();
+  }
+  // How many values skip_value has passed over, unchecked for depth and number range.
+  std::size_t skipped() const { return skipped_; }
+
   bool replaying() const { return pinned_ >= 0; }
   std::string_view input() const { return in_; }
   // The byte at the read position, without skipping white space.
@@ -148,6 +167,7 @@ class JsonReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   int depth_left_ = 128;
+  std::size_t skipped_ = 0;
   std::ptrdiff_t pinned_ = -1;
   bool failed_ = false;
   std::ptrdiff_t error_at_ = -1;

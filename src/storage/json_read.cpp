@@ -460,6 +460,7 @@ bool JsonReader::enter() {
 }
 
 bool JsonReader::skip_value() {
+  ++skipped_;
   return skip_any(false);
 }
 bool JsonReader::keep_value() {
