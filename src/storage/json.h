@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -85,6 +86,9 @@ class JsonReader {
   // At "-" or a digit: a float of a short form (see json_number::short_f32), read in one
   // pass. False, with nothing consumed, for any other token, well-formed or not.
   bool read_short_f32(float& out);
+  // At a digit: a whole number of up to 19 digits, as read_number gives it (U64). False,
+  // with nothing consumed, for any other token.
+  bool read_plain_u64(JsonNumber& out);
   bool parse_ident(std::string_view rest);  // after the first letter
   bool skip_value();                        // any well-formed value, nested without limit
   bool keep_value();  // like skip_value, but within the depth limit and with numbers in range
@@ -634,11 +638,26 @@ bool read_field(JsonReader& r, T& out, std::size_t index, std::index_sequence<I.
   }
 }
 
-// Field names are short: a loop beats a library call.
+// Field names are short: a few word compares (the last one overlapping) beat a library call.
 inline bool same_name(std::string_view name, std::string_view key) {
-  if (name.size() != key.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (name[i] != key[i]) return false;
+  const std::size_t n = name.size();
+  if (n != key.size()) return false;
+  const char* a = name.data();
+  const char* b = key.data();
+  auto same = [](const char* x, const char* y, auto word) {
+    std::memcpy(&word, x, sizeof word);
+    decltype(word) other;
+    std::memcpy(&other, y, sizeof other);
+    return word == other;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (!same(a + i, b + i, std::uint64_t{})) return false;
+    return same(a + n - 8, b + n - 8, std::uint64_t{});
+  }
+  if (n >= 4) return same(a, b, std::uint32_t{}) && same(a + n - 4, b + n - 4, std::uint32_t{});
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
   return true;
 }
 

@@ -446,6 +446,22 @@ bool JsonReader::read_short_f32(float& out) {
   return true;
 }
 
+bool JsonReader::read_plain_u64(JsonNumber& out) {
+  std::size_t p = pos_;
+  std::uint64_t value = 0;
+  if (in_[p] == '0') {
+    ++p;
+  } else {
+    for (; p < end_ && is_digit(in_[p]) && p - pos_ < 19; ++p)
+      value = value * 10 + static_cast<std::uint64_t>(in_[p] - '0');
+  }
+  if (p < end_ && (is_digit(in_[p]) || in_[p] == '.' || in_[p] == 'e' || in_[p] == 'E')) return false;
+  out.type = JsonNumber::U64;
+  out.u = value;
+  pos_ = p;
+  return true;
+}
+
 bool JsonReader::parse_ident(std::string_view rest) {
   for (char expected : rest) {
     if (pos_ >= end_) return fail_at_next("EOF while parsing a value");
