@@ -112,6 +112,11 @@ std::vector<std::string> seeds() {
       "\"extra\":{\"a\":[null,true,{\"b\":-1.5e-400}]},\"adjust\":{\"contrast\":-128}}");
   docs.push_back(R"({"type": "Drawing", "mark": {"shape": {"Circle": null}, "points": [], "color": 255}})");
   docs.push_back(R"(["Link", "u", "t"])");
+  // A kind's unknown fields are checked for number range and depth, even inside a record
+  // that would skip them unchecked.
+  docs.push_back(R"({"type": "Drawing", "mark": {"shape": "Pen", "points": [], "color": 1, "x": 1e400}})");
+  docs.push_back(R"({"type": "Drawing", "mark": {"shape": "Pen", "points": [], "color": 1, "x": )" +
+                 std::string(130, '[') + std::string(130, ']') + "}}");
   return docs;
 }
 
