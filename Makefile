@@ -33,7 +33,7 @@ format-check:
 
 fuzz:
 	@cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz -j $(JOBS) --target json_fuzz --target codec_fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target json_fuzz --target json_differential_fuzz --target codec_fuzz
 	scripts/run-fuzz $(FUZZ_SECONDS)
 
 bench: deps build-bench

@@ -12,6 +12,7 @@
 
 #include "storage/board.h"
 #include "storage/item_json.h"
+#include "storage/json_reference/board_json.h"
 #include "storage/signature.h"
 
 namespace {
@@ -136,6 +137,18 @@ void BM_WriteItemsNlohmann(benchmark::State& state) {
 void BM_ReadBoard(benchmark::State& state) {
   read_bench(state, board_document(), qv::parse_board);
 }
+// The reader as it was before it was made faster (kept with the tests), with the same steps
+// after reading as opening a board takes.
+void BM_ReadBoardFormer(benchmark::State& state) {
+  read_bench(state, board_document(), [](const std::string& t) {
+    auto board = qv::json_reference::from_json<qv::Board>(t);
+    if (board) {
+      qv::make_finite(*board);
+      qv::renumber_repeated_ids(*board);
+    }
+    return board;
+  });
+}
 void BM_ReadBoardNlohmann(benchmark::State& state) {
   read_bench(state, board_document(), nlohmann_read);
 }
@@ -176,6 +189,7 @@ BENCHMARK(BM_ReadItemsNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteItemsNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBoardFormer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBoardNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBoardRapidJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBoardSimdjson)->Unit(benchmark::kMillisecond);

@@ -32,7 +32,7 @@ bool read_integer(JsonReader& r, std::int64_t min, std::uint64_t max, std::strin
   char c;
   if (!r.peek(c)) return r.fail_at_next("EOF while parsing a value");
   if (c != '-' && !is_digit(c)) return r.invalid_type(name);
-  if (!r.read_number(n)) return false;
+  if (!(c != '-' && r.read_plain_u64(n)) && !r.read_number(n)) return false;
   if (n.type == JsonNumber::F64)
     return r.fail_at_last("invalid type: " + r.describe(n) + ", expected " + std::string(name));
   if ((n.type == JsonNumber::U64 && n.u > max) || (n.type == JsonNumber::I64 && n.i < min))
@@ -141,6 +141,7 @@ bool JsonCodec<float>::read(JsonReader& r, float& out) {
   char c;
   if (!r.peek(c)) return r.fail_at_next("EOF while parsing a value");
   if (c != '-' && !is_digit(c)) return r.invalid_type("f32");
+  if (r.read_short_f32(out)) return true;
   const std::size_t start = r.offset();
   JsonNumber syntax;
   if (!r.read_number(syntax, false)) return false;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -82,6 +83,12 @@ class JsonReader {
   bool read_string(std::string_view& out);
   // At "-" or a digit. Without `want_value` only the syntax is checked.
   bool read_number(JsonNumber& out, bool want_value = true);
+  // At "-" or a digit: a float of a short form (see json_number::short_f32), read in one
+  // pass. False, with nothing consumed, for any other token, well-formed or not.
+  bool read_short_f32(float& out);
+  // At a digit: a whole number of up to 19 digits, as read_number gives it (U64). False,
+  // with nothing consumed, for any other token.
+  bool read_plain_u64(JsonNumber& out);
   bool parse_ident(std::string_view rest);  // after the first letter
   bool skip_value();                        // any well-formed value, nested without limit
   bool keep_value();  // like skip_value, but within the depth limit and with numbers in range
@@ -108,6 +115,9 @@ class JsonReader {
     bool first = true;
   };
   int next_key(Members& m, std::string_view& key);
+  // Like next_key, but gives 2 with the colon consumed too when the key is exactly `guess`
+  // in plain bytes with the colon right after it, as saved files write the declared fields.
+  int next_key(Members& m, std::string_view& key, std::string_view guess);
   bool colon();
 
   // Arrays: after "[" is consumed. next_element gives 1 when an element follows, 0 at "]"
@@ -119,6 +129,25 @@ class JsonReader {
   // After the last element a fixed-length list or record takes: consumes "]", refusing
   // more elements.
   bool end_elements(Elements& e, std::size_t taken);
+
+  // A place to come back to when a quicker way of reading a value turns out not to apply.
+  // Taken while no error has been reported; going back forgets any error since.
+  struct Checkpoint {
+    std::size_t pos;
+    int depth_left;
+    std::size_t skipped;
+  };
+  Checkpoint checkpoint() const { return {pos_, depth_left_, skipped_}; }
+  void restore(const Checkpoint& c) {
+    pos_ = c.pos;
+    depth_left_ = c.depth_left;
+    skipped_ = c.skipped;
+    failed_ = false;
+    error_at_ = -1;
+    message_.clear();
+  }
+  // How many values skip_value has passed over, unchecked for depth and number range.
+  std::size_t skipped() const { return skipped_; }
 
   bool replaying() const { return pinned_ >= 0; }
   std::string_view input() const { return in_; }
@@ -142,6 +171,7 @@ class JsonReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   int depth_left_ = 128;
+  std::size_t skipped_ = 0;
   std::ptrdiff_t pinned_ = -1;
   bool failed_ = false;
   std::ptrdiff_t error_at_ = -1;
@@ -591,22 +621,43 @@ constexpr auto field_names() {
 
 std::string length_text(std::string_view record, std::size_t fields);
 
-template <class T, std::size_t... I>
-bool read_field(JsonReader& r, T& out, std::size_t index, std::index_sequence<I...>) {
-  bool ok = false;
-  (void)((index == I ? (ok = JsonCodec<typename std::tuple_element_t<I, FieldsOf<T>>::Member>::read(
-                            r, out.*(std::get<I>(JsonSchema<T>::fields).member)),
-                        true)
-                     : false) ||
-         ...);
-  return ok;
+template <class T, std::size_t I>
+bool read_one_field(JsonReader& r, T& out) {
+  return JsonCodec<typename std::tuple_element_t<I, FieldsOf<T>>::Member>::read(
+      r, out.*(std::get<I>(JsonSchema<T>::fields).member));
 }
 
-// Field names are short: a loop beats a library call.
+template <class T, std::size_t... I>
+bool read_field(JsonReader& r, T& out, std::size_t index, std::index_sequence<I...>) {
+  if constexpr (sizeof...(I) == 0) {
+    return false;  // records without fields are never asked for one
+  } else {
+    // One indirect call rather than a test per field.
+    static constexpr bool (*readers[])(JsonReader&, T&) = {&read_one_field<T, I>...};
+    return readers[index](r, out);
+  }
+}
+
+// Field names are short: a few word compares (the last one overlapping) beat a library call.
 inline bool same_name(std::string_view name, std::string_view key) {
-  if (name.size() != key.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (name[i] != key[i]) return false;
+  const std::size_t n = name.size();
+  if (n != key.size()) return false;
+  const char* a = name.data();
+  const char* b = key.data();
+  auto same = [](const char* x, const char* y, auto word) {
+    std::memcpy(&word, x, sizeof word);
+    decltype(word) other;
+    std::memcpy(&other, y, sizeof other);
+    return word == other;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (!same(a + i, b + i, std::uint64_t{})) return false;
+    return same(a + n - 8, b + n - 8, std::uint64_t{});
+  }
+  if (n >= 4) return same(a, b, std::uint32_t{}) && same(a + n - 4, b + n - 4, std::uint32_t{});
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
   return true;
 }
 
@@ -626,10 +677,20 @@ bool read_record(JsonReader& r, T& out) {
     std::string_view key;
     std::size_t expected = 0;  // files keep the declared order: try the next field first
     for (;;) {
-      int k = r.next_key(m, key);
+      int k = r.next_key(m, key, expected < n ? names[expected] : std::string_view());
       if (k < 0) return false;
       if (k == 0) break;
       std::size_t index = expected;
+      if (k == 2) {
+        if (seen[index]) {
+          r.seek(r.offset() - 1);  // the error stands at the key's closing quote
+          return r.fail_at_last("duplicate field `" + std::string(names[index]) + "`");
+        }
+        seen[index] = true;
+        expected = index + 1;
+        if (!read_field(r, out, index, std::make_index_sequence<n>{})) return false;
+        continue;
+      }
       if (index >= n || !same_name(names[index], key)) {
         index = 0;
         while (index < n && !same_name(names[index], key))

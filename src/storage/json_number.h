@@ -4,6 +4,7 @@
 // messages. Shared by the reader, the writer and the codecs; not part of the codec's API.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,10 @@ Range parse_f32(std::string_view token, float& out);
 // The common short forms of a float ("320", "-0.125"), exactly as parse_f32 reads them;
 // false for any other token.
 bool short_f32(std::string_view token, float& out);
+// The rule of short_f32 on a token already taken apart: `digits` of all its digits (without
+// point and sign), `fraction` of them after the point, `length` the token's bytes without
+// the sign.
+bool short_f32_value(std::uint64_t digits, std::size_t fraction, std::size_t length, bool negative,
+                     float& out);
 
 }  // namespace qv::json_number

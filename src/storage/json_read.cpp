@@ -187,6 +187,22 @@ JsonReader JsonReader::replay(std::string_view whole, std::size_t begin, std::si
 }
 
 bool JsonReader::peek_past_space(char& c) {
+#ifdef __SSE2__
+  // Pretty files: a line feed, then an indent of spaces shorter than sixteen.
+  if (end_ - pos_ > 16 && in_[pos_] == '\n') {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_.data() + pos_ + 1));
+    const auto other =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) ^ 0xFFFFu;
+    if (other != 0) {
+      const std::size_t at = pos_ + 1 + static_cast<std::size_t>(__builtin_ctz(other));
+      if (static_cast<unsigned char>(in_[at]) > ' ') {
+        pos_ = at;
+        c = in_[at];
+        return true;
+      }
+    }
+  }
+#endif
   pos_ = static_cast<std::size_t>(space_run_end(in_.data() + pos_, in_.data() + end_) - in_.data());
   if (pos_ >= end_) return false;
   c = in_[pos_];
@@ -402,6 +418,50 @@ bool JsonReader::read_number(JsonNumber& out, bool want_value) {
   return true;
 }
 
+bool JsonReader::read_short_f32(float& out) {
+  std::size_t p = pos_;
+  const bool negative = in_[p] == '-';
+  if (negative) ++p;
+  const std::size_t first = p;
+  if (p >= end_ || !is_digit(in_[p])) return false;
+  std::uint64_t digits = 0;  // wraps only past 19 digits, which are refused below
+  if (in_[p] == '0') {
+    ++p;
+    if (p < end_ && is_digit(in_[p])) return false;
+  } else {
+    for (; p < end_ && is_digit(in_[p]); ++p)
+      digits = digits * 10 + static_cast<std::uint64_t>(in_[p] - '0');
+  }
+  std::size_t fraction = 0;
+  if (p < end_ && in_[p] == '.') {
+    const std::size_t point = ++p;
+    for (; p < end_ && is_digit(in_[p]); ++p)
+      digits = digits * 10 + static_cast<std::uint64_t>(in_[p] - '0');
+    fraction = p - point;
+    if (fraction == 0) return false;
+  }
+  if (p < end_ && (in_[p] == 'e' || in_[p] == 'E')) return false;
+  if (!json_number::short_f32_value(digits, fraction, p - first, negative, out)) return false;
+  pos_ = p;
+  return true;
+}
+
+bool JsonReader::read_plain_u64(JsonNumber& out) {
+  std::size_t p = pos_;
+  std::uint64_t value = 0;
+  if (in_[p] == '0') {
+    ++p;
+  } else {
+    for (; p < end_ && is_digit(in_[p]) && p - pos_ < 19; ++p)
+      value = value * 10 + static_cast<std::uint64_t>(in_[p] - '0');
+  }
+  if (p < end_ && (is_digit(in_[p]) || in_[p] == '.' || in_[p] == 'e' || in_[p] == 'E')) return false;
+  out.type = JsonNumber::U64;
+  out.u = value;
+  pos_ = p;
+  return true;
+}
+
 bool JsonReader::parse_ident(std::string_view rest) {
   for (char expected : rest) {
     if (pos_ >= end_) return fail_at_next("EOF while parsing a value");
@@ -416,6 +476,7 @@ bool JsonReader::enter() {
 }
 
 bool JsonReader::skip_value() {
+  ++skipped_;
   return skip_any(false);
 }
 bool JsonReader::keep_value() {
@@ -557,6 +618,32 @@ int JsonReader::next_key(Members& m, std::string_view& key) {
     if (c == '}') return fail_at_next("trailing comma") ? 0 : -1;
   }
   if (c != '"') return fail_at_next("key must be a string") ? 0 : -1;
+  advance();
+  return read_string(key) ? 1 : -1;
+}
+
+int JsonReader::next_key(Members& m, std::string_view& key, std::string_view guess) {
+  char c;
+  if (!peek(c)) return fail_at_next("EOF while parsing an object") ? 0 : -1;
+  if (c == '}') return 0;
+  if (m.first) {
+    m.first = false;
+  } else {
+    if (c != ',') return fail_at_next("expected `,` or `}`") ? 0 : -1;
+    advance();
+    if (!peek(c)) return fail_at_next("EOF while parsing a value") ? 0 : -1;
+    if (c == '}') return fail_at_next("trailing comma") ? 0 : -1;
+  }
+  if (c != '"') return fail_at_next("key must be a string") ? 0 : -1;
+  const std::size_t n = guess.size();
+  if (n > 0 && end_ - pos_ >= n + 3) {
+    const char* p = in_.data() + pos_ + 1;
+    if (p[n] == '"' && p[n + 1] == ':' && json_detail::same_name(guess, {p, n})) {
+      key = guess;
+      pos_ += n + 3;
+      return 2;
+    }
+  }
   advance();
   return read_string(key) ? 1 : -1;
 }

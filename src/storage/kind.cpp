@@ -152,6 +152,68 @@ bool build_from_elements(JsonReader& r, const std::vector<Kept>& payload, A& out
   return ok;
 }
 
+// The fields after the tag, read straight into the alternative. False for anything the
+// reading through kept values would treat otherwise or refuse: an unknown, repeated or
+// missing field, a second tag, a value skipped unchecked, any error.
+template <class A>
+bool read_members(JsonReader& r, JsonReader::Members& m, Kind& out) {
+  using namespace json_detail;
+  constexpr std::size_t n = field_count<A>;
+  static constexpr auto names = field_names<A>();
+  const std::size_t skipped = r.skipped();
+  A alternative{};
+  std::array<bool, n> seen{};
+  std::string_view key;
+  std::size_t expected = 0;
+  for (;;) {
+    const int k = r.next_key(m, key, expected < n ? names[expected] : std::string_view());
+    if (k < 0) return false;
+    if (k == 0) break;
+    std::size_t index = 0;
+    while (index < n && names[index] != key)
+      ++index;
+    if (index == n || seen[index]) return false;
+    seen[index] = true;
+    expected = index + 1;
+    if ((k == 1 && !r.colon()) || !read_field(r, alternative, index, std::make_index_sequence<n>{}))
+      return false;
+  }
+  if (r.skipped() != skipped) return false;
+  std::size_t i = 0;
+  bool complete = true;
+  std::apply(
+      [&](const auto&... f) {
+        auto check = [&](const auto& field) {
+          if (field.need == JsonNeed::Required && !seen[i]) complete = false;
+          ++i;
+        };
+        (void)check;  // alternatives without fields
+        (check(f), ...);
+      },
+      JsonSchema<A>::fields);
+  if (!complete) return false;
+  r.advance();
+  r.leave();
+  out.value = std::move(alternative);
+  return true;
+}
+
+// Saved kinds write the tag first: then the payload needs no keeping. At the "{".
+template <std::size_t... I>
+bool read_tag_first(JsonReader& r, Kind& out, std::index_sequence<I...>) {
+  if (!r.enter()) return false;
+  r.advance();
+  JsonReader::Members m;
+  std::string_view key;
+  std::size_t type = 0;
+  if (r.next_key(m, key, "type") != 2 || !read_type_name(r, type)) return false;
+  bool ok = false;
+  (void)((type == I ? (ok = read_members<std::variant_alternative_t<I, Kind::Value>>(r, m, out), true)
+                    : false) ||
+         ...);
+  return ok;
+}
+
 template <std::size_t... I>
 bool build(JsonReader& r, std::size_t type, const std::vector<Kept>& kept, bool from_list, Kind& out,
            std::index_sequence<I...>) {
@@ -176,6 +238,9 @@ bool JsonCodec<Kind>::read(JsonReader& r, Kind& out) {
   std::vector<Kept> kept;
   std::size_t type = 0;
   if (c == '{') {
+    const JsonReader::Checkpoint start = r.checkpoint();
+    if (read_tag_first(r, out, alternatives)) return true;
+    r.restore(start);
     if (!r.enter()) return false;
     r.advance();
     bool tagged = false;
