@@ -343,6 +343,20 @@ QV_PIXEL_LOOP void round_row(std::uint8_t* dst, const float* src, std::size_t n)
     dst[i] = round_to_byte(src[i]);
 }
 
+// The taps of a row past its leading and trailing zero weights (first == end when all are zero).
+struct TapRange {
+  std::uint32_t first, end;
+};
+TapRange nonzero_taps(const float* w, std::uint32_t count) {
+  std::uint32_t k = 0;
+  while (k < count && w[k] == 0.0f)
+    ++k;
+  std::uint32_t end = count;
+  while (end > k + 1 && w[end - 1] == 0.0f)
+    --end;
+  return {k, end};
+}
+
 // A separable filter of these taps, rows first: each target row is the weighted sum of a few
 // source rows (long vector loops over whole rows), then that one row is resampled across. Only
 // two rows of floats are held, whatever the picture's size.
@@ -359,12 +373,7 @@ Picture resample(const Picture& source, std::uint32_t width, std::uint32_t heigh
     const float* w = ys.weights.data() + static_cast<std::size_t>(y) * ys.count;
     const std::uint8_t* rows = source.rgba.data() + static_cast<std::size_t>(ys.first[y]) * source_row;
     // Rows in pairs: the sums pass through the cache half as often.
-    std::uint32_t k = 0;
-    while (k < ys.count && w[k] == 0.0f)
-      ++k;
-    std::uint32_t end = ys.count;
-    while (end > k + 1 && w[end - 1] == 0.0f)
-      --end;
+    auto [k, end] = nonzero_taps(w, ys.count);
     if (k >= end) std::fill(acc.begin(), acc.end(), 0.0f);
     for (bool first = true; k < end; k += 2, first = false) {
       const std::uint8_t* a = rows + static_cast<std::size_t>(k) * source_row;
@@ -861,12 +870,7 @@ std::size_t RowShrinker::add_target(std::uint32_t width, std::uint32_t height, F
     for (std::uint32_t y = 0; y < height; ++y) {
       // Leading and trailing zero weights are skipped as resample skips them.
       const float* w = ys.weights.data() + static_cast<std::size_t>(y) * ys.count;
-      std::uint32_t k = 0;
-      while (k < ys.count && w[k] == 0.0f)
-        ++k;
-      std::uint32_t end = ys.count;
-      while (end > k + 1 && w[end - 1] == 0.0f)
-        --end;
+      const auto [k, end] = nonzero_taps(w, ys.count);
       t.start.push_back(ys.first[y] + k);
       t.count.push_back(k < end ? end - k : 0);
       t.offset.push_back(static_cast<std::uint32_t>(t.weights.size()));

@@ -606,20 +606,7 @@ bool JsonReader::invalid_type(std::string_view expected) {
 }
 
 int JsonReader::next_key(Members& m, std::string_view& key) {
-  char c;
-  if (!peek(c)) return fail_at_next("EOF while parsing an object") ? 0 : -1;
-  if (c == '}') return 0;
-  if (m.first) {
-    m.first = false;
-  } else {
-    if (c != ',') return fail_at_next("expected `,` or `}`") ? 0 : -1;
-    advance();
-    if (!peek(c)) return fail_at_next("EOF while parsing a value") ? 0 : -1;
-    if (c == '}') return fail_at_next("trailing comma") ? 0 : -1;
-  }
-  if (c != '"') return fail_at_next("key must be a string") ? 0 : -1;
-  advance();
-  return read_string(key) ? 1 : -1;
+  return next_key(m, key, {});
 }
 
 int JsonReader::next_key(Members& m, std::string_view& key, std::string_view guess) {
