@@ -125,6 +125,40 @@ TEST_F(Textures, AFrameUploadsABoundedShareAndLaterFramesTheRest) {
   }
 }
 
+TEST_F(Textures, TheShareCountsTheWindowsPartOfTheFrameBefore) {
+  testing::HeadlessImGui imgui;
+  auto uploader = std::make_shared<SlowUploader>(clock, 0.001);
+  app->pictures.uploader = uploader;
+  FrameInput input;
+  input.window_size = {1280, 800};
+  const struct {
+    double window;  // drawing and presenting after the App's part, or waiting for events
+    std::size_t queued;
+    double share;
+  } cases[] = {
+      {0.020, 0, 0.020},   // no uploads: the whole frame before
+      {0.020, 50, 0.020},  // its 4 ms of uploads are not part of the rest
+      {0.001, 0, LEAST_UPLOAD_TIME},
+      {5.0, 0, MOST_UPLOAD_TIME},  // after a long wait for events
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.window << " s after the App's part");
+    while (app->texture_rx.try_recv()) {
+    }
+    app->pictures.next_upload.reset();
+    app->pictures.upload_time = LEAST_UPLOAD_TIME;
+    for (std::size_t i = 0; i < c.queued; ++i)
+      app->texture_tx.send(TextureResult{waiting_key(i), waiting_key(i), app->generation,
+                                         DecodedTexture{make_picture(4, 4), {}, {}}});
+    input.now = clock.time;
+    imgui.frame([&] { app->update(input); });
+    clock.time += c.window;
+    input.now = clock.time;
+    imgui.frame([&] { app->update(input); });
+    EXPECT_NEAR(app->pictures.upload_time, c.share, 1e-9);
+  }
+}
+
 TEST_F(Textures, ACloseIsSavedAtOnceWhilePicturesWait) {
   testing::HeadlessImGui imgui;
   auto uploader = std::make_shared<SlowUploader>(clock, 0.01);
