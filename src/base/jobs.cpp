@@ -1,5 +1,8 @@
 #include "base/jobs.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -15,11 +18,17 @@ struct WorkerPool::Shared {
   std::condition_variable ready;
   std::deque<std::function<void()>> queue;
   std::size_t wanted = 0;
+  int niceness = 0;
   std::size_t started = 0;
   std::size_t idle = 0;  // workers waiting for a job
 };
 
-void WorkerPool::work_loop(const std::shared_ptr<Shared>& shared) {
+void WorkerPool::work_loop(const std::shared_ptr<Shared>& shared, int niceness) {
+  // Counted from the main thread's, as a thread started by a worker inherits the worker's. A
+  // thread that may not change its own still works, at the priority it has.
+  if (niceness != 0)
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()),
+                      getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())) + niceness);
   for (;;) {
     std::function<void()> job;
     {
@@ -38,8 +47,9 @@ void WorkerPool::work_loop(const std::shared_ptr<Shared>& shared) {
   }
 }
 
-WorkerPool::WorkerPool(std::size_t threads) : shared_(std::make_shared<Shared>()) {
+WorkerPool::WorkerPool(std::size_t threads, int niceness) : shared_(std::make_shared<Shared>()) {
   shared_->wanted = threads;
+  shared_->niceness = niceness;
 }
 
 bool WorkerPool::post(std::function<void()> job) {
@@ -48,7 +58,7 @@ bool WorkerPool::post(std::function<void()> job) {
   // Threads start on demand, so an idle program holds none.
   if (shared_->started < shared_->wanted && shared_->idle <= shared_->queue.size()) {
     try {
-      std::thread(work_loop, shared_).detach();
+      std::thread(work_loop, shared_, shared_->niceness).detach();
       ++shared_->started;
     } catch (const std::system_error&) {
       if (shared_->started == 0) return false;
@@ -166,7 +176,7 @@ void run_in_parallel(WorkerPool& pool, std::size_t workers, std::size_t count,
 }
 
 WorkerPool& cpu_pool() {
-  static auto* pool = new WorkerPool(std::max(1u, std::thread::hardware_concurrency()));
+  static auto* pool = new WorkerPool(std::max(1u, std::thread::hardware_concurrency()), CPU_WORKER_NICENESS);
   return *pool;
 }
 

@@ -17,8 +17,10 @@ namespace qv {
 class WorkerPool {
  public:
   // A pool of no threads takes no job (every post fails), which is how a failure to start
-  // threads looks to its callers.
-  explicit WorkerPool(std::size_t threads);
+  // threads looks to its callers. Its threads run at `niceness` above the process's own
+  // (Linux keeps one per thread), so work that fills every core still leaves the window its
+  // frames.
+  explicit WorkerPool(std::size_t threads, int niceness = 0);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
@@ -27,11 +29,13 @@ class WorkerPool {
 
  private:
   struct Shared;
-  static void work_loop(const std::shared_ptr<Shared>& shared);
+  static void work_loop(const std::shared_ptr<Shared>& shared, int niceness);
   std::shared_ptr<Shared> shared_;
 };
 
-// Decoding, thumbnails, palettes, exports: one worker per hardware thread.
+// Decoding, thumbnails, palettes, exports: one worker per hardware thread, each below the
+// window's priority by this much.
+inline constexpr int CPU_WORKER_NICENESS = 2;
 WorkerPool& cpu_pool();
 // Downloads and update checks: a few workers, so a board of links cannot start hundreds.
 WorkerPool& network_pool();

@@ -507,6 +507,36 @@ void mirror_x_in_place(Picture& picture) {
   }
 }
 
+Picture halve(const Picture& picture) {
+  VERIFY(picture.well_formed());
+  if (picture.empty()) return picture;
+  const std::uint32_t width = std::max(1u, picture.width / 2), height = std::max(1u, picture.height / 2);
+  Picture out{width, height, pixel_storage(static_cast<std::size_t>(width) * height * 4)};
+  const std::size_t row = static_cast<std::size_t>(picture.width) * 4;
+  const std::size_t right = picture.width > 1 ? 4 : 0;
+  const std::size_t down = picture.height > 1 ? row : 0;
+  std::uint8_t* to = out.rgba.data();
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* top = picture.rgba.data() + static_cast<std::size_t>(y) * 2 * down;
+    const std::uint8_t* bottom = top + down;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(x) * 2 * right;
+      for (std::size_t c = 0; c < 4; ++c)
+        *to++ = static_cast<std::uint8_t>(
+            (top[at + c] + top[at + right + c] + bottom[at + c] + bottom[at + right + c] + 2) / 4);
+    }
+  }
+  return out;
+}
+
+std::vector<Picture> mipmap_levels(const Picture& picture) {
+  std::vector<Picture> levels;
+  for (const Picture* last = &picture; !last->empty() && (last->width > 1 || last->height > 1);
+       last = &levels.back())
+    levels.push_back(halve(*last));
+  return levels;
+}
+
 Picture thumbnail(Picture picture, std::uint32_t box_width, std::uint32_t box_height) {
   if (picture.width <= box_width && picture.height <= box_height) return picture;
   const PictureSize size = fit_size({picture.width, picture.height}, {box_width, box_height});

@@ -50,6 +50,14 @@ void mirror_x_in_place(Picture& picture);
 // Area averaging: every target pixel is the mean of the source area it covers.
 Picture reduce(const Picture& picture, std::uint32_t width, std::uint32_t height);
 
+// The next mipmap level, as OpenGL sizes it: each side halved, rounded down, at least 1; each
+// pixel the rounded mean of the 2 × 2 block at twice its place (a side of 1 reads its one pixel
+// twice; the last row or column of an odd side is left out).
+Picture halve(const Picture& picture);
+// Every level below the picture down to 1 × 1, each halved from the one before; none for a
+// picture of 1 × 1 or an empty one.
+std::vector<Picture> mipmap_levels(const Picture& picture);
+
 // Shrunk by `reduce` to fit_size inside the box; a picture that already fits is returned as is.
 Picture thumbnail(Picture picture, std::uint32_t box_width, std::uint32_t box_height);
 

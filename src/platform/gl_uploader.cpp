@@ -7,6 +7,20 @@
 namespace qv {
 
 std::uint64_t GlUploader::upload(const Picture& picture, bool mipmaps, const std::string&) {
+  return make(picture, mipmaps, {});
+}
+
+std::uint64_t GlUploader::upload_with_levels(const Picture& picture, const std::vector<Picture>& levels,
+                                             const std::string&) {
+  for (const Picture& level : levels)
+    if (level.empty() || !level.well_formed()) return 0;
+  return make(picture, true, levels);
+}
+
+// Mipmaps the GPU makes itself when no levels are given. Making them here would stall a
+// software renderer's frame for each picture (and its first call compiles a shader), so the
+// texture jobs hand their levels in.
+std::uint64_t GlUploader::make(const Picture& picture, bool mipmaps, const std::vector<Picture>& levels) {
   if (!alive_ || picture.empty() || !picture.well_formed()) return 0;
   GLint limit = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
@@ -27,7 +41,15 @@ std::uint64_t GlUploader::upload(const Picture& picture, bool mipmaps, const std
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(picture.width),
                static_cast<GLsizei>(picture.height), 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
-  if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+  if (mipmaps && levels.empty()) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+  } else if (mipmaps) {
+    for (std::size_t i = 0; i < levels.size(); ++i)
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i + 1), GL_RGBA8, static_cast<GLsizei>(levels[i].width),
+                   static_cast<GLsizei>(levels[i].height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   levels[i].rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()));
+  }
   glBindTexture(GL_TEXTURE_2D, 0);
   if (glGetError() != GL_NO_ERROR) {  // out of memory on the GPU
     glDeleteTextures(1, &id);

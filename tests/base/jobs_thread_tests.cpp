@@ -1,6 +1,8 @@
 #include "base/jobs.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -62,6 +64,37 @@ TEST(Jobs, EveryJobSendsExactlyOneMessage) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(repaints.load(), kJobs);
   EXPECT_FALSE(rx.try_recv().has_value());
+}
+
+TEST(Jobs, WorkersRunBelowTheMainThreadsPriority) {
+  const int main_thread = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  if (main_thread + CPU_WORKER_NICENESS > 19) GTEST_SKIP() << "already at the lowest priority";
+  const auto own = [] { return getpriority(PRIO_PROCESS, 0); };
+  const auto failed = [](const std::string&) { return -100; };
+  auto [tx, rx] = channel<int>();
+  WorkerPool pool(2, 3);
+  // The second thread starts from the first worker, whose priority it inherits, and takes the
+  // job the first posts while the first waits for it.
+  std::atomic<bool> inner_done{false};
+  start_job(
+      pool, tx,
+      [&pool, &inner_done, tx, own, failed] {
+        start_job(
+            pool, tx,
+            [&inner_done, own] {
+              inner_done = true;
+              return own();
+            },
+            failed);
+        while (!inner_done)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return own();
+      },
+      failed);
+  EXPECT_EQ(wait_for(rx), main_thread + 3);
+  EXPECT_EQ(wait_for(rx), main_thread + 3);
+  start_job(cpu_pool(), tx, own, failed);
+  EXPECT_EQ(wait_for(rx), main_thread + CPU_WORKER_NICENESS);
 }
 
 TEST(Jobs, PoolRunsAtMostItsThreadsAtOnce) {

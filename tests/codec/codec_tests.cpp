@@ -464,6 +464,40 @@ TEST(CodecReduce, AveragesTheCoveredArea) {
   EXPECT_EQ(thumbnail(flat, 40, 40), flat);  // already fits
 }
 
+TEST(CodecMipmaps, HalvedAsTheGpuSizesTheLevels) {
+  const struct {
+    std::uint32_t width, height;
+    std::vector<std::uint8_t> red;  // row by row
+    std::vector<std::uint8_t> halved;
+  } cases[] = {
+      {2, 2, {10, 20, 30, 41}, {25}},            // 101 / 4 rounds to 25
+      {3, 2, {0, 90, 180, 30, 120, 210}, {60}},  // the odd column is left out: 242 / 4
+      {1, 3, {10, 20, 30}, {15}},                // a side of 1 reads its pixel twice
+      {4, 1, {0, 100, 200, 255}, {50, 228}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " × " << c.height);
+    Picture p = make_picture(c.width, c.height, 0, 7, 0, 255);
+    for (std::size_t i = 0; i < c.red.size(); ++i)
+      p.rgba[i * 4] = c.red[i];
+    const Picture half = halve(p);
+    ASSERT_EQ(half.pixel_count(), c.halved.size());
+    for (std::size_t i = 0; i < c.halved.size(); ++i) {
+      EXPECT_EQ(half.rgba[i * 4], c.halved[i]) << i;
+      EXPECT_EQ(half.rgba[i * 4 + 1], 7);
+      EXPECT_EQ(half.rgba[i * 4 + 3], 255);
+    }
+  }
+  std::vector<PictureSize> sizes;
+  for (const Picture& level : mipmap_levels(make_picture(13, 6, 1, 2, 3, 4))) {
+    sizes.push_back({level.width, level.height});
+    EXPECT_EQ(level, make_picture(level.width, level.height, 1, 2, 3, 4));
+  }
+  EXPECT_EQ(sizes, (std::vector<PictureSize>{{6, 3}, {3, 1}, {1, 1}}));
+  EXPECT_TRUE(mipmap_levels(make_picture(1, 1)).empty());
+  EXPECT_TRUE(mipmap_levels(Picture{}).empty());
+}
+
 // stb's own triangle filter, which our resizing loops follow.
 std::vector<std::uint8_t> stb_triangle(const Picture& p, std::uint32_t w, std::uint32_t h) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);

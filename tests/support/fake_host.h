@@ -32,6 +32,12 @@ class FakeUploader : public TextureUploader {
     live[id] = Upload{name, picture.width, picture.height, mipmaps};
     return id;
   }
+  std::uint64_t upload_with_levels(const Picture& picture, const std::vector<Picture>& levels,
+                                   const std::string& name) override {
+    const std::uint64_t id = upload(picture, true, name);
+    if (id != 0) live[id].levels = levels.size();
+    return id;
+  }
   void release(std::uint64_t id) override {
     live.erase(id);
     ++released;
@@ -41,6 +47,7 @@ class FakeUploader : public TextureUploader {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool mipmaps = false;
+    std::size_t levels = 0;  // mipmap levels handed in; none when the GPU makes them
   };
   std::map<std::uint64_t, Upload> live;
   std::uint64_t last_id = 0;

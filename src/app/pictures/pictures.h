@@ -60,11 +60,11 @@ struct AnimState {
   static AnimState make(Instant now);
 };
 
-// A frame stops uploading once its uploads took as long as the rest of the frame before (at
-// least 4 ms, at most 32 ms; the first upload always goes), so a board of many pictures keeps
-// taking input, and its close, while they load, and one whose frames are slow still gives them
-// half of each. The rest wait for the next frames. The count bounds a frame whose clock does not
-// move.
+// A frame stops uploading once its uploads took as long as the rest of the frame before, from
+// its start to this frame's (at least 4 ms, at most 32 ms; the first upload always goes), so a
+// board of many pictures keeps taking input, and its close, while they load, and one whose
+// frames are slow still gives them half of each. The rest wait for the next frames. The count
+// bounds a frame whose clock does not move.
 inline constexpr double LEAST_UPLOAD_TIME = 0.004;  // seconds
 inline constexpr double MOST_UPLOAD_TIME = 0.032;
 inline constexpr std::size_t MOST_UPLOADS_PER_FRAME = 256;
@@ -75,6 +75,7 @@ struct Pictures {
   std::optional<TextureResult> next_upload;
   double upload_time = LEAST_UPLOAD_TIME;  // this frame's share
   double uploads_took = 0.0;               // in this frame
+  std::optional<Instant> frame_started;    // of this frame, once one ran
   std::map<std::filesystem::path, TextureState> thumbnails;
   std::unordered_map<std::string, Pixels> pixels;
   std::unordered_map<std::uint64_t, std::string> last_shown_keys;

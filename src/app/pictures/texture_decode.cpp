@@ -71,6 +71,11 @@ Result<DecodedTexture> decode_texture_bytes(std::string bytes, const Filter& fil
     if (plain) out.picking = out.picture;
   }
   out.picture = apply_filter(std::move(out.picture), filter);
+  // The many small pictures of a large board would each stall the window's frame while the GPU
+  // made their levels (a software renderer makes them on the same thread). A full-size
+  // picture's levels would cost its job a fifth more time and a third more memory: the GPU
+  // makes those.
+  if (size == TextureSize::Small) out.mipmaps = mipmap_levels(out.picture);
   return out;
 }
 

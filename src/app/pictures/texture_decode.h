@@ -33,6 +33,9 @@ enum class TextureSize : std::uint8_t { Full, Small };
 struct DecodedTexture {
   Picture picture;                 // filtered, RGBA, straight alpha
   std::optional<Picture> picking;  // Plain only: unfiltered, longer side at most 1024
+  // Small only: the picture's mipmap levels (mipmap_levels), made here so the main thread only
+  // copies them to the GPU. None: the GPU makes them.
+  std::vector<Picture> mipmaps;
 };
 
 // The format comes from the content, never from the name. Errors: the system's reason for a

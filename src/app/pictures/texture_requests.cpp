@@ -82,7 +82,7 @@ bool App::take_texture_result(TextureResult result) {
   }
   if (result.key.ends_with(SMALL_TEXTURE_SUFFIX))
     if (const auto average = average_color(decoded.picture)) pictures.average_colors[result.file] = *average;
-  Texture texture = upload_texture(pictures.uploader, decoded.picture, true, result.key);
+  Texture texture = upload_texture(pictures.uploader, decoded.picture, decoded.mipmaps, result.key);
   if (texture) {
     pictures.textures.set(result.key, std::move(texture));
     pictures.textures.touch(result.key, pictures.frame_number);

@@ -42,6 +42,15 @@ Texture upload_texture(const std::shared_ptr<TextureUploader>& uploader, const P
   return std::make_shared<const GpuTexture>(uploader, id, picture.width, picture.height, mipmaps);
 }
 
+Texture upload_texture(const std::shared_ptr<TextureUploader>& uploader, const Picture& picture,
+                       const std::vector<Picture>& levels, const std::string& name) {
+  if (levels.empty()) return upload_texture(uploader, picture, true, name);
+  if (!uploader || picture.empty() || !picture.well_formed()) return nullptr;
+  const std::uint64_t id = uploader->upload_with_levels(picture, levels, name);
+  if (id == 0) return nullptr;
+  return std::make_shared<const GpuTexture>(uploader, id, picture.width, picture.height, true);
+}
+
 TextureSize texture_size_for(float longer_side_points) {
   return longer_side_points < SMALL_TEXTURE_BELOW ? TextureSize::Small : TextureSize::Full;
 }

@@ -26,6 +26,13 @@ class TextureUploader {
   virtual ~TextureUploader() = default;
   // 0 when the GPU could not take the picture.
   virtual std::uint64_t upload(const Picture& picture, bool mipmaps, const std::string& name) = 0;
+  // A mipmapped texture whose levels below the picture are made already (mipmap_levels), so the
+  // GPU only copies them; by default it makes its own.
+  virtual std::uint64_t upload_with_levels(const Picture& picture, const std::vector<Picture>& levels,
+                                           const std::string& name) {
+    (void)levels;
+    return upload(picture, true, name);
+  }
   virtual void release(std::uint64_t id) = 0;
 };
 
@@ -57,6 +64,9 @@ using Texture = std::shared_ptr<const GpuTexture>;
 // Empty when the uploader refused the picture.
 Texture upload_texture(const std::shared_ptr<TextureUploader>& uploader, const Picture& picture, bool mipmaps,
                        const std::string& name);
+// Mipmapped, with the levels below the picture given (none: the GPU makes them).
+Texture upload_texture(const std::shared_ptr<TextureUploader>& uploader, const Picture& picture,
+                       const std::vector<Picture>& levels, const std::string& name);
 
 struct TextureLoading {
   friend bool operator==(TextureLoading, TextureLoading) = default;

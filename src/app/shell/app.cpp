@@ -112,6 +112,12 @@ Cursor toolkit_cursor() {
 
 void App::update(const FrameInput& frame_input) {
   const Instant started = clock.now();
+  // The frame before is measured from its start to this one's, so the window's drawing and
+  // presenting, which the App does not see, count as the rest of it too.
+  if (pictures.frame_started)
+    pictures.upload_time = std::clamp(started - *pictures.frame_started - pictures.uploads_took,
+                                      LEAST_UPLOAD_TIME, MOST_UPLOAD_TIME);
+  pictures.frame_started = started;
   pictures.uploads_took = 0.0;
   FrameInput trimmed;
   const FrameInput& input = without_ring_key_typing(*this, frame_input, trimmed);
@@ -170,8 +176,6 @@ void App::update(const FrameInput& frame_input) {
   // Textures of this frame are drawn by now: what is over the budget goes.
   trim_textures();
   if (toolkit_windows_settling()) repainter->request_repaint();
-  pictures.upload_time =
-      std::clamp(clock.now() - started - pictures.uploads_took, LEAST_UPLOAD_TIME, MOST_UPLOAD_TIME);
 }
 
 void App::place_pinned_items() {

@@ -134,6 +134,7 @@ TEST_F(TextureDecode, OtherFiltersApplyToTheShrunkPictureWithoutAPickingCopy) {
     ASSERT_TRUE(out.ok()) << key << ": " << out.error().text;
     EXPECT_FALSE(out->picking) << key;
     EXPECT_TRUE(out->picture == apply_filter(shown, filter)) << key;
+    EXPECT_TRUE(out->mipmaps.empty()) << key << ": the GPU makes the levels of full-size pictures";
   }
 }
 
@@ -182,6 +183,7 @@ TEST_F(TextureDecode, SmallVariantFitsInside512AndIsItsOwnPickingCopy) {
     const auto out = decode_for_texture(path, c.filter, TextureSize::Small);
     ASSERT_TRUE(out.ok()) << c.name << ": " << out.error().text;
     EXPECT_EQ(size_of(out->picture), c.shown) << c.name;
+    EXPECT_TRUE(out->mipmaps == mipmap_levels(out->picture)) << c.name << ": the levels of what is shown";
     ASSERT_EQ(out->picking.has_value(), c.picking.has_value()) << c.name;
     if (!c.picking) continue;
     EXPECT_EQ(size_of(*out->picking), *c.picking) << c.name;

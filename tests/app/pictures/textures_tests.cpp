@@ -46,6 +46,7 @@ TEST_F(Textures, FirstRequestDecodesOnAWorkerAndUploadsWithMipmaps) {
   const auto& upload = host.uploader->live.at((*texture)->id());
   EXPECT_EQ(upload.name, "a.png");
   EXPECT_TRUE(upload.mipmaps);
+  EXPECT_EQ(upload.levels, 0u) << "the GPU makes a full-size picture's levels";
   EXPECT_EQ(app->pictures.pixels.at("a.png").width, 300u);  // the picking copy of a plain decode
   EXPECT_GE(host.repaint->requests.load(), 1);              // the worker woke the window
 
@@ -56,7 +57,10 @@ TEST_F(Textures, FirstRequestDecodesOnAWorkerAndUploadsWithMipmaps) {
   EXPECT_NE(app->pictures.textures.find("a.png#gray"), nullptr);
 
   // The small variant has its own key.
-  EXPECT_TRUE(ready_texture(settle("a.png", Filter{}, TextureSize::Small)));
+  const Texture* small = ready_texture(settle("a.png", Filter{}, TextureSize::Small));
+  ASSERT_TRUE(small && *small);
+  EXPECT_EQ(host.uploader->live.at((*small)->id()).levels, 8u)
+      << "150 × 100 down to 1 × 1, made by the worker";
   EXPECT_NE(app->pictures.textures.find(std::string("a.png") + std::string(SMALL_TEXTURE_SUFFIX)), nullptr);
   EXPECT_TRUE(app->pictures.average_colors.contains("a.png")) << "kept for items drawn as one rect";
 }
@@ -100,7 +104,7 @@ TEST_F(Textures, AFrameUploadsABoundedShareAndLaterFramesTheRest) {
     app->pictures.uploader = uploader;
     for (std::size_t i = 0; i < c.queued; ++i)
       app->texture_tx.send(TextureResult{waiting_key(i), waiting_key(i), app->generation,
-                                         DecodedTexture{make_picture(4, 4), {}}});
+                                         DecodedTexture{make_picture(4, 4), {}, {}}});
     const int repaints = host.repaint->requests.load();
     app->take_texture_results();
     EXPECT_EQ(uploader->uploads, c.per_frame);
@@ -121,6 +125,40 @@ TEST_F(Textures, AFrameUploadsABoundedShareAndLaterFramesTheRest) {
   }
 }
 
+TEST_F(Textures, TheShareCountsTheWindowsPartOfTheFrameBefore) {
+  testing::HeadlessImGui imgui;
+  auto uploader = std::make_shared<SlowUploader>(clock, 0.001);
+  app->pictures.uploader = uploader;
+  FrameInput input;
+  input.window_size = {1280, 800};
+  const struct {
+    double window;  // drawing and presenting after the App's part, or waiting for events
+    std::size_t queued;
+    double share;
+  } cases[] = {
+      {0.020, 0, 0.020},   // no uploads: the whole frame before
+      {0.020, 50, 0.020},  // its 4 ms of uploads are not part of the rest
+      {0.001, 0, LEAST_UPLOAD_TIME},
+      {5.0, 0, MOST_UPLOAD_TIME},  // after a long wait for events
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.window << " s after the App's part");
+    while (app->texture_rx.try_recv()) {
+    }
+    app->pictures.next_upload.reset();
+    app->pictures.upload_time = LEAST_UPLOAD_TIME;
+    for (std::size_t i = 0; i < c.queued; ++i)
+      app->texture_tx.send(TextureResult{waiting_key(i), waiting_key(i), app->generation,
+                                         DecodedTexture{make_picture(4, 4), {}, {}}});
+    input.now = clock.time;
+    imgui.frame([&] { app->update(input); });
+    clock.time += c.window;
+    input.now = clock.time;
+    imgui.frame([&] { app->update(input); });
+    EXPECT_NEAR(app->pictures.upload_time, c.share, 1e-9);
+  }
+}
+
 TEST_F(Textures, ACloseIsSavedAtOnceWhilePicturesWait) {
   testing::HeadlessImGui imgui;
   auto uploader = std::make_shared<SlowUploader>(clock, 0.01);
@@ -128,7 +166,7 @@ TEST_F(Textures, ACloseIsSavedAtOnceWhilePicturesWait) {
   const auto finish = [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i)
       app->texture_tx.send(TextureResult{waiting_key(i), waiting_key(i), app->generation,
-                                         DecodedTexture{make_picture(4, 4), {}}});
+                                         DecodedTexture{make_picture(4, 4), {}, {}}});
   };
   FrameInput input;
   input.window_size = {1280, 800};
@@ -174,7 +212,7 @@ TEST_F(Textures, LateResultsOfAnotherBoard) {
   Picture picture = testing::noise(8, 8, 3);
   app->texture_tx.send(TextureResult{"old.png", "old.png", app->generation + 7, std::string("no such file")});
   app->texture_tx.send(
-      TextureResult{"same.png", "same.png", app->generation + 7, DecodedTexture{picture, {}}});
+      TextureResult{"same.png", "same.png", app->generation + 7, DecodedTexture{picture, {}, {}}});
   app->take_texture_results();
   // A failure elsewhere is dropped (this board may have the file); a picture is kept.
   EXPECT_EQ(app->pictures.textures.find("old.png"), nullptr);
@@ -184,7 +222,7 @@ TEST_F(Textures, LateResultsOfAnotherBoard) {
 
 TEST_F(Textures, TheFinerPickingCopyStays) {
   const auto send = [&](const char* key, std::uint32_t side) {
-    DecodedTexture decoded{make_picture(side, side), make_picture(side, side)};
+    DecodedTexture decoded{make_picture(side, side), make_picture(side, side), {}};
     app->texture_tx.send(TextureResult{key, "p.jpg", app->generation, std::move(decoded)});
     app->take_texture_results();
   };
