@@ -44,6 +44,14 @@ start_quiverlen() {
   wid=$(wait_for_window '^Quiverlen 0\.5\.0') || fail "no window appeared"
 }
 
+# A click as a person makes it: the pointer rests on the spot for a frame first.
+click() {
+  xdotool mousemove --window "$wid" "$1" "$2"
+  sleep 0.3
+  xdotool click 1
+  sleep 0.7
+}
+
 # Waits up to 60 s (a sanitizer build on a busy machine is slow) for a window whose name
 # matches and prints its id. Polled rather than
 # --sync: a window closing during the search (the start-up's visual probe, a web view's helper

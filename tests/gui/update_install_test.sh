@@ -10,13 +10,6 @@
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
-click() {
-  xdotool mousemove --window "$wid" "$1" "$2"
-  sleep 0.3
-  xdotool click 1
-  sleep 0.7
-}
-
 # Waits up to 20 s for a line of the program's standard error that starts with $2.
 wait_for_stderr() {
   for _ in $(seq 200); do

@@ -6,14 +6,6 @@
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
-# A click as a person makes it: the pointer rests on the spot for a frame first.
-click() {
-  xdotool mousemove --window "$wid" "$1" "$2"
-  sleep 0.3
-  xdotool click 1
-  sleep 0.7
-}
-
 if [ "${1:-}" = "--inside-x" ]; then
   exe=$2 shots=$3 board=$4 site=$5
   start_quiverlen update "$board"

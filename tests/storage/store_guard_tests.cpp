@@ -12,38 +12,18 @@
 #include <map>
 
 #include "storage/store.h"
+#include "support/store_boards.h"
 #include "support/temp_dir.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::board_with;
 using testing::read_file;
+using testing::set_modified;
 using testing::TempDir;
 using testing::write_file;
-
-Board board_with(std::initializer_list<const char*> files) {
-  Board b;
-  for (const char* f : files) {
-    Item item;
-    item.id = b.next_id++;
-    item.file = f;
-    b.items.push_back(item);
-  }
-  return b;
-}
-
-void set_modified(const fs::path& path, int year, int month, int day) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = 12;
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
-  struct timespec times[2] = {{t, 0}, {t, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 // Every file under a folder with its bytes, to see that nothing in it changed.
 std::map<std::string, std::string> contents_of(const fs::path& folder) {

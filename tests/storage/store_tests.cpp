@@ -10,39 +10,18 @@
 #include <csignal>
 #include <ctime>
 
+#include "support/store_boards.h"
 #include "support/temp_dir.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::board_with;
 using testing::read_file;
+using testing::set_modified;
 using testing::TempDir;
 using testing::write_file;
-
-// Sets a file's modification time to noon (local time) of a day.
-void set_modified(const fs::path& path, int year, int month, int day) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = 12;
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
-  struct timespec times[2] = {{t, 0}, {t, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-Board board_with(std::initializer_list<const char*> files) {
-  Board b;
-  for (const char* f : files) {
-    Item item;
-    item.id = b.next_id++;
-    item.file = f;
-    b.items.push_back(item);
-  }
-  return b;
-}
 
 TEST(BoardStore, NewFolderOpensEmptyAndFirstSaveMakesNoBackup) {
   TempDir dir;

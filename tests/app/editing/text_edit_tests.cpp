@@ -427,6 +427,17 @@ std::vector<std::string> painted_lines(const std::string& text, float width) {
   return lines;
 }
 
+// Makes a note with N at (200, 200) and types the long line into its field: the note's id.
+std::uint64_t type_long_note(testing::AppFrames& f) {
+  FrameInput n = testing::key_press(keys::letter('n'));
+  n.pointer = {200, 200};
+  n.pointer_inside = true;
+  f.frame("", {}, n);
+  const std::uint64_t id = f.a.editing.text_edit.value_or(0);
+  f.frame(kLongNote);
+  return id;
+}
+
 // A new note's field with a long line typed into it: it shows as many rows as the painted note
 // has lines, at the note's own size and inside the note.
 TEST(NoteEditor, ShowsTheLinesThePaintedNoteHas) {
@@ -435,11 +446,7 @@ TEST(NoteEditor, ShowsTheLinesThePaintedNoteHas) {
     testing::AppFrames f;
     f.a.canvas_state.help_open = false;
     f.a.board.view.zoom = zoom;
-    FrameInput n = testing::key_press(keys::letter('n'));
-    n.pointer = {200, 200};
-    n.pointer_inside = true;
-    f.frame("", {}, n);
-    f.frame(kLongNote);
+    type_long_note(f);
     f.frame();
     ASSERT_TRUE(f.a.editing.editor_rect);
     const Item& note = f.a.board.items.back();
@@ -490,12 +497,7 @@ TEST(NoteEditor, ArrowsAndHomeAndEndMoveThroughTheWrappedLines) {
     SCOPED_TRACE(c.name);
     testing::AppFrames f;
     f.a.canvas_state.help_open = false;
-    FrameInput n = testing::key_press(keys::letter('n'));
-    n.pointer = {200, 200};
-    n.pointer_inside = true;
-    f.frame("", {}, n);
-    const std::uint64_t id = *f.a.editing.text_edit;
-    f.frame(kLongNote);
+    const std::uint64_t id = type_long_note(f);
     ImGuiPainter painter(*ImGui::GetForegroundDrawList());
     const NoteLayout before = measure_note(painter, kLongNote, find_item(f.a.board.items, id)->size.x);
     ASSERT_GT(before.lines.size(), 2u);
@@ -547,12 +549,7 @@ TEST(NoteEditor, AClickPlacesTheCursorOnTheLineClicked) {
     SCOPED_TRACE(twice ? "double-click" : "click");
     testing::AppFrames f;
     f.a.canvas_state.help_open = false;
-    FrameInput n = testing::key_press(keys::letter('n'));
-    n.pointer = {200, 200};
-    n.pointer_inside = true;
-    f.frame("", {}, n);
-    const std::uint64_t id = *f.a.editing.text_edit;
-    f.frame(kLongNote);
+    const std::uint64_t id = type_long_note(f);
     f.frame();
     ImGuiPainter painter(*ImGui::GetForegroundDrawList());
     const NoteLayout layout = measure_note(painter, kLongNote, find_item(f.a.board.items, id)->size.x);
