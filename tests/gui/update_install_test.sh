@@ -28,6 +28,17 @@ wait_for_end() {
   return 1
 }
 
+# Waits up to 30 s for the dialog's blue "Update now" button: the site answers after a second,
+# and a first start of a sanitizer build can take several.
+wait_for_update_now() {
+  for _ in $(seq 60); do
+    import -window root "$work/probe.png"
+    [ "$(convert "$work/probe.png" -format '%[fx:p{432,113}.b - p{432,113}.r > 0.2]' info:)" = 1 ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
 # The program the helper started again: its window on the same board, from the installed copy.
 reopened() {
   wid=$(wait_for_window '^Quiverlen 0\.5\.0') || fail "the program did not start again"
@@ -54,7 +65,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   for case in bad-signature page missing; do
     manifest "$case.deb"
     start_quiverlen "update-$case" "$board"
-    sleep 3  # the site answers after a second
+    wait_for_update_now || fail "$case: no update dialog"
     xdotool windowfocus --sync "$wid"
     click 460 120  # Update now
     wait_for_stderr "update-$case" "quiverlen: update: " || fail "$case: no failure reported"
@@ -68,7 +79,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   echo 0 > "$work/pkexec-exit"
   start_quiverlen update-install "$board"
   echo "$pid" > "$work/window-pid"
-  sleep 3
+  wait_for_update_now || fail "no update dialog"
   xdotool windowfocus --sync "$wid"
   import -window root "$shots/update-install-dialog.png"
   click 460 120  # Update now
@@ -82,7 +93,7 @@ if [ "${1:-}" = "--inside-x" ]; then
   echo 126 > "$work/pkexec-exit"
   start_quiverlen update-refused "$board"
   echo "$pid" > "$work/window-pid"
-  sleep 3
+  wait_for_update_now || fail "no update dialog"
   xdotool windowfocus --sync "$wid"
   click 460 120
   rc=0
