@@ -41,7 +41,29 @@ start_quiverlen() {
   shift
   "$exe" "$@" > "$shots/$name-stdout.txt" 2> "$shots/$name-stderr.txt" &
   pid=$!
-  wid=$(wait_for_window '^Quiverlen 0\.5\.0') || fail "no window appeared"
+  wid=$(wait_for_window '^Quiverlen 0\.5\.0' "$pid") || window_missing "$name"
+}
+
+# True while process $1 runs: one that has ended but is not reaped yet has ended.
+running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -d' ' -f1)
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Fails saying why the window of the program started as NAME did not come: how the program
+# ended or that it still runs, what it wrote, and the windows the X server has.
+window_missing() {
+  local name=$1 state rc=0
+  if running "$pid"; then
+    state="it still runs"
+  else
+    wait "$pid" || rc=$?
+    state="it exited with code $rc"
+  fi
+  local windows
+  windows=$(xdotool search --name . getwindowname %@ 2>&1 | head -n 8 | tr '\n' ';') || true
+  fail "no window appeared: $state; it wrote: $(tail -c 3000 "$shots/$name-stderr.txt"); the X server has: $windows"
 }
 
 # A click as a person makes it: the pointer rests on the spot for a frame first.
@@ -53,14 +75,15 @@ click() {
 }
 
 # Waits up to 60 s (a sanitizer build on a busy machine is slow) for a window whose name
-# matches and prints its id. Polled rather than
-# --sync: a window closing during the search (the start-up's visual probe, a web view's helper
-# windows) makes xdotool fail with BadWindow.
+# matches and prints its id; gives up at once when process $2, if named, has ended. Polled
+# rather than --sync: a window closing during the search (the start-up's visual probe, a web
+# view's helper windows) makes xdotool fail with BadWindow.
 wait_for_window() {
   local found
   for _ in $(seq 600); do
     found=$(xdotool search --name "$1" 2>/dev/null | head -n 1) || true
     [ -n "$found" ] && echo "$found" && return 0
+    if [ -n "${2:-}" ] && ! running "$2"; then return 1; fi
     sleep 0.1
   done
   return 1
