@@ -31,8 +31,13 @@ new_user() {
 # and all but one fail; each script starts its search at a number of its own.
 xvfb_display=$((100 + $$ % 4000))
 
+# The X server of a test. Without -noreset it starts over each time its last client leaves,
+# and hangs up on anyone who connects meanwhile: a program starting while the poll for its
+# window just disconnected, or after the program before it closed, then fails "x11 not available".
+xvfb_args="-screen 0 1280x800x24 -noreset"
+
 # Runs this script again inside a new X server: `in_x ARGS…` calls "$0" --inside-x ARGS….
-in_x() { xvfb-run -a -n "$xvfb_display" -s "-screen 0 1280x800x24" bash "$0" --inside-x "$@"; }
+in_x() { xvfb-run -a -n "$xvfb_display" -s "$xvfb_args" bash "$0" --inside-x "$@"; }
 
 # Starts Quiverlen with the given arguments, output kept as $shots/$name-std{out,err}.txt, and
 # waits for its window: sets $pid and $wid.

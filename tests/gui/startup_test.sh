@@ -9,8 +9,10 @@ fail() {
   exit 1
 }
 
-# Tests started together must not look for a free X display from the same number.
+# Tests started together must not look for a free X display from the same number; -noreset
+# keeps the server from hanging up on a program that connects as the last client leaves.
 xvfb_display=$((100 + $$ % 4000))
+xvfb_args="-screen 0 1280x800x24 -noreset"
 
 if [ "${1:-}" = "--inside-x" ]; then
   exe=$2 shots=$3 board=$4
@@ -86,7 +88,7 @@ case "$out" in "quiverlen: frame grabber: "*) ;; *) fail "message for --grab-fra
 
 # The window on the default board of a new user.
 board="$XDG_DATA_HOME/quiverlen/default"
-xvfb-run -a -n "$xvfb_display" -s "-screen 0 1280x800x24" bash "$0" --inside-x "$exe" "$shots" "$board"
+xvfb-run -a -n "$xvfb_display" -s "$xvfb_args" bash "$0" --inside-x "$exe" "$shots" "$board"
 [ -d "$board/images" ] || fail "the default board folder has no images folder"
 grep -q "\"$board\"" "$XDG_CONFIG_HOME/quiverlen/recent.json" || fail "recent.json does not list the board"
 [ -f "$board/board.json" ] || fail "the board was not saved on closing"
@@ -94,7 +96,7 @@ grep -q "\"$board\"" "$XDG_CONFIG_HOME/quiverlen/recent.json" || fail "recent.js
 # folders its sender chose to watch or export to.
 fixtures=$(cd "$(dirname "$0")/../fixtures" && pwd)
 unpacked="$XDG_DATA_HOME/quiverlen/Refs"
-xvfb-run -a -n "$xvfb_display" -s "-screen 0 1280x800x24" bash "$0" --inside-x "$exe" "$shots" "$unpacked" "$fixtures/Refs.quiverlen"
+xvfb-run -a -n "$xvfb_display" -s "$xvfb_args" bash "$0" --inside-x "$exe" "$shots" "$unpacked" "$fixtures/Refs.quiverlen"
 grep -q '"text": "From a one-file board"' "$unpacked/board.json" || fail "the one-file board was not unpacked"
 grep -q '"watch": null' "$unpacked/board.json" || fail "the unpacked board kept its watched folder"
 grep -q '"export_dir": null' "$unpacked/board.json" || fail "the unpacked board kept its export folder"
