@@ -44,7 +44,7 @@ QV_QUICK_INLINE char peek(Cursor& c) {
   }
 #ifdef __SSE2__
   // Pretty files: a line feed, then an indent of spaces shorter than sixteen.
-  if (c.end - p > 16 && *p == '\n') {
+  if (c.end - p > 17 && *p == '\n') {  // the byte after sixteen spaces is read too
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
     const auto other =
         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) ^ 0xFFFFu;
@@ -221,6 +221,10 @@ struct Codec<std::vector<T>> {
     ++c.p;
     out.clear();
     bool more = peek(c) != ']';
+    // Lists of small values are mostly short (points, colours, tags): one allocation
+    // rather than one for each doubling.
+    if constexpr (sizeof(T) <= 32)
+      if (more) out.reserve(4);
     while (more)
       if (!Codec<T>::read(c, out.emplace_back()) || !separator(c, ']', more)) return false;
     ++c.p;
