@@ -59,6 +59,24 @@ QV_QUICK_INLINE char peek(Cursor& c) {
   return p < c.end ? *p : 0;
 }
 
+// Where the writer breaks the line (after "[", "{" and ","): the line feed first.
+QV_QUICK_INLINE char peek_line(Cursor& c) {
+#ifdef __SSE2__
+  const char* p = c.p;
+  if (c.end - p > 17 && *p == '\n') {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const auto other =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) ^ 0xFFFFu;
+    const char* at = p + 1 + __builtin_ctz(other | 0x10000u);
+    if (static_cast<unsigned char>(*at) > ' ') {
+      c.p = at;
+      return *at;
+    }
+  }
+#endif
+  return peek(c);
+}
+
 // At the opening quote: the string's text, valid until the next string is read.
 bool read_string(Cursor& c, std::string_view& out);
 // Floats past the short forms.
@@ -208,6 +226,7 @@ QV_QUICK_INLINE bool separator(Cursor& c, char close, bool& more) {
   if (k == ',') {
     ++c.p;
     more = true;
+    peek_line(c);  // the next value's own peek then finds it at once
     return true;
   }
   more = false;
@@ -220,7 +239,7 @@ struct Codec<std::vector<T>> {
     if (peek(c) != '[') return false;
     ++c.p;
     out.clear();
-    bool more = peek(c) != ']';
+    bool more = peek_line(c) != ']';
     // Lists of small values are mostly short (points, colours, tags): one allocation
     // rather than one for each doubling.
     if constexpr (sizeof(T) <= 32)
@@ -236,6 +255,7 @@ template <class T, std::size_t N, class Get>
 QV_QUICK_INLINE bool read_fixed(Cursor& c, Get&& element) {
   if (peek(c) != '[') return false;
   ++c.p;
+  peek_line(c);
   for (std::size_t i = 0; i < N; ++i) {
     bool more = false;
     if (!Codec<T>::read(c, element(i)) || !separator(c, ']', more) || more != (i + 1 < N)) return false;
@@ -327,7 +347,7 @@ struct Codec<T, std::enable_if_t<json_detail::has_schema<T>::value>> {
   static bool read(Cursor& c, T& out) {
     if (peek(c) != '{') return false;
     ++c.p;
-    const char k = peek(c);
+    const char k = peek_line(c);
     if (k != '"' && k != '}') return false;
     return read_members(c, out, k == '"');
   }

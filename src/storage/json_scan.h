@@ -79,7 +79,7 @@ inline const char* space_run_end(const char* p, const char* end) {
 
 // At "-" or a digit: the end of a float of a short form (see json_number::short_f32) and its
 // value, read in one pass; nullptr for any other token, well-formed or not.
-inline const char* short_f32_end(const char* p, const char* end, float& out) {
+[[gnu::always_inline]] inline const char* short_f32_end(const char* p, const char* end, float& out) {
   const bool negative = *p == '-';
   if (negative) ++p;
   const char* const first = p;

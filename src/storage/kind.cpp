@@ -312,7 +312,7 @@ bool read_alternative(Cursor& c, std::size_t type, bool open, Kind& out, std::in
 bool Codec<Kind>::read(Cursor& c, Kind& out) {
   if (peek(c) != '{') return false;
   ++c.p;
-  if (peek(c) != '"' || !key_is(c, "type")) return false;
+  if (peek_line(c) != '"' || !key_is(c, "type")) return false;
   c.p += 6;
   if (peek(c) != ':') return false;
   ++c.p;
