@@ -79,9 +79,39 @@ Result<std::string> board_to_json(const Board& board) {
   return to_json(board, JsonLayout::Pretty, 128);
 }
 
+namespace {
+
+// Whether no two items share an id and none holds the top one, the common case, told
+// without a hash set: ids in increasing order, as new boards keep them, or else sorted.
+bool ids_all_distinct(const std::vector<Item>& items, std::uint64_t top) {
+  bool increasing = true;
+  for (std::size_t i = 1; i < items.size() && increasing; ++i)
+    increasing = items[i - 1].id < items[i].id;
+  if (increasing) return items.empty() || items.back().id != top;
+  std::vector<std::uint64_t> ids;
+  ids.reserve(items.size());
+  for (const Item& item : items)
+    ids.push_back(item.id);
+  std::sort(ids.begin(), ids.end());
+  return std::adjacent_find(ids.begin(), ids.end()) == ids.end() && ids.back() != top;
+}
+
+}  // namespace
+
 std::size_t renumber_repeated_ids(Board& board) {
   // No id can stand above the largest one, so an item holding it is renumbered too.
   constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+  if (ids_all_distinct(board.items, top)) {
+    std::uint64_t above = 0;
+    for (const Item& item : board.items) {
+      above = std::max(above, item.id + 1);
+      if (item.group && *item.group != top) above = std::max(above, *item.group + 1);
+    }
+    if (board.watch && board.watch->frame && *board.watch->frame != top)
+      above = std::max(above, *board.watch->frame + 1);
+    board.next_id = std::max(board.next_id, above);
+    return 0;
+  }
   std::unordered_set<std::uint64_t> taken;
   taken.reserve(board.items.size());
   std::vector<std::size_t> repeated;
@@ -116,9 +146,14 @@ bool is_bare_file_name(std::string_view name) {
 
 Result<Board> parse_board_renumbering(std::string_view bytes, std::size_t& renumbered) {
   renumbered = 0;
-  auto board = from_json<Board>(bytes);
+  // The quick reader tells when no float needs mending, which spares a walk over the board.
+  Board quick;
+  bool finite = false;
+  Result<Board> board = json_quick::read_document(bytes, quick, finite)
+                            ? Result<Board>(std::move(quick))
+                            : json_detail::read_document<Board>(bytes);
   if (!board) return board;
-  make_finite(*board);
+  if (!finite) make_finite(*board);
   renumbered = renumber_repeated_ids(*board);
   if (board->watch) drop_unsafe_names(*board->watch);
   return board;

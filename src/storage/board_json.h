@@ -68,4 +68,9 @@ struct JsonSchema<Board> {
                       defaulted("saved_views", &Board::saved_views, not_empty<std::map<std::uint8_t, View>>));
 };
 
+namespace json_quick {
+template <>
+inline constexpr bool document<Board> = true;
+}  // namespace json_quick
+
 }  // namespace qv

@@ -6,6 +6,7 @@
 
 #include "storage/item.h"
 #include "storage/json.h"
+#include "storage/json_quick.h"
 #include "storage/kind.h"
 
 namespace qv {
@@ -28,6 +29,13 @@ struct JsonCodec<Kind> {
   static bool read(JsonReader& r, Kind& out);
   static void write(JsonWriter& w, const Kind& v);
 };
+
+namespace json_quick {
+template <>
+struct Codec<Kind> {
+  static bool read(Cursor& c, Kind& out);
+};
+}  // namespace json_quick
 
 template <>
 struct JsonNames<Analysis> {
@@ -71,5 +79,14 @@ struct JsonSchema<Item> {
       defaulted("vanishing", &Item::vanishing, not_empty<std::vector<Vec2>>),
       defaulted("adjust", &Item::adjust, item_json::adjusted));
 };
+
+namespace json_quick {
+template <>
+inline constexpr bool document<Kind> = true;
+template <>
+inline constexpr bool document<Item> = true;
+template <>
+inline constexpr bool document<std::vector<Item>> = true;
+}  // namespace json_quick
 
 }  // namespace qv

@@ -639,7 +639,7 @@ bool read_field(JsonReader& r, T& out, std::size_t index, std::index_sequence<I.
 }
 
 // Field names are short: a few word compares (the last one overlapping) beat a library call.
-inline bool same_name(std::string_view name, std::string_view key) {
+[[gnu::always_inline]] inline bool same_name(std::string_view name, std::string_view key) {
   const std::size_t n = name.size();
   if (n != key.size()) return false;
   const char* a = name.data();
@@ -795,15 +795,35 @@ constexpr bool has_value(const std::optional<M>& v) {
 // ---------------------------------------------------------------------------------------
 // Whole documents
 
-// Reads one document of type T; the error text carries its position.
+namespace json_quick {
+// Documents first read the quick way (storage/json_quick.h), opted in by their schema headers.
 template <class T>
-Result<T> from_json(std::string_view bytes) {
+inline constexpr bool document = false;
+template <class T>
+bool read_document(std::string_view bytes, T& out);
+}  // namespace json_quick
+
+namespace json_detail {
+// One document read by JsonReader alone.
+template <class T>
+Result<T> read_document(std::string_view bytes) {
   JsonReader r(bytes);
   T value{};
   char c;
   if (!JsonCodec<T>::read(r, value) || (r.peek(c) && !r.fail_at_next("trailing characters")))
     return Error{r.error().text()};
   return value;
+}
+}  // namespace json_detail
+
+// Reads one document of type T; the error text carries its position.
+template <class T>
+Result<T> from_json(std::string_view bytes) {
+  if constexpr (json_quick::document<T>) {
+    T value{};
+    if (json_quick::read_document(bytes, value)) return value;
+  }
+  return json_detail::read_document<T>(bytes);
 }
 
 template <class T>

@@ -78,11 +78,6 @@ Range parse_f32(std::string_view token, float& out) {
   return parse(token, out);
 }
 
-// Without an exponent, up to 19 digits fit 64 bits, whose conversion to a float rounds
-// once; with at most 24 bits of digits and a power of ten a float holds exactly, one
-// division rounds once as well.
-constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
 bool short_f32(std::string_view token, float& out) {
   const std::size_t first = !token.empty() && token.front() == '-' ? 1 : 0;
   if (token.size() - first > 20) return false;
@@ -105,26 +100,10 @@ bool short_f32(std::string_view token, float& out) {
     if (!point && token.size() - first > 19) return false;
     v = static_cast<float>(digits);
   } else {
-    if (digits > (1u << 24) || fraction >= std::size(kPowers)) return false;
-    v = static_cast<float>(digits) / kPowers[fraction];
+    if (digits > (1u << 24) || fraction >= std::size(kF32Powers)) return false;
+    v = static_cast<float>(digits) / kF32Powers[fraction];
   }
   out = first == 1 ? -v : v;
-  return true;
-}
-
-bool short_f32_value(std::uint64_t digits, std::size_t fraction, std::size_t length, bool negative,
-                     float& out) {
-  // The same rule as short_f32's for a well-formed token, whose point has digits after it.
-  if (length > 20) return false;
-  float v = 0.0f;
-  if (fraction == 0) {
-    if (length > 19) return false;
-    v = static_cast<float>(digits);
-  } else {
-    if (digits > (1u << 24) || fraction >= std::size(kPowers)) return false;
-    v = static_cast<float>(digits) / kPowers[fraction];
-  }
-  out = negative ? -v : v;
   return true;
 }
 

@@ -10,72 +10,15 @@
 #include "base/utf8.h"
 #include "storage/json.h"
 #include "storage/json_number.h"
+#include "storage/json_scan.h"
 
 namespace qv {
 
 namespace {
 
-bool is_space(char c) {
-  return c == ' ' || c == '\n' || c == '\t' || c == '\r';
-}
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// The first byte in [p, end) that a string's plain run stops at: a quote, a backslash, a
-// control byte or a byte of a multi-byte character. Strings are most of a board's bytes, so
-// they are scanned sixteen bytes at a time.
-const char* plain_run_end(const char* p, const char* end) {
-#ifdef __SSE2__
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i space = _mm_set1_epi8(0x20);
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Signed, bytes of 0x80 and up are below the space too.
-    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                      _mm_cmplt_epi8(v, space));
-    if (const int bits = _mm_movemask_epi8(stop)) return p + __builtin_ctz(static_cast<unsigned>(bits));
-    p += 16;
-  }
-#endif
-  for (; p < end; ++p) {
-    const auto b = static_cast<unsigned char>(*p);
-    if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) return p;
-  }
-  return end;
-}
-
-// The first byte in [p, end) that is no white space.
-const char* space_run_end(const char* p, const char* end) {
-#ifdef __SSE2__
-  // Pretty files indent every line: runs of spaces after a line feed.
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i cr = _mm_set1_epi8('\r');
-  auto spaces = [&](const char* at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, lf)),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(space));
-  };
-  // Thirty-two bytes a step: a line feed and its indent mostly fit, so one branch decides.
-  while (end - p >= 32) {
-    const std::uint32_t other = ~(spaces(p) | (spaces(p + 16) << 16));
-    if (other != 0) return p + __builtin_ctz(other);
-    p += 32;
-  }
-  if (end - p >= 16) {
-    const std::uint32_t other = spaces(p) ^ 0xFFFFu;
-    if (other != 0) return p + __builtin_ctz(other);
-    p += 16;
-  }
-#endif
-  while (p < end && is_space(*p))
-    ++p;
-  return p;
-}
+using json_scan::is_digit;
+using json_scan::plain_run_end;
+using json_scan::space_run_end;
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -419,30 +362,10 @@ bool JsonReader::read_number(JsonNumber& out, bool want_value) {
 }
 
 bool JsonReader::read_short_f32(float& out) {
-  std::size_t p = pos_;
-  const bool negative = in_[p] == '-';
-  if (negative) ++p;
-  const std::size_t first = p;
-  if (p >= end_ || !is_digit(in_[p])) return false;
-  std::uint64_t digits = 0;  // wraps only past 19 digits, which are refused below
-  if (in_[p] == '0') {
-    ++p;
-    if (p < end_ && is_digit(in_[p])) return false;
-  } else {
-    for (; p < end_ && is_digit(in_[p]); ++p)
-      digits = digits * 10 + static_cast<std::uint64_t>(in_[p] - '0');
-  }
-  std::size_t fraction = 0;
-  if (p < end_ && in_[p] == '.') {
-    const std::size_t point = ++p;
-    for (; p < end_ && is_digit(in_[p]); ++p)
-      digits = digits * 10 + static_cast<std::uint64_t>(in_[p] - '0');
-    fraction = p - point;
-    if (fraction == 0) return false;
-  }
-  if (p < end_ && (in_[p] == 'e' || in_[p] == 'E')) return false;
-  if (!json_number::short_f32_value(digits, fraction, p - first, negative, out)) return false;
-  pos_ = p;
+  const char* const base = in_.data();
+  const char* const at = json_scan::short_f32_end(base + pos_, base + end_, out);
+  if (at == nullptr) return false;
+  pos_ = static_cast<std::size_t>(at - base);
   return true;
 }
 

@@ -285,6 +285,47 @@ bool JsonCodec<Kind>::read(JsonReader& r, Kind& out) {
   return r.invalid_type("internally tagged enum Kind");
 }
 
+namespace json_quick {
+
+namespace {
+
+template <class A>
+bool read_alternative(Cursor& c, bool open, Kind& out) {
+  A alternative{};
+  if (!read_members(c, alternative, open)) return false;
+  out.value = std::move(alternative);
+  return true;
+}
+
+template <std::size_t... I>
+bool read_alternative(Cursor& c, std::size_t type, bool open, Kind& out, std::index_sequence<I...>) {
+  bool ok = false;
+  (void)((type == I ? (ok = read_alternative<std::variant_alternative_t<I, Kind::Value>>(c, open, out), true)
+                    : false) ||
+         ...);
+  return ok;
+}
+
+}  // namespace
+
+// Only the tag first, as the writer puts it; the fields after it as a record's.
+bool Codec<Kind>::read(Cursor& c, Kind& out) {
+  if (peek(c) != '{') return false;
+  ++c.p;
+  if (peek_line(c) != '"' || !key_is(c, "type")) return false;
+  c.p += 6;
+  if (peek(c) != ':') return false;
+  ++c.p;
+  std::size_t type = 0;
+  bool open = false;
+  if (peek(c) != '"' || !take_name(c, kind_names.data(), kind_names.size(), type) ||
+      !separator(c, '}', open) || (open && peek(c) != '"'))
+    return false;
+  return read_alternative(c, type, open, out, std::make_index_sequence<std::variant_size_v<Kind::Value>>{});
+}
+
+}  // namespace json_quick
+
 void JsonCodec<Kind>::write(JsonWriter& w, const Kind& v) {
   w.begin_object();
   w.key("type");

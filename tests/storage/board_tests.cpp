@@ -263,6 +263,9 @@ TEST(BoardJson, RepeatedIdsAndAStaleNextIdAreMendedOnOpening) {
       {"the largest id", item(kTop) + ", " + item(1), 2, "", {2, 1}, 3, 1},
       {"next_id at the top", item(kTop - 1) + ", " + item(kTop - 1), kTop, "", {kTop - 1, 0}, kTop, 1},
       {"no items", "", 0, "", {}, 0, 0},
+      {"ids out of order, none repeated", item(9) + ", " + item(2) + ", " + item(5), 3, "", {9, 2, 5}, 10, 0},
+      {"a group above ids out of order", item(4, R"(, "group": 20)") + ", " + item(1), 2, "", {4, 1}, 21, 0},
+      {"the largest id last", item(1) + ", " + item(kTop), 2, "", {1, 2}, 3, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

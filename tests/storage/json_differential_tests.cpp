@@ -70,13 +70,8 @@ std::string read_file(const std::filesystem::path& path) {
   return s.str();
 }
 
-// Documents in every form the readers take: saved boards, the array forms of records,
-// escapes, wide characters, numbers of every shape and unusual white space.
-std::vector<std::string> seeds() {
-  std::vector<std::string> docs;
-  for (const auto& entry : std::filesystem::directory_iterator(QUIVERLEN_FIXTURES "/../../fuzz/corpus/json"))
-    docs.push_back(read_file(entry.path()));
-  docs.push_back(read_file(QUIVERLEN_FIXTURES "/empty-board.json"));
+// A saved board holding every kind, escapes, wide characters and each optional field.
+Board saved_board() {
   Board board;
   for (std::uint64_t id = 1; id <= 8; ++id) {
     Item item;
@@ -101,6 +96,17 @@ std::vector<std::string> seeds() {
   board.next_id = 9;
   board.view = {{120.0f, -40.5f}, 0.35f};
   board.saved_views[1] = {{0.0f, 0.0f}, 1.0f};
+  return board;
+}
+
+// Documents in every form the readers take: saved boards, the array forms of records,
+// escapes, wide characters, numbers of every shape and unusual white space.
+std::vector<std::string> seeds() {
+  std::vector<std::string> docs;
+  for (const auto& entry : std::filesystem::directory_iterator(QUIVERLEN_FIXTURES "/../../fuzz/corpus/json"))
+    docs.push_back(read_file(entry.path()));
+  docs.push_back(read_file(QUIVERLEN_FIXTURES "/empty-board.json"));
+  const Board board = saved_board();
   docs.push_back(*to_json(board, JsonLayout::Pretty));
   docs.push_back(*to_json(board, JsonLayout::Compact));
   docs.push_back(R"([7, "b.png", [1e2, -0], [1.5E-3, 12345678901234567890], 3, true, false, "Detail",)"
@@ -160,6 +166,20 @@ TEST(JsonDifferential, SameValuesAndErrorsAsTheFormerReader) {
       expect_same(doc, "seed " + std::to_string(d) + " round " + std::to_string(round));
       if (::testing::Test::HasFailure()) return;  // one document is enough to look at
     }
+  }
+}
+
+// Saved boards, pretty or compact, are read the quick way from start to end: were they
+// handed back to JsonReader, the values would agree but the time would be lost unseen.
+TEST(JsonDifferential, SavedBoardsAreReadTheQuickWay) {
+  const Board board = saved_board();
+  for (const JsonLayout layout : {JsonLayout::Pretty, JsonLayout::Compact}) {
+    const std::string doc = *to_json(board, layout);
+    Board quick;
+    bool finite = false;
+    ASSERT_TRUE(json_quick::read_document(doc, quick, finite)) << doc;
+    EXPECT_TRUE(finite);
+    EXPECT_EQ(as_board(std::move(quick)), outcome(json_reference::from_json<Board>(doc)));
   }
 }
 

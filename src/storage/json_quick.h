@@ -1,0 +1,374 @@
+#pragma once
+
+// A quicker way through documents in the forms the writer gives: records with their fields
+// in the declared order, strings without \u escapes, numbers of the usual forms. It reports
+// nothing: on anything else it gives false, and from_json reads the document again with
+// JsonReader from its start, so every error and every other form stays that reader's. What
+// it accepts it must read to the very value JsonReader gives.
+
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "base/vec2.h"
+#include "storage/json.h"
+#include "storage/json_scan.h"
+
+namespace qv::json_quick {
+
+// The small steps of every token are inlined into the readers of records and lists.
+#define QV_QUICK_INLINE [[gnu::always_inline]] inline
+
+struct Cursor {
+  const char* p;
+  const char* end;
+  std::string scratch;    // a string with escapes, decoded
+  bool infinite = false;  // a float past the 32-bit range was read
+};
+
+// Skips white space and gives the next byte; 0 at the end (a NUL starts no value either).
+QV_QUICK_INLINE char peek(Cursor& c) {
+  const char* p = c.p;
+  if (p<c.end&& static_cast<unsigned char>(*p)> ' ') return *p;
+  // The one space after a colon.
+  if (c.end - p >= 2 && *p == ' ' && static_cast<unsigned char>(p[1]) > ' ') {
+    c.p = p + 1;
+    return p[1];
+  }
+#ifdef __SSE2__
+  // Pretty files: a line feed, then an indent of spaces shorter than sixteen.
+  if (c.end - p > 17 && *p == '\n') {  // the byte after sixteen spaces is read too
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const auto other =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) ^ 0xFFFFu;
+    const char* at = p + 1 + __builtin_ctz(other | 0x10000u);
+    if (static_cast<unsigned char>(*at) > ' ') {
+      c.p = at;
+      return *at;
+    }
+  }
+#endif
+  c.p = p = json_scan::space_run_end(p, c.end);
+  return p < c.end ? *p : 0;
+}
+
+// Where the writer breaks the line (after "[", "{" and ","): the line feed first.
+QV_QUICK_INLINE char peek_line(Cursor& c) {
+#ifdef __SSE2__
+  const char* p = c.p;
+  if (c.end - p > 17 && *p == '\n') {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const auto other =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) ^ 0xFFFFu;
+    const char* at = p + 1 + __builtin_ctz(other | 0x10000u);
+    if (static_cast<unsigned char>(*at) > ' ') {
+      c.p = at;
+      return *at;
+    }
+  }
+#endif
+  return peek(c);
+}
+
+// At the opening quote: the string's text, valid until the next string is read.
+bool read_string(Cursor& c, std::string_view& out);
+// Floats past the short forms.
+bool read_long_f32(Cursor& c, float& out);
+
+QV_QUICK_INLINE bool read_f32(Cursor& c, float& out) {
+  const char* const p = c.p;
+  if (p >= c.end || (*p != '-' && !json_scan::is_digit(*p))) return false;
+  if (const char* at = json_scan::short_f32_end(p, c.end, out)) {
+    c.p = at;
+    return true;
+  }
+  return read_long_f32(c, out);
+}
+
+// A whole number of up to 19 digits, with its sign.
+QV_QUICK_INLINE bool read_whole(Cursor& c, bool& negative, std::uint64_t& magnitude) {
+  using json_scan::is_digit;
+  const char* p = c.p;
+  const char* const end = c.end;
+  negative = p < end && *p == '-';
+  if (negative) ++p;
+  if (p >= end || !is_digit(*p)) return false;
+  const char* const first = p;
+  std::uint64_t value = 0;
+  if (*p == '0') {
+    ++p;
+  } else {
+    for (; p < end && is_digit(*p) && p - first < 19; ++p)
+      value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  // Longer numbers, fractions and exponents are JsonReader's.
+  if (p < end && (is_digit(*p) || *p == '.' || *p == 'e' || *p == 'E')) return false;
+  magnitude = value;
+  c.p = p;
+  return true;
+}
+
+// Whether the key at the cursor's quote is exactly `name`, in plain bytes.
+QV_QUICK_INLINE bool key_is(const Cursor& c, std::string_view name) {
+  const std::size_t n = name.size();
+  return static_cast<std::size_t>(c.end - c.p) >= n + 2 && c.p[n + 1] == '"' &&
+         json_detail::same_name(name, {c.p + 1, n});
+}
+
+// At a string's opening quote: the index of the name it is, in plain bytes, consumed.
+// Names are plain: a string that spells one with escapes is JsonReader's to read.
+inline bool take_name(Cursor& c, const std::string_view* names, std::size_t count, std::size_t& index) {
+  for (index = 0; index < count; ++index) {
+    if (key_is(c, names[index])) {
+      c.p += names[index].size() + 2;
+      return true;
+    }
+  }
+  return false;
+}
+
+template <class T, class = void>
+struct Codec;  // only what documents read the quick way are made of
+
+template <>
+struct Codec<bool> {
+  QV_QUICK_INLINE static bool read(Cursor& c, bool& out) {
+    const char k = peek(c);
+    const std::size_t left = static_cast<std::size_t>(c.end - c.p);
+    if (k == 't' && left >= 4 && std::memcmp(c.p, "true", 4) == 0) {
+      out = true;
+      c.p += 4;
+      return true;
+    }
+    if (k == 'f' && left >= 5 && std::memcmp(c.p, "false", 5) == 0) {
+      out = false;
+      c.p += 5;
+      return true;
+    }
+    return false;
+  }
+};
+
+template <class Int>
+struct Codec<Int, std::enable_if_t<std::is_integral_v<Int> && !std::is_same_v<Int, bool>>> {
+  QV_QUICK_INLINE static bool read(Cursor& c, Int& out) {
+    peek(c);
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    if (!read_whole(c, negative, magnitude)) return false;
+    if (!negative) {
+      if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) return false;
+      out = static_cast<Int>(magnitude);
+      return true;
+    }
+    // -0 reads as a float, and so does anything below the 64-bit range.
+    if (magnitude == 0 || magnitude > (1ull << 63)) return false;
+    const auto value = static_cast<std::int64_t>(0 - magnitude);
+    if (value < static_cast<std::int64_t>(std::numeric_limits<Int>::min())) return false;
+    out = static_cast<Int>(value);
+    return true;
+  }
+};
+
+template <>
+struct Codec<float> {
+  QV_QUICK_INLINE static bool read(Cursor& c, float& out) {
+    peek(c);
+    return read_f32(c, out);
+  }
+};
+
+template <>
+struct Codec<std::string> {
+  QV_QUICK_INLINE static bool read(Cursor& c, std::string& out) {
+    std::string_view s;
+    if (peek(c) != '"' || !read_string(c, s)) return false;
+    out.assign(s);
+    return true;
+  }
+};
+
+template <>
+struct Codec<std::filesystem::path> {
+  QV_QUICK_INLINE static bool read(Cursor& c, std::filesystem::path& out) {
+    std::string_view s;
+    if (peek(c) != '"' || !read_string(c, s)) return false;
+    out = std::filesystem::path(std::string(s));
+    return true;
+  }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+  QV_QUICK_INLINE static bool read(Cursor& c, std::optional<T>& out) {
+    if (peek(c) == 'n') {
+      if (c.end - c.p < 4 || std::memcmp(c.p, "null", 4) != 0) return false;
+      c.p += 4;
+      out.reset();
+      return true;
+    }
+    out.emplace();
+    return Codec<T>::read(c, *out);
+  }
+};
+
+// After a value inside brackets: true past a "," before another value, or at `close`
+// (not consumed) with `more` false.
+QV_QUICK_INLINE bool separator(Cursor& c, char close, bool& more) {
+  const char k = peek(c);
+  if (k == ',') {
+    ++c.p;
+    more = true;
+    peek_line(c);  // the next value's own peek then finds it at once
+    return true;
+  }
+  more = false;
+  return k == close;
+}
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static bool read(Cursor& c, std::vector<T>& out) {
+    if (peek(c) != '[') return false;
+    ++c.p;
+    out.clear();
+    bool more = peek_line(c) != ']';
+    // Lists of small values are mostly short (points, colours, tags): one allocation
+    // rather than one for each doubling.
+    if constexpr (sizeof(T) <= 32)
+      if (more) out.reserve(4);
+    while (more)
+      if (!Codec<T>::read(c, out.emplace_back()) || !separator(c, ']', more)) return false;
+    ++c.p;
+    return true;
+  }
+};
+
+template <class T, std::size_t N, class Get>
+QV_QUICK_INLINE bool read_fixed(Cursor& c, Get&& element) {
+  if (peek(c) != '[') return false;
+  ++c.p;
+  peek_line(c);
+  for (std::size_t i = 0; i < N; ++i) {
+    bool more = false;
+    if (!Codec<T>::read(c, element(i)) || !separator(c, ']', more) || more != (i + 1 < N)) return false;
+  }
+  ++c.p;
+  return true;
+}
+
+template <class T, std::size_t N>
+struct Codec<std::array<T, N>> {
+  QV_QUICK_INLINE static bool read(Cursor& c, std::array<T, N>& out) {
+    return read_fixed<T, N>(c, [&](std::size_t i) -> T& { return out[i]; });
+  }
+};
+
+template <>
+struct Codec<Vec2> {
+  QV_QUICK_INLINE static bool read(Cursor& c, Vec2& out) {
+    return read_fixed<float, 2>(c, [&](std::size_t i) -> float& { return i == 0 ? out.x : out.y; });
+  }
+};
+
+template <class E>
+struct Codec<E, std::enable_if_t<std::is_enum_v<E>, std::void_t<decltype(JsonNames<E>::names)>>> {
+  QV_QUICK_INLINE static bool read(Cursor& c, E& out) {
+    constexpr auto& names = JsonNames<E>::names;
+    std::size_t index = 0;
+    if (peek(c) != '"' || !take_name(c, names.data(), names.size(), index)) return false;
+    out = static_cast<E>(index);
+    return true;
+  }
+};
+
+// Keyed by a small unsigned integer in quotes.
+template <class K, class V>
+struct Codec<std::map<K, V>, std::enable_if_t<std::is_unsigned_v<K>>> {
+  static bool read(Cursor& c, std::map<K, V>& out) {
+    if (peek(c) != '{') return false;
+    ++c.p;
+    out.clear();
+    bool more = peek(c) != '}';
+    while (more) {
+      if (peek(c) != '"') return false;
+      ++c.p;
+      bool negative = false;
+      std::uint64_t key = 0;
+      if (!read_whole(c, negative, key) || negative || key > std::uint64_t{std::numeric_limits<K>::max()})
+        return false;
+      if (c.p >= c.end || *c.p != '"') return false;
+      ++c.p;
+      if (peek(c) != ':') return false;
+      ++c.p;
+      V value{};
+      if (!Codec<V>::read(c, value)) return false;
+      out.insert_or_assign(static_cast<K>(key), std::move(value));
+      if (!separator(c, '}', more)) return false;
+    }
+    ++c.p;
+    return true;
+  }
+};
+
+// One declared field: read when the waiting key is its name. `open` says a key waits at
+// the cursor's quote; false when the record's "}" stands there.
+template <class T, class F>
+bool read_field(Cursor& c, T& out, const F& field, bool& open) {
+  if (!open || !key_is(c, field.name)) return field.need != JsonNeed::Required;
+  c.p += field.name.size() + 2;
+  if (peek(c) != ':') return false;
+  ++c.p;
+  if (!Codec<typename F::Member>::read(c, out.*(field.member)) || !separator(c, '}', open)) return false;
+  return !open || peek(c) == '"';
+}
+
+// The members of a record from the state read_field leaves, through its "}": every key
+// must be the next declared field's or a later one's, and every required field there.
+template <class T>
+bool read_members(Cursor& c, T& out, bool open) {
+  bool ok = true;
+  std::apply([&](const auto&... f) { ((ok = ok && read_field(c, out, f, open)), ...); },
+             JsonSchema<T>::fields);
+  if (!ok || open) return false;  // a key left over: unknown, repeated or out of order
+  ++c.p;
+  return true;
+}
+
+template <class T>
+struct Codec<T, std::enable_if_t<json_detail::has_schema<T>::value>> {
+  static bool read(Cursor& c, T& out) {
+    if (peek(c) != '{') return false;
+    ++c.p;
+    const char k = peek_line(c);
+    if (k != '"' && k != '}') return false;
+    return read_members(c, out, k == '"');
+  }
+};
+
+// `finite` tells that every float read is finite (JSON has no NaN): then a board needs no
+// make_finite.
+template <class T>
+bool read_document(std::string_view bytes, T& out, bool& finite) {
+  Cursor c{bytes.data(), bytes.data() + bytes.size(), {}};
+  if (!Codec<T>::read(c, out) || peek(c) != 0 || c.p != c.end) return false;
+  finite = !c.infinite;
+  return true;
+}
+
+template <class T>
+bool read_document(std::string_view bytes, T& out) {
+  bool finite = false;
+  return read_document(bytes, out, finite);
+}
+
+#undef QV_QUICK_INLINE
+
+}  // namespace qv::json_quick
