@@ -33,6 +33,26 @@ struct Cursor {
   bool infinite = false;  // a float past the 32-bit range was read
 };
 
+// Pretty files: a line feed, then an indent of spaces shorter than sixteen, in one compare.
+// True with the byte after them, the cursor on it.
+QV_QUICK_INLINE bool past_line_feed([[maybe_unused]] Cursor& c, [[maybe_unused]] char& next) {
+#ifdef __SSE2__
+  const char* p = c.p;
+  if (c.end - p > 17 && *p == '\n') {  // the byte after sixteen spaces is read too
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const auto other =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) ^ 0xFFFFu;
+    const char* at = p + 1 + __builtin_ctz(other | 0x10000u);
+    if (static_cast<unsigned char>(*at) > ' ') {
+      c.p = at;
+      next = *at;
+      return true;
+    }
+  }
+#endif
+  return false;
+}
+
 // Skips white space and gives the next byte; 0 at the end (a NUL starts no value either).
 QV_QUICK_INLINE char peek(Cursor& c) {
   const char* p = c.p;
@@ -42,38 +62,14 @@ QV_QUICK_INLINE char peek(Cursor& c) {
     c.p = p + 1;
     return p[1];
   }
-#ifdef __SSE2__
-  // Pretty files: a line feed, then an indent of spaces shorter than sixteen.
-  if (c.end - p > 17 && *p == '\n') {  // the byte after sixteen spaces is read too
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    const auto other =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) ^ 0xFFFFu;
-    const char* at = p + 1 + __builtin_ctz(other | 0x10000u);
-    if (static_cast<unsigned char>(*at) > ' ') {
-      c.p = at;
-      return *at;
-    }
-  }
-#endif
+  if (char next; past_line_feed(c, next)) return next;
   c.p = p = json_scan::space_run_end(p, c.end);
   return p < c.end ? *p : 0;
 }
 
 // Where the writer breaks the line (after "[", "{" and ","): the line feed first.
 QV_QUICK_INLINE char peek_line(Cursor& c) {
-#ifdef __SSE2__
-  const char* p = c.p;
-  if (c.end - p > 17 && *p == '\n') {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    const auto other =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) ^ 0xFFFFu;
-    const char* at = p + 1 + __builtin_ctz(other | 0x10000u);
-    if (static_cast<unsigned char>(*at) > ' ') {
-      c.p = at;
-      return *at;
-    }
-  }
-#endif
+  if (char next; past_line_feed(c, next)) return next;
   return peek(c);
 }
 
