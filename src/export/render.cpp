@@ -190,25 +190,16 @@ RowBand band_of(std::uint32_t height, std::size_t bands, std::size_t i) {
   return {static_cast<std::int64_t>(height * i / bands), static_cast<std::int64_t>(height * (i + 1) / bands)};
 }
 
-// The background over the whole picture, in bands on the pool: also the first touch of its pages.
-void fill_background(Picture& out, const RenderOptions& options) {
-  const std::size_t bands = std::min<std::size_t>(band_count(options), out.height);
-  const auto fill = [&](std::size_t i) {
-    const RowBand band = band_of(out.height, bands, i);
-    std::uint8_t* p = out.rgba.data() + static_cast<std::size_t>(band.first) * out.width * 4;
-    const std::size_t n = static_cast<std::size_t>(band.end - band.first) * out.width * 4;
-    for (std::size_t k = 0; k < n; k += 4) {
-      p[k] = BACKGROUND[0];
-      p[k + 1] = BACKGROUND[1];
-      p[k + 2] = BACKGROUND[2];
-      p[k + 3] = 255;
-    }
-  };
-  if (bands <= 1) {
-    fill(0);
-    return;
+// The background over the whole picture: also the first touch of its pages.
+void fill_background(Picture& out) {
+  std::uint8_t* p = out.rgba.data();
+  const std::size_t n = out.rgba.size();
+  for (std::size_t k = 0; k < n; k += 4) {
+    p[k] = BACKGROUND[0];
+    p[k + 1] = BACKGROUND[1];
+    p[k + 2] = BACKGROUND[2];
+    p[k + 3] = 255;
   }
-  run_in_parallel(*options.pool, bands, bands, fill);
 }
 
 struct Canvas {
@@ -491,8 +482,7 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
   const std::uint32_t H = std::max<std::uint32_t>(1, round_u32(s * (bh + 2.0 * MARGIN)));
 
   try {
-    Picture out{W, H, pixel_storage(static_cast<std::uint64_t>(W) * H * 4)};
-    fill_background(out, options);
+    Picture out;
     std::vector<Placed> order;
     order.reserve(items.size());
     for (const Item& item : items) {
@@ -511,10 +501,20 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
     Canvas canvas{out, font, s};
     std::vector<Prepared> prepared(order.size());
     std::optional<std::string> failure;
-    const auto produce = [&](std::size_t i) { prepared[i] = prepare(images, order[i], s); };
+    // Task 0 makes the output. Its pages cost about a picture's decode, far more when the
+    // kernel must first gather huge pages, so they are made beside the first pictures.
+    const auto produce = [&](std::size_t i) {
+      if (i == 0) {
+        out = Picture{W, H, pixel_storage(static_cast<std::uint64_t>(W) * H * 4)};
+        fill_background(out);
+        return;
+      }
+      prepared[i - 1] = prepare(images, order[i - 1], s);
+    };
     const auto consume = [&](std::size_t i) {
-      Prepared ready = std::move(prepared[i]);
-      const Placed& p = order[i];
+      if (i == 0) return true;
+      Prepared ready = std::move(prepared[i - 1]);
+      const Placed& p = order[i - 1];
       const Kind& kind = p.item->kind;
       if (ready.error) {
         failure = std::move(ready.error);
@@ -540,9 +540,9 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
     const std::size_t workers = options.pool != nullptr ? std::max<std::size_t>(1, options.workers) : 1;
     if (workers > 1) {
       // Twice the workers ahead: while the caller prepares a picture itself, the others go on.
-      run_ordered(*options.pool, workers, 2 * workers, order.size(), produce, consume);
+      run_ordered(*options.pool, workers, 2 * workers, order.size() + 1, produce, consume);
     } else {
-      for (std::size_t i = 0; i < order.size(); ++i) {
+      for (std::size_t i = 0; i <= order.size(); ++i) {
         produce(i);
         if (!consume(i)) break;
       }
