@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 
@@ -385,16 +386,32 @@ void draw_card(Canvas& c, const Placed& p, const Picture* thumbnail) {
   draw_text(label, c.font, c.out, tx, top + title.height + 3.0f * u, {150, 150, 150}, 1.0f);
 }
 
-// The watermark over the whole picture; with a pool, bands of rows on several threads, each
-// drawing every point in order with a font of its own, which gives the same pixels.
-void draw_watermark(Canvas& c, const Watermark& watermark, const RenderOptions& options) {
-  const std::string_view text = trim_white_space(watermark.text);
-  if (text.empty()) return;
-  const auto W = static_cast<float>(c.out.width), H = static_cast<float>(c.out.height);
-  const float t = std::max(14.0f, 0.045f * std::min(W, H));
-  const TextRun run = layout_text(c.font, text, t);
-  const float tw = run.width, th = run.height, m = 0.8f * t;
+// Where the watermark's text goes on a W × H picture: none when its text is empty.
+struct WatermarkPlan {
+  TextRun run;
   std::vector<Vec2> points;
+  float alpha = 1.0f, shadow = 1.0f;
+
+  // Bands of rows on several threads, each drawing every point in order with a font of its
+  // own, give the pixels of the whole drawn at once.
+  void draw(const Font& font, Picture& out, const RowBand& band) const {
+    for (Vec2 p : points) {
+      draw_text(run, font, out, p.x + shadow, p.y + shadow, {0, 0, 0}, 0.55f * alpha, band);
+      draw_text(run, font, out, p.x, p.y, {255, 255, 255}, alpha, band);
+    }
+  }
+};
+
+WatermarkPlan plan_watermark(const Font& font, const Watermark& watermark, std::uint32_t width,
+                             std::uint32_t height) {
+  WatermarkPlan plan;
+  const std::string_view text = trim_white_space(watermark.text);
+  if (text.empty()) return plan;
+  const auto W = static_cast<float>(width), H = static_cast<float>(height);
+  const float t = std::max(14.0f, 0.045f * std::min(W, H));
+  plan.run = layout_text(font, text, t);
+  const float tw = plan.run.width, th = plan.run.height, m = 0.8f * t;
+  std::vector<Vec2>& points = plan.points;
   switch (watermark.position) {
     case WatermarkPosition::TopLeft:
       points = {{m, m}};
@@ -421,23 +438,19 @@ void draw_watermark(Canvas& c, const Watermark& watermark, const RenderOptions& 
     }
   }
   const float opacity = std::isnan(watermark.opacity) ? 0.1f : watermark.opacity;
-  const float a = std::min(1.0f, std::max(0.1f, opacity));
-  const float d = std::max(1.0f, t / 16.0f);
-  const auto draw_band = [&](const Font& font, const RowBand& band) {
-    for (Vec2 p : points) {
-      draw_text(run, font, c.out, p.x + d, p.y + d, {0, 0, 0}, 0.55f * a, band);
-      draw_text(run, font, c.out, p.x, p.y, {255, 255, 255}, a, band);
-    }
-  };
-  const std::size_t bands = std::min<std::size_t>(band_count(options), c.out.height);
-  if (bands <= 1 || points.size() <= 1) {
-    draw_band(c.font, RowBand{});
-    return;
-  }
-  run_in_parallel(*options.pool, bands, bands, [&](std::size_t i) {
-    const Font font = Font::embedded();
-    draw_band(font, band_of(c.out.height, bands, i));
-  });
+  plan.alpha = std::min(1.0f, std::max(0.1f, opacity));
+  plan.shadow = std::max(1.0f, t / 16.0f);
+  return plan;
+}
+
+// Nothing an item draws lies more than this above its rectangle: the text drawn for it is at
+// most 28 px high, and the face's glyphs keep inside their line box.
+constexpr std::int64_t ABOVE_ITEM = 64;
+
+std::int64_t highest_row(const PixelRect& r) {
+  return r.y < std::numeric_limits<std::int64_t>::min() + ABOVE_ITEM
+             ? std::numeric_limits<std::int64_t>::min()
+             : r.y - ABOVE_ITEM;
 }
 
 struct Bounds {
@@ -537,10 +550,36 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
       }
       return true;
     };
+
+    // The watermark goes over everything, in bands of rows on the pool: a band is drawn as soon
+    // as no item still to come can reach its rows, while the last pictures are prepared.
+    const WatermarkPlan plan = plan_watermark(font, watermark, W, H);
+    const std::size_t bands = std::min<std::size_t>(band_count(options), H);
+    const bool banded = bands > 1 && plan.points.size() > 1;
+    // above[i]: the highest row that order[i] or a later item may draw on.
+    std::vector<std::int64_t> above(order.size() + 1, std::numeric_limits<std::int64_t>::max());
+    for (std::size_t i = order.size(); i-- > 0;)
+      above[i] = std::min(above[i + 1], highest_row(order[i].rect));
+    std::optional<JobGroup> group;
+    if (banded) group.emplace(*options.pool);
+    std::size_t next_band = 0;
+    // Once the first `drawn` items are in the picture.
+    const auto start_bands = [&](std::size_t drawn) {
+      for (; next_band < bands && band_of(H, bands, next_band).end <= above[drawn]; ++next_band)
+        group->run([&plan, &out, H, bands, k = next_band] {
+          const Font band_font = Font::embedded();
+          plan.draw(band_font, out, band_of(H, bands, k));
+        });
+    };
+    const auto consume_and_watermark = [&](std::size_t i) {
+      if (!consume(i)) return false;
+      if (banded && i > 0) start_bands(i);
+      return true;
+    };
     const std::size_t workers = options.pool != nullptr ? std::max<std::size_t>(1, options.workers) : 1;
     if (workers > 1) {
       // Twice the workers ahead: while the caller prepares a picture itself, the others go on.
-      run_ordered(*options.pool, workers, 2 * workers, order.size() + 1, produce, consume);
+      run_ordered(*options.pool, workers, 2 * workers, order.size() + 1, produce, consume_and_watermark);
     } else {
       for (std::size_t i = 0; i <= order.size(); ++i) {
         produce(i);
@@ -548,7 +587,12 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
       }
     }
     if (failure) return Error{std::move(*failure)};
-    draw_watermark(canvas, watermark, options);
+    if (!banded) {
+      plan.draw(font, out, RowBand{});
+      return out;
+    }
+    start_bands(order.size());
+    group->wait();
     return out;
   } catch (const std::bad_alloc&) {
     return Error{"not enough memory"};

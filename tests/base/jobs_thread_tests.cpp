@@ -233,5 +233,63 @@ TEST(RunOrdered, FinishesOnABusyPoolAndStopsWhenAsked) {
   release = true;
 }
 
+TEST(JobGroup, WaitRunsEveryJobOnceWhateverThePoolCanTake) {
+  struct Case {
+    const char* pool;
+    std::size_t threads;
+    bool taken;  // the pool's one worker busy until the end
+  };
+  for (const Case c : {Case{"free workers", 4, false}, Case{"busy", 1, true}, Case{"no threads", 0, false}}) {
+    SCOPED_TRACE(c.pool);
+    WorkerPool pool(c.threads);
+    std::atomic<bool> release{false};
+    if (c.taken) {
+      ASSERT_TRUE(pool.post([&] {
+        while (!release)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }));
+    }
+    constexpr int kJobs = 20;
+    std::vector<std::atomic<int>> ran(kJobs);
+    {
+      JobGroup group(pool);
+      for (int i = 0; i < kJobs; ++i)
+        group.run([&ran, i] {
+          std::this_thread::sleep_for(std::chrono::microseconds(300));
+          ++ran[static_cast<std::size_t>(i)];
+        });
+      group.wait();
+      // Every job has ended when wait returns, the slow ones on workers too.
+      for (int i = 0; i < kJobs; ++i)
+        EXPECT_EQ(ran[static_cast<std::size_t>(i)].load(), 1) << i;
+    }
+    release = true;
+  }
+}
+
+TEST(JobGroup, WaitThrowsAJobsFailureAndTheEndDropsJobsNotStarted) {
+  WorkerPool pool(1);
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(pool.post([&] {
+    while (!release)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }));
+  std::atomic<int> ran{0};
+  {
+    JobGroup group(pool);
+    group.run([&] { ++ran; });
+    group.run([] { throw std::runtime_error("broken"); });
+    group.run([&] { ++ran; });
+    EXPECT_THROW(group.wait(), std::runtime_error);
+    EXPECT_EQ(ran.load(), 2);
+    group.wait();  // the failure is reported once
+    group.run([&] { ran += 10; });
+  }
+  // The last job was never started: the pool's worker was busy and no one waited.
+  release = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ran.load(), 2);
+}
+
 }  // namespace
 }  // namespace qv
