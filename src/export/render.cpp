@@ -552,9 +552,10 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
     };
 
     // The watermark goes over everything, in bands of rows on the pool: a band is drawn as soon
-    // as no item still to come can reach its rows, while the last pictures are prepared.
+    // as no item still to come can reach its rows, while the last pictures are prepared. Several
+    // bands a worker, so that the rows below the last pictures are shared by many.
     const WatermarkPlan plan = plan_watermark(font, watermark, W, H);
-    const std::size_t bands = std::min<std::size_t>(band_count(options), H);
+    const std::size_t bands = band_count(options) > 1 ? std::min<std::size_t>(4 * band_count(options), H) : 1;
     const bool banded = bands > 1 && plan.points.size() > 1;
     // above[i]: the highest row that order[i] or a later item may draw on.
     std::vector<std::int64_t> above(order.size() + 1, std::numeric_limits<std::int64_t>::max());
