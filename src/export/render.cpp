@@ -191,7 +191,7 @@ RowBand band_of(std::uint32_t height, std::size_t bands, std::size_t i) {
   return {static_cast<std::int64_t>(height * i / bands), static_cast<std::int64_t>(height * (i + 1) / bands)};
 }
 
-// The background over the whole picture: also the first touch of its pages.
+// The background over the whole picture.
 void fill_background(Picture& out) {
   std::uint8_t* p = out.rgba.data();
   const std::size_t n = out.rgba.size();
