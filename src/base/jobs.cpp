@@ -175,6 +175,66 @@ void run_in_parallel(WorkerPool& pool, std::size_t workers, std::size_t count,
   run_ordered(pool, workers, count, count, body, [](std::size_t) { return true; });
 }
 
+struct JobGroup::Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::function<void()>> queue;
+  std::size_t running = 0;
+  std::exception_ptr failure;
+
+  // Runs the next job with the lock released; false when none is left.
+  bool run_next(std::unique_lock<std::mutex>& lock) {
+    if (queue.empty()) return false;
+    std::function<void()> job = std::move(queue.front());
+    queue.pop_front();
+    ++running;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      job();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    job = nullptr;
+    lock.lock();
+    if (error && !failure) failure = error;
+    --running;
+    changed.notify_all();
+    return true;
+  }
+};
+
+JobGroup::JobGroup(WorkerPool& pool) : pool_(pool), shared_(std::make_shared<Shared>()) {}
+
+JobGroup::~JobGroup() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->queue.clear();
+  shared_->changed.wait(lock, [&] { return shared_->running == 0; });
+}
+
+void JobGroup::run(std::function<void()> job) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->queue.push_back(std::move(job));
+  }
+  try {
+    (void)pool_.post([shared = shared_] {
+      std::unique_lock lock(shared->mutex);
+      shared->run_next(lock);
+    });
+  } catch (...) {
+    // Not queued: wait() runs the job.
+  }
+}
+
+void JobGroup::wait() {
+  std::unique_lock lock(shared_->mutex);
+  while (shared_->run_next(lock)) {
+  }
+  shared_->changed.wait(lock, [&] { return shared_->running == 0; });
+  if (std::exception_ptr failure = std::exchange(shared_->failure, nullptr)) std::rethrow_exception(failure);
+}
+
 WorkerPool& cpu_pool() {
   static auto* pool = new WorkerPool(std::max(1u, std::thread::hardware_concurrency()), CPU_WORKER_NICENESS);
   return *pool;

@@ -57,6 +57,27 @@ void run_ordered(WorkerPool& pool, std::size_t workers, std::size_t window, std:
 void run_in_parallel(WorkerPool& pool, std::size_t workers, std::size_t count,
                      const std::function<void(std::size_t)>& body);
 
+// Jobs handed to the pool one at a time as they become ready, each run once, by a worker or by
+// the caller: wait() runs those no worker has started yet and returns when all have ended, so
+// the jobs may use what the caller holds until then; a worker that comes late finds nothing
+// left and touches nothing else. wait() throws again the first exception of a job. The
+// destructor drops the jobs not started and waits for the running ones.
+class JobGroup {
+ public:
+  explicit JobGroup(WorkerPool& pool);
+  JobGroup(const JobGroup&) = delete;
+  JobGroup& operator=(const JobGroup&) = delete;
+  ~JobGroup();
+
+  void run(std::function<void()> job);
+  void wait();
+
+ private:
+  struct Shared;
+  WorkerPool& pool_;
+  std::shared_ptr<Shared> shared_;
+};
+
 // Runs `work` on the pool and sends its one message. Whatever happens, exactly one message
 // is sent: a thrown exception or a job that cannot be queued becomes `failed(text)`. After the
 // send, `after_send` runs on the worker (the repaint request of the kinds that want one).

@@ -43,7 +43,7 @@ std::uint8_t* pixel(const PlacedPicture& t, std::int64_t x, std::int64_t y) {
 
 std::uint8_t blend_channel(std::uint8_t old, std::uint8_t color, float alpha) {
   const float value = static_cast<float>(old) * (1.0f - alpha) + static_cast<float>(color) * alpha;
-  return static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(value), 0, 255));
+  return round_to_byte(value);
 }
 
 }  // namespace
@@ -100,8 +100,7 @@ void fill_disc(const PlacedPicture& target, const PixelRect& clip, float cx, flo
         const float to = static_cast<float>(color[static_cast<std::size_t>(c)]);
         const float n = static_cast<float>(o) * (1.0f - coverage) + to * coverage;
         // Only a move towards the colour is written, so overlapping discs read as one shape.
-        if (std::abs(to - static_cast<float>(o)) > std::abs(to - n))
-          p[c] = static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(n), 0, 255));
+        if (std::abs(to - static_cast<float>(o)) > std::abs(to - n)) p[c] = round_to_byte(n);
       }
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 
@@ -190,25 +191,16 @@ RowBand band_of(std::uint32_t height, std::size_t bands, std::size_t i) {
   return {static_cast<std::int64_t>(height * i / bands), static_cast<std::int64_t>(height * (i + 1) / bands)};
 }
 
-// The background over the whole picture, in bands on the pool: also the first touch of its pages.
-void fill_background(Picture& out, const RenderOptions& options) {
-  const std::size_t bands = std::min<std::size_t>(band_count(options), out.height);
-  const auto fill = [&](std::size_t i) {
-    const RowBand band = band_of(out.height, bands, i);
-    std::uint8_t* p = out.rgba.data() + static_cast<std::size_t>(band.first) * out.width * 4;
-    const std::size_t n = static_cast<std::size_t>(band.end - band.first) * out.width * 4;
-    for (std::size_t k = 0; k < n; k += 4) {
-      p[k] = BACKGROUND[0];
-      p[k + 1] = BACKGROUND[1];
-      p[k + 2] = BACKGROUND[2];
-      p[k + 3] = 255;
-    }
-  };
-  if (bands <= 1) {
-    fill(0);
-    return;
+// The background over the whole picture.
+void fill_background(Picture& out) {
+  std::uint8_t* p = out.rgba.data();
+  const std::size_t n = out.rgba.size();
+  for (std::size_t k = 0; k < n; k += 4) {
+    p[k] = BACKGROUND[0];
+    p[k + 1] = BACKGROUND[1];
+    p[k + 2] = BACKGROUND[2];
+    p[k + 3] = 255;
   }
-  run_in_parallel(*options.pool, bands, bands, fill);
 }
 
 struct Canvas {
@@ -394,16 +386,32 @@ void draw_card(Canvas& c, const Placed& p, const Picture* thumbnail) {
   draw_text(label, c.font, c.out, tx, top + title.height + 3.0f * u, {150, 150, 150}, 1.0f);
 }
 
-// The watermark over the whole picture; with a pool, bands of rows on several threads, each
-// drawing every point in order with a font of its own, which gives the same pixels.
-void draw_watermark(Canvas& c, const Watermark& watermark, const RenderOptions& options) {
-  const std::string_view text = trim_white_space(watermark.text);
-  if (text.empty()) return;
-  const auto W = static_cast<float>(c.out.width), H = static_cast<float>(c.out.height);
-  const float t = std::max(14.0f, 0.045f * std::min(W, H));
-  const TextRun run = layout_text(c.font, text, t);
-  const float tw = run.width, th = run.height, m = 0.8f * t;
+// Where the watermark's text goes on a W × H picture: none when its text is empty.
+struct WatermarkPlan {
+  TextRun run;
   std::vector<Vec2> points;
+  float alpha = 1.0f, shadow = 1.0f;
+
+  // Bands of rows on several threads, each drawing every point in order with a font of its
+  // own, give the pixels of the whole drawn at once.
+  void draw(const Font& font, Picture& out, const RowBand& band) const {
+    for (Vec2 p : points) {
+      draw_text(run, font, out, p.x + shadow, p.y + shadow, {0, 0, 0}, 0.55f * alpha, band);
+      draw_text(run, font, out, p.x, p.y, {255, 255, 255}, alpha, band);
+    }
+  }
+};
+
+WatermarkPlan plan_watermark(const Font& font, const Watermark& watermark, std::uint32_t width,
+                             std::uint32_t height) {
+  WatermarkPlan plan;
+  const std::string_view text = trim_white_space(watermark.text);
+  if (text.empty()) return plan;
+  const auto W = static_cast<float>(width), H = static_cast<float>(height);
+  const float t = std::max(14.0f, 0.045f * std::min(W, H));
+  plan.run = layout_text(font, text, t);
+  const float tw = plan.run.width, th = plan.run.height, m = 0.8f * t;
+  std::vector<Vec2>& points = plan.points;
   switch (watermark.position) {
     case WatermarkPosition::TopLeft:
       points = {{m, m}};
@@ -430,23 +438,19 @@ void draw_watermark(Canvas& c, const Watermark& watermark, const RenderOptions& 
     }
   }
   const float opacity = std::isnan(watermark.opacity) ? 0.1f : watermark.opacity;
-  const float a = std::min(1.0f, std::max(0.1f, opacity));
-  const float d = std::max(1.0f, t / 16.0f);
-  const auto draw_band = [&](const Font& font, const RowBand& band) {
-    for (Vec2 p : points) {
-      draw_text(run, font, c.out, p.x + d, p.y + d, {0, 0, 0}, 0.55f * a, band);
-      draw_text(run, font, c.out, p.x, p.y, {255, 255, 255}, a, band);
-    }
-  };
-  const std::size_t bands = std::min<std::size_t>(band_count(options), c.out.height);
-  if (bands <= 1 || points.size() <= 1) {
-    draw_band(c.font, RowBand{});
-    return;
-  }
-  run_in_parallel(*options.pool, bands, bands, [&](std::size_t i) {
-    const Font font = Font::embedded();
-    draw_band(font, band_of(c.out.height, bands, i));
-  });
+  plan.alpha = std::min(1.0f, std::max(0.1f, opacity));
+  plan.shadow = std::max(1.0f, t / 16.0f);
+  return plan;
+}
+
+// Nothing an item draws lies more than this above its rectangle: the text drawn for it is at
+// most 28 px high, and the face's glyphs keep inside their line box.
+constexpr std::int64_t ABOVE_ITEM = 64;
+
+std::int64_t highest_row(const PixelRect& r) {
+  return r.y < std::numeric_limits<std::int64_t>::min() + ABOVE_ITEM
+             ? std::numeric_limits<std::int64_t>::min()
+             : r.y - ABOVE_ITEM;
 }
 
 struct Bounds {
@@ -491,8 +495,7 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
   const std::uint32_t H = std::max<std::uint32_t>(1, round_u32(s * (bh + 2.0 * MARGIN)));
 
   try {
-    Picture out{W, H, pixel_storage(static_cast<std::uint64_t>(W) * H * 4)};
-    fill_background(out, options);
+    Picture out;
     std::vector<Placed> order;
     order.reserve(items.size());
     for (const Item& item : items) {
@@ -511,10 +514,20 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
     Canvas canvas{out, font, s};
     std::vector<Prepared> prepared(order.size());
     std::optional<std::string> failure;
-    const auto produce = [&](std::size_t i) { prepared[i] = prepare(images, order[i], s); };
+    // Task 0 makes the output. Its pages cost about a picture's decode, far more when the
+    // kernel must first gather huge pages, so they are made beside the first pictures.
+    const auto produce = [&](std::size_t i) {
+      if (i == 0) {
+        out = Picture{W, H, pixel_storage(static_cast<std::uint64_t>(W) * H * 4)};
+        fill_background(out);
+        return;
+      }
+      prepared[i - 1] = prepare(images, order[i - 1], s);
+    };
     const auto consume = [&](std::size_t i) {
-      Prepared ready = std::move(prepared[i]);
-      const Placed& p = order[i];
+      if (i == 0) return true;
+      Prepared ready = std::move(prepared[i - 1]);
+      const Placed& p = order[i - 1];
       const Kind& kind = p.item->kind;
       if (ready.error) {
         failure = std::move(ready.error);
@@ -537,18 +550,50 @@ Result<Picture> render_items(const std::filesystem::path& images, const std::vec
       }
       return true;
     };
+
+    // The watermark goes over everything, in bands of rows on the pool: a band is drawn as soon
+    // as no item still to come can reach its rows, while the last pictures are prepared. Several
+    // bands a worker, so that the rows below the last pictures are shared by many.
+    const WatermarkPlan plan = plan_watermark(font, watermark, W, H);
+    const std::size_t bands = band_count(options) > 1 ? std::min<std::size_t>(4 * band_count(options), H) : 1;
+    const bool banded = bands > 1 && plan.points.size() > 1;
+    // above[i]: the highest row that order[i] or a later item may draw on.
+    std::vector<std::int64_t> above(order.size() + 1, std::numeric_limits<std::int64_t>::max());
+    for (std::size_t i = order.size(); i-- > 0;)
+      above[i] = std::min(above[i + 1], highest_row(order[i].rect));
+    std::optional<JobGroup> group;
+    if (banded) group.emplace(*options.pool);
+    std::size_t next_band = 0;
+    // Once the first `drawn` items are in the picture.
+    const auto start_bands = [&](std::size_t drawn) {
+      for (; next_band < bands && band_of(H, bands, next_band).end <= above[drawn]; ++next_band)
+        group->run([&plan, &out, H, bands, k = next_band] {
+          const Font band_font = Font::embedded();
+          plan.draw(band_font, out, band_of(H, bands, k));
+        });
+    };
+    const auto consume_and_watermark = [&](std::size_t i) {
+      if (!consume(i)) return false;
+      if (banded && i > 0) start_bands(i);
+      return true;
+    };
     const std::size_t workers = options.pool != nullptr ? std::max<std::size_t>(1, options.workers) : 1;
     if (workers > 1) {
       // Twice the workers ahead: while the caller prepares a picture itself, the others go on.
-      run_ordered(*options.pool, workers, 2 * workers, order.size(), produce, consume);
+      run_ordered(*options.pool, workers, 2 * workers, order.size() + 1, produce, consume_and_watermark);
     } else {
-      for (std::size_t i = 0; i < order.size(); ++i) {
+      for (std::size_t i = 0; i <= order.size(); ++i) {
         produce(i);
         if (!consume(i)) break;
       }
     }
     if (failure) return Error{std::move(*failure)};
-    draw_watermark(canvas, watermark, options);
+    if (!banded) {
+      plan.draw(font, out, RowBand{});
+      return out;
+    }
+    start_bands(order.size());
+    group->wait();
     return out;
   } catch (const std::bad_alloc&) {
     return Error{"not enough memory"};

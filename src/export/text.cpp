@@ -113,7 +113,7 @@ void blend_text_coverage(Picture& target, std::int64_t bx, std::int64_t by, std:
   for (int c = 0; c < 3; ++c) {
     const float value =
         static_cast<float>(p[c]) * (1.0f - t) + static_cast<float>(color[static_cast<std::size_t>(c)]) * t;
-    p[c] = static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(value), 0, 255));
+    p[c] = round_to_byte(value);
   }
 }
 

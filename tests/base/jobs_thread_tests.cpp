@@ -169,6 +169,23 @@ TEST(Jobs, AJobThatCannotBeQueuedSendsItsErrorAtOnce) {
 namespace qv {
 namespace {
 
+// Keeps one worker of a pool busy until released. The flag is shared with the job, so a
+// worker that looks at it once more after the test has ended reads no freed memory.
+class BusyWorker {
+ public:
+  bool occupy(WorkerPool& pool) {
+    return pool.post([flag = released_] {
+      while (!*flag)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+  }
+  void release() { *released_ = true; }
+  ~BusyWorker() { release(); }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
+};
+
 TEST(RunOrdered, ConsumesInOrderWithinTheWindow) {
   WorkerPool pool(4);
   struct Case {
@@ -207,11 +224,8 @@ TEST(RunOrdered, ConsumesInOrderWithinTheWindow) {
 TEST(RunOrdered, FinishesOnABusyPoolAndStopsWhenAsked) {
   // The pool's only worker is taken: the caller does all the work itself.
   WorkerPool pool(1);
-  std::atomic<bool> release{false};
-  ASSERT_TRUE(pool.post([&] {
-    while (!release)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }));
+  BusyWorker busy;
+  ASSERT_TRUE(busy.occupy(pool));
   std::atomic<int> ran{0};
   run_in_parallel(pool, 4, 10, [&](std::size_t) { ++ran; });
   EXPECT_EQ(ran.load(), 10);
@@ -230,7 +244,57 @@ TEST(RunOrdered, FinishesOnABusyPoolAndStopsWhenAsked) {
                                  if (i == 1) throw std::runtime_error("broken");
                                }),
                std::runtime_error);
-  release = true;
+}
+
+TEST(JobGroup, WaitRunsEveryJobOnceWhateverThePoolCanTake) {
+  struct Case {
+    const char* pool;
+    std::size_t threads;
+    bool taken;  // the pool's one worker busy until the end
+  };
+  for (const Case c : {Case{"free workers", 4, false}, Case{"busy", 1, true}, Case{"no threads", 0, false}}) {
+    SCOPED_TRACE(c.pool);
+    WorkerPool pool(c.threads);
+    BusyWorker busy;
+    if (c.taken) {
+      ASSERT_TRUE(busy.occupy(pool));
+    }
+    constexpr int kJobs = 20;
+    std::vector<std::atomic<int>> ran(kJobs);
+    {
+      JobGroup group(pool);
+      for (int i = 0; i < kJobs; ++i)
+        group.run([&ran, i] {
+          std::this_thread::sleep_for(std::chrono::microseconds(300));
+          ++ran[static_cast<std::size_t>(i)];
+        });
+      group.wait();
+      // Every job has ended when wait returns, the slow ones on workers too.
+      for (int i = 0; i < kJobs; ++i)
+        EXPECT_EQ(ran[static_cast<std::size_t>(i)].load(), 1) << i;
+    }
+  }
+}
+
+TEST(JobGroup, WaitThrowsAJobsFailureAndTheEndDropsJobsNotStarted) {
+  WorkerPool pool(1);
+  BusyWorker busy;
+  ASSERT_TRUE(busy.occupy(pool));
+  std::atomic<int> ran{0};
+  {
+    JobGroup group(pool);
+    group.run([&] { ++ran; });
+    group.run([] { throw std::runtime_error("broken"); });
+    group.run([&] { ++ran; });
+    EXPECT_THROW(group.wait(), std::runtime_error);
+    EXPECT_EQ(ran.load(), 2);
+    group.wait();  // the failure is reported once
+    group.run([&] { ran += 10; });
+  }
+  // The last job was never started: the pool's worker was busy and no one waited.
+  busy.release();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ran.load(), 2);
 }
 
 }  // namespace

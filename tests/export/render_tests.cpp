@@ -199,5 +199,21 @@ TEST_F(Render, EveryKindOnThePoolEqualsOneThread) {
   EXPECT_TRUE(*alone == *shared);
 }
 
+TEST_F(Render, WatermarkOnThePoolLiesOverItemsListedLastHigherUp) {
+  // A column drawn top to bottom, then a note over most of it: the watermark's bands wait for
+  // every item that can still reach their rows.
+  std::vector<Item> items;
+  for (std::uint64_t i = 0; i < 6; ++i)
+    items.push_back(item_at(i + 1, Kind::Note{"", 1}, {0, 300.0f * static_cast<float>(i)}, {2000, 280}));
+  items.push_back(item_at(7, Kind::Note{"", 3}, {0, 0}, {2000, 900}));
+  WorkerPool pool(3);
+  const Watermark tiled{"© Ana", WatermarkPosition::Tiled, 1.0f, false};
+  const auto alone = render_items(dir.path(), items, tiled);
+  const auto shared = render_items(dir.path(), items, tiled, RenderOptions{&pool, 8});
+  ASSERT_TRUE(alone.ok()) << alone.error().text;
+  ASSERT_TRUE(shared.ok()) << shared.error().text;
+  EXPECT_TRUE(*alone == *shared);
+}
+
 }  // namespace
 }  // namespace qv
