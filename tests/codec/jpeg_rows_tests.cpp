@@ -140,11 +140,15 @@ TEST(RowShrinker, SameAsShrinkingTheWholePicture) {
     Filter filter;
   };
   const Case cases[] = {
-      {400, 300, 32, 32, Filter::Triangle}, {33, 97, 32, 32, Filter::Triangle},
+      {400, 300, 32, 32, Filter::Triangle},
+      {33, 97, 32, 32, Filter::Triangle},
       {32, 90, 32, 32, Filter::Triangle},  // only rows resampled
-      {250, 41, 7, 41, Filter::Triangle},   {400, 300, 160, 160, Filter::Area},
+      {250, 41, 7, 41, Filter::Triangle},
+      {400, 300, 160, 160, Filter::Area},
       {333, 100, 160, 160, Filter::Area},  // the height grows
       {161, 161, 160, 160, Filter::Area},
+      {1000, 750, 512, 384, Filter::Area},  // a photograph's small texture from its 1/4 decode
+      {1000, 750, 250, 300, Filter::Area},
   };
   for (const Case& c : cases) {
     const Picture picture = opaque(noise(c.width, c.height, c.width * 7 + c.height));
