@@ -25,6 +25,22 @@ Result<void> within_budget(std::uint32_t width, std::uint32_t height, const Deco
   return fits_decode_budget(width, height, budget);
 }
 
+// The smallest scaling factor of at most 1 whose scaled longer side still reaches `fit`.
+JpegScale jpeg_scale(int width, int height, std::uint32_t fit) {
+  tjscalingfactor best{1, 1};
+  const int longer = std::max(width, height);
+  if (fit == 0 || static_cast<std::uint32_t>(longer) <= fit) return {best.num, best.denom};
+  int count = 0;
+  const tjscalingfactor* factors = tjGetScalingFactors(&count);
+  for (int i = 0; factors && i < count; ++i) {
+    const tjscalingfactor f = factors[i];
+    if (f.num > f.denom) continue;
+    const auto scaled = static_cast<std::uint32_t>(TJSCALED(longer, f));
+    if (scaled >= fit && f.num * best.denom < best.num * f.denom) best = f;
+  }
+  return {best.num, best.denom};
+}
+
 }  // namespace codec_detail
 
 Result<void> fits_decode_budget(std::uint32_t width, std::uint32_t height, const DecodeBudget& budget) {
@@ -154,22 +170,6 @@ Result<PictureInfo> jpeg_info(std::string_view bytes) {
                      static_cast<std::uint32_t>(header->height)};
 }
 
-// The smallest scaling factor of at most 1 whose scaled longer side still reaches `fit`.
-tjscalingfactor jpeg_scale(int width, int height, std::uint32_t fit) {
-  tjscalingfactor best{1, 1};
-  const int longer = std::max(width, height);
-  if (fit == 0 || static_cast<std::uint32_t>(longer) <= fit) return best;
-  int count = 0;
-  const tjscalingfactor* factors = tjGetScalingFactors(&count);
-  for (int i = 0; factors && i < count; ++i) {
-    const tjscalingfactor f = factors[i];
-    if (f.num > f.denom) continue;
-    const auto scaled = static_cast<std::uint32_t>(TJSCALED(longer, f));
-    if (scaled >= fit && f.num * best.denom < best.num * f.denom) best = f;
-  }
-  return best;
-}
-
 Result<Picture> decode_jpeg(std::string_view bytes, const DecodeOptions& options) {
   TurboHandle turbo(tjInitDecompress());
   if (!turbo.handle) return out_of_memory();
@@ -181,7 +181,8 @@ Result<Picture> decode_jpeg(std::string_view bytes, const DecodeOptions& options
                                 static_cast<std::uint32_t>(header->height), options.budget);
       !fits)
     return std::move(fits).error();
-  const tjscalingfactor scale = jpeg_scale(header->width, header->height, options.jpeg_fit);
+  const auto [num, denom] = codec_detail::jpeg_scale(header->width, header->height, options.jpeg_fit);
+  const tjscalingfactor scale{num, denom};
   const int width = TJSCALED(header->width, scale);
   const int height = TJSCALED(header->height, scale);
   const bool cmyk = header->colorspace == TJCS_CMYK || header->colorspace == TJCS_YCCK;

@@ -20,4 +20,10 @@ Error damaged(std::string_view format, std::string_view detail);
 
 Result<PictureInfo> gif_info(std::string_view bytes);
 
+// The DCT scale a JPEG of this size is decoded at for DecodeOptions::jpeg_fit `fit`.
+struct JpegScale {
+  int num = 1, denom = 1;
+};
+JpegScale jpeg_scale(int width, int height, std::uint32_t fit);
+
 }  // namespace qv::codec_detail

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "codec/decode_internal.h"
+
 namespace qv {
 
 namespace {
@@ -54,7 +56,8 @@ bool guarded(Decoder& decoder, Step&& step) {
 
 }  // namespace
 
-bool decode_jpeg_rows(std::string_view bytes, const JpegRowSink& sink, const DecodeBudget& budget) {
+bool decode_jpeg_rows(std::string_view bytes, const JpegRowSink& sink, const DecodeBudget& budget,
+                      std::uint32_t fit) {
   Decoder decoder;
   decoder.info.err = jpeg_std_error(&decoder.errors);
   decoder.errors.error_exit = stop;
@@ -78,13 +81,25 @@ bool decode_jpeg_rows(std::string_view bytes, const JpegRowSink& sink, const Dec
   if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE &&
       info.jpeg_color_space != JCS_RGB)
     return false;
-  const auto width = static_cast<std::uint32_t>(info.image_width);
-  const auto height = static_cast<std::uint32_t>(info.image_height);
-  if (width == 0 || height == 0 || !fits_decode_budget(width, height, budget)) return false;
+  const auto declared_width = static_cast<std::uint32_t>(info.image_width);
+  const auto declared_height = static_cast<std::uint32_t>(info.image_height);
+  if (declared_width == 0 || declared_height == 0 ||
+      !fits_decode_budget(declared_width, declared_height, budget))
+    return false;
+  const auto scale =
+      codec_detail::jpeg_scale(static_cast<int>(declared_width), static_cast<int>(declared_height), fit);
+  const auto scaled = [&](std::uint32_t side) {
+    return static_cast<std::uint32_t>((std::uint64_t{side} * static_cast<std::uint64_t>(scale.num) +
+                                       static_cast<std::uint64_t>(scale.denom) - 1) /
+                                      static_cast<std::uint64_t>(scale.denom));
+  };
+  const std::uint32_t width = scaled(declared_width);
+  const std::uint32_t height = scaled(declared_height);
   if (!sink.begin(width, height)) return false;
   // What TurboJPEG sets for decode_picture's RGBA, with three bytes a pixel.
   info.out_color_space = JCS_EXT_RGB;
-  info.scale_num = info.scale_denom = 1;
+  info.scale_num = static_cast<unsigned>(scale.num);
+  info.scale_denom = static_cast<unsigned>(scale.denom);
   if (!guarded(decoder, [&] { jpeg_start_decompress(&info); })) return false;
   if (info.output_width != width || info.output_height != height || info.output_components != 3) return false;
 

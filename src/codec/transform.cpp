@@ -547,25 +547,36 @@ Picture thumbnail(Picture picture, std::uint32_t box_width, std::uint32_t box_he
 
 namespace {
 
-// weighted_columns on rows of R, G, B into the R, G, B of RGBA pixels: each channel's sum in
-// the same order of the same products, so each value is the one the four-lane loop gives.
-QV_PIXEL_LOOP void weighted_columns_rgb(std::uint8_t* dst, const float* acc, const ColumnTaps& xs,
-                                        std::uint32_t width, float scale) {
+// weighted_columns on rows of R, G, B into RGBA pixels, the alpha lane summing the row's
+// constant alpha sum: each channel's sum in the same order of the same products, so each value
+// is the one the four-lane loop gives. `acc` holds one float past the row, read and not used.
+QV_PIXEL_LOOP void weighted_columns_rgb(std::uint8_t* dst, float* sums, const float* acc,
+                                        const ColumnTaps& xs, std::uint32_t width, float scale,
+                                        float row_alpha) {
+  using Pixel = float __attribute__((vector_size(16)));
   const std::uint32_t count = xs.count;
-  for (std::uint32_t x = 0; x < width; ++x) {
-    float r = 0.0f, g = 0.0f, b = 0.0f;
-    const float* col = acc + static_cast<std::size_t>(xs.first[x]) * 3;
-    const float* w = xs.weights.data() + static_cast<std::size_t>(x) * count;
-    for (std::uint32_t k = 0; k < count; ++k, col += 3) {
-      r += w[k] * col[0];
-      g += w[k] * col[1];
-      b += w[k] * col[2];
+  const auto columns = [&](auto taps) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      Pixel sum = {0.0f, 0.0f, 0.0f, 0.0f};
+      const float* col = acc + static_cast<std::size_t>(xs.first[x]) * 3;
+      const float* w = xs.weights.data() + static_cast<std::size_t>(x) * count;
+      for (std::uint32_t k = 0; k < taps(); ++k, col += 3) {
+        Pixel value;
+        std::memcpy(&value, col, sizeof value);
+        value[3] = row_alpha;
+        sum += w[k] * value;
+      }
+      std::memcpy(sums + static_cast<std::size_t>(x) * 4, &sum, sizeof sum);
     }
-    std::uint8_t* p = dst + static_cast<std::size_t>(x) * 4;
-    p[0] = round_to_byte(r * scale);
-    p[1] = round_to_byte(g * scale);
-    p[2] = round_to_byte(b * scale);
-  }
+  };
+  // Three taps is a photograph's quarter-scale decode halved again, the small texture: unrolled,
+  // the same sums.
+  if (count == 3)
+    columns([] { return std::uint32_t{3}; });
+  else
+    columns([count] { return count; });
+  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * 4; ++i)
+    dst[i] = round_to_byte(sums[i] * scale);
 }
 
 }  // namespace
@@ -584,6 +595,7 @@ struct RowShrinker::Target {
   Picture out;
   std::vector<std::vector<float>> acc;  // per target row while it is open
   std::vector<std::vector<float>> spare;
+  std::vector<float> sums;  // one target row before rounding
   std::uint32_t first_open = 0;
   std::vector<bool> done;
 
@@ -598,15 +610,6 @@ struct RowShrinker::Target {
       a = j == 0 ? sum : a + sum;
     }
     return a;
-  }
-  // The column pass of pixel x over that constant.
-  std::uint8_t alpha(float row, std::uint32_t x) const {
-    if (!across) return round_to_byte(row);
-    float s = 0.0f;
-    const float* w = xs.weights.data() + static_cast<std::size_t>(x) * xs.count;
-    for (std::uint32_t k = 0; k < xs.count; ++k)
-      s += w[k] * row;
-    return round_to_byte(s * scale);
   }
 };
 
@@ -680,7 +683,7 @@ void RowShrinker::add_rows(const std::uint8_t* rgb, std::uint32_t rows) {
             acc = std::move(t.spare.back());
             t.spare.pop_back();
           } else {
-            acc.resize(row_bytes);
+            acc.resize(row_bytes + 1);  // weighted_columns_rgb reads one past
           }
         }
         const std::uint32_t j = r - s;
@@ -695,14 +698,15 @@ void RowShrinker::add_rows(const std::uint8_t* rgb, std::uint32_t rows) {
         std::uint8_t* dst = t.out.rgba.data() + static_cast<std::size_t>(y) * t.width * 4;
         const float row_alpha = t.row_alpha(y);
         if (t.across) {
-          weighted_columns_rgb(dst, acc.data(), t.xs, t.width, t.scale);
+          t.sums.resize(static_cast<std::size_t>(t.width) * 4);
+          weighted_columns_rgb(dst, t.sums.data(), acc.data(), t.xs, t.width, t.scale, row_alpha);
         } else {
-          for (std::uint32_t x = 0; x < t.width; ++x)
+          for (std::uint32_t x = 0; x < t.width; ++x) {
             for (std::uint32_t c = 0; c < 3; ++c)
               dst[x * 4 + c] = round_to_byte(acc[x * 3 + c]);
+            dst[static_cast<std::size_t>(x) * 4 + 3] = round_to_byte(row_alpha);
+          }
         }
-        for (std::uint32_t x = 0; x < t.width; ++x)
-          dst[static_cast<std::size_t>(x) * 4 + 3] = t.alpha(row_alpha, x);
         t.done[y] = true;
         t.spare.push_back(std::move(acc));
         acc = {};

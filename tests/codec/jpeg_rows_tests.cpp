@@ -17,20 +17,7 @@ namespace {
 
 using testing::gradient;
 using testing::noise;
-
-// A JPEG in a form encode_jpeg never writes: other subsampling, progressive, CMYK.
-std::string turbo_jpeg(const Picture& picture, int subsampling, int flags, bool cmyk = false) {
-  tjhandle handle = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  const int ok = tjCompress2(handle, picture.rgba.data(), static_cast<int>(picture.width), 0,
-                             static_cast<int>(picture.height), cmyk ? TJPF_CMYK : TJPF_RGBA, &out, &size,
-                             subsampling, 90, flags);
-  std::string bytes = ok == 0 ? std::string(reinterpret_cast<const char*>(out), size) : std::string();
-  tjFree(out);
-  tjDestroy(handle);
-  return bytes;
-}
+using testing::turbo_jpeg;
 
 // Every row the sink was given, in order.
 struct Collected {
@@ -39,7 +26,7 @@ struct Collected {
   bool decoded = false;
 };
 
-Collected collect(const std::string& bytes, const DecodeBudget& budget = {}) {
+Collected collect(const std::string& bytes, const DecodeBudget& budget = {}, std::uint32_t fit = 0) {
   Collected c;
   JpegRowSink sink;
   sink.begin = [&](std::uint32_t w, std::uint32_t h) {
@@ -50,7 +37,7 @@ Collected collect(const std::string& bytes, const DecodeBudget& budget = {}) {
   sink.rows = [&](const std::uint8_t* rgb, std::uint32_t count) {
     c.rgb.insert(c.rgb.end(), rgb, rgb + static_cast<std::size_t>(count) * c.width * 3);
   };
-  c.decoded = decode_jpeg_rows(bytes, sink, budget);
+  c.decoded = decode_jpeg_rows(bytes, sink, budget, fit);
   return c;
 }
 
@@ -71,18 +58,27 @@ TEST(JpegRows, SameValuesAsTheWholeDecode) {
   struct Case {
     const char* name;
     std::string bytes;
+    std::uint32_t fit = 0;  // the DCT scale as decode_picture's jpeg_fit picks it
   };
   const Case cases[] = {
       {"4:2:0, odd size", *encode_jpeg(noise(101, 67, 1), 85)},
       {"4:4:4", turbo_jpeg(gradient(64, 40), TJSAMP_444, 0)},
       {"4:2:2, progressive", turbo_jpeg(noise(90, 33, 2), TJSAMP_422, TJFLAG_PROGRESSIVE)},
       {"gray", turbo_jpeg(gradient(48, 50), TJSAMP_GRAY, 0)},
+      {"4:2:0 at 1/4, odd size", *encode_jpeg(noise(403, 301, 6), 85), 100},
+      {"4:2:0 at 3/8", *encode_jpeg(noise(203, 131, 7), 85), 70},
+      {"4:4:4 at 1/8", turbo_jpeg(noise(170, 90, 8), TJSAMP_444, 0), 20},
+      {"4:2:2 at 1/2, progressive", turbo_jpeg(noise(90, 66, 9), TJSAMP_422, TJFLAG_PROGRESSIVE), 45},
+      {"gray at 5/8", turbo_jpeg(gradient(80, 50), TJSAMP_GRAY, 0), 50},
+      {"fit above the size: whole", *encode_jpeg(noise(60, 40, 10), 85), 100},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
-    const auto whole = decode_picture(c.bytes);
+    DecodeOptions options;
+    options.jpeg_fit = c.fit;
+    const auto whole = decode_picture(c.bytes, options);
     ASSERT_TRUE(whole.ok()) << c.name << ": " << whole.error().text;
-    const Collected rows = collect(c.bytes);
+    const Collected rows = collect(c.bytes, {}, c.fit);
     EXPECT_TRUE(rows.decoded) << c.name;
     EXPECT_EQ(rows.width, whole->width) << c.name;
     EXPECT_EQ(rows.height, whole->height) << c.name;
@@ -144,11 +140,15 @@ TEST(RowShrinker, SameAsShrinkingTheWholePicture) {
     Filter filter;
   };
   const Case cases[] = {
-      {400, 300, 32, 32, Filter::Triangle}, {33, 97, 32, 32, Filter::Triangle},
+      {400, 300, 32, 32, Filter::Triangle},
+      {33, 97, 32, 32, Filter::Triangle},
       {32, 90, 32, 32, Filter::Triangle},  // only rows resampled
-      {250, 41, 7, 41, Filter::Triangle},   {400, 300, 160, 160, Filter::Area},
+      {250, 41, 7, 41, Filter::Triangle},
+      {400, 300, 160, 160, Filter::Area},
       {333, 100, 160, 160, Filter::Area},  // the height grows
       {161, 161, 160, 160, Filter::Area},
+      {1000, 750, 512, 384, Filter::Area},  // a photograph's small texture from its 1/4 decode
+      {1000, 750, 250, 300, Filter::Area},
   };
   for (const Case& c : cases) {
     const Picture picture = opaque(noise(c.width, c.height, c.width * 7 + c.height));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <turbojpeg.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -33,6 +34,20 @@ inline Picture gradient(std::uint32_t w, std::uint32_t h) {
       px[3] = 255;
     }
   return p;
+}
+
+// A JPEG in a form encode_jpeg never writes: other subsampling, progressive, CMYK.
+inline std::string turbo_jpeg(const Picture& picture, int subsampling, int flags, bool cmyk = false) {
+  tjhandle handle = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int ok = tjCompress2(handle, picture.rgba.data(), static_cast<int>(picture.width), 0,
+                             static_cast<int>(picture.height), cmyk ? TJPF_CMYK : TJPF_RGBA, &out, &size,
+                             subsampling, 90, flags);
+  std::string bytes = ok == 0 ? std::string(reinterpret_cast<const char*>(out), size) : std::string();
+  tjFree(out);
+  tjDestroy(handle);
+  return bytes;
 }
 
 // A PNG of a few hundred bytes whose header declares w × h pixels of 8-bit RGBA: its pixels

@@ -3,9 +3,11 @@
 // The pictures room: textures on the GPU, the decodes that fill them, thumbnails and the frames
 // of animated pictures.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,6 +70,15 @@ struct AnimState {
 inline constexpr double LEAST_UPLOAD_TIME = 0.004;  // seconds
 inline constexpr double MOST_UPLOAD_TIME = 0.032;
 inline constexpr std::size_t MOST_UPLOADS_PER_FRAME = 256;
+// A decoded picture's frame starts no sooner than this after the frame before began, so the
+// pictures that arrive meanwhile share it: while a board of many pictures loads, the window
+// (and a software renderer's threads) draws about 30 frames a second instead of as many as it
+// can, and leaves those cores to the decodes. Input still brings its frame at once, and a
+// picture arriving after a pause is shown at once.
+inline constexpr double PICTURE_FRAME_INTERVAL = 1.0 / 30.0;  // seconds
+// How long a picture arriving at `now` waits for its frame when the last frame began at
+// `frame_start`, both on one clock: 0 to PICTURE_FRAME_INTERVAL.
+double picture_frame_delay(Instant frame_start, Instant now);
 
 struct Pictures {
   TextureCache textures;
@@ -76,6 +87,9 @@ struct Pictures {
   double upload_time = LEAST_UPLOAD_TIME;  // this frame's share
   double uploads_took = 0.0;               // in this frame
   std::optional<Instant> frame_started;    // of this frame, once one ran
+  // The same on the steady clock that the window's repaints run on, for the decode workers.
+  std::shared_ptr<std::atomic<double>> frame_started_steady =
+      std::make_shared<std::atomic<double>>(-std::numeric_limits<double>::infinity());
   std::map<std::filesystem::path, TextureState> thumbnails;
   std::unordered_map<std::string, Pixels> pixels;
   std::unordered_map<std::uint64_t, std::string> last_shown_keys;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "codec/jpeg_rows.h"
 #include "codec/transform.h"
 #include "storage/files.h"
 #include "storage/store.h"
@@ -46,6 +47,25 @@ std::uint32_t jpeg_fit(PictureSize declared, TextureSize size) {
   return std::max(declared.width, declared.height) >= 2 * kTextureSide ? kTextureSide : 0;
 }
 
+// A JPEG's small texture from its rows as they are decoded at the DCT scale: the area average
+// comes out of the one pass to the bit as `reduce` makes it of the whole scaled decode, which
+// is never held. None for a decode that needs no shrinking and for anything the row decoder
+// declines (CMYK, damage, warnings): the whole decode answers those as before.
+std::optional<Picture> streamed_small(std::string_view bytes, PictureSize target) {
+  std::optional<RowShrinker> shrinker;
+  std::size_t shown = 0;
+  JpegRowSink sink;
+  sink.begin = [&](std::uint32_t width, std::uint32_t height) {
+    if (width == target.width && height == target.height) return false;
+    shrinker.emplace(width, height);
+    shown = shrinker->add_target(target.width, target.height, RowShrinker::Filter::Area);
+    return true;
+  };
+  sink.rows = [&](const std::uint8_t* rgb, std::uint32_t count) { shrinker->add_rows(rgb, count); };
+  if (!decode_jpeg_rows(bytes, sink, {}, kSmallTextureSide)) return std::nullopt;
+  return shrinker->take(shown);
+}
+
 Result<DecodedTexture> decode_texture_bytes(std::string bytes, const Filter& filter, TextureSize size) {
   auto info = read_picture_info(bytes);
   if (!info) return std::move(info).error();
@@ -54,22 +74,24 @@ Result<DecodedTexture> decode_texture_bytes(std::string bytes, const Filter& fil
   const PictureSize picking = within(full, kPickingSide);
   const bool plain = filter.is<Filter::Plain>();
 
-  DecodeOptions options;
-  if (info->format == PictureFormat::Jpeg) options.jpeg_fit = jpeg_fit(declared, size);
-  auto decoded = decode_picture(bytes, options);
-  std::string().swap(bytes);  // the file's memory is not held through the shrinking
-  if (!decoded) return std::move(decoded).error();
-
+  const PictureSize small = within(declared, kSmallTextureSide);
   DecodedTexture out;
-  if (size == TextureSize::Full) {
-    out.picture = shrink_to(std::move(*decoded), full);
-    if (plain) out.picking = copy_shrunk(out.picture, picking);
+  std::optional<Picture> streamed;
+  if (size == TextureSize::Small && info->format == PictureFormat::Jpeg)
+    streamed = streamed_small(bytes, small);
+  if (streamed) {
+    out.picture = std::move(*streamed);
   } else {
-    // A picture shown small is picked from small: a board of a thousand photographs keeps a
-    // quarter of the memory, and the copy still holds more pixels than the screen shows.
-    out.picture = shrink_to(std::move(*decoded), within(declared, kSmallTextureSide));
-    if (plain) out.picking = out.picture;
+    DecodeOptions options;
+    if (info->format == PictureFormat::Jpeg) options.jpeg_fit = jpeg_fit(declared, size);
+    auto decoded = decode_picture(bytes, options);
+    std::string().swap(bytes);  // the file's memory is not held through the shrinking
+    if (!decoded) return std::move(decoded).error();
+    out.picture = shrink_to(std::move(*decoded), size == TextureSize::Full ? full : small);
   }
+  // A picture shown small is picked from small: a board of a thousand photographs keeps a
+  // quarter of the memory, and the copy still holds more pixels than the screen shows.
+  if (plain) out.picking = size == TextureSize::Full ? copy_shrunk(out.picture, picking) : out.picture;
   out.picture = apply_filter(std::move(out.picture), filter);
   // The many small pictures of a large board would each stall the window's frame while the GPU
   // made their levels (a software renderer makes them on the same thread). A full-size

@@ -1,6 +1,7 @@
 // The App's side of textures: requests start decodes on the worker pool, results are
 // uploaded on the main thread at the start of a frame.
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -17,6 +18,11 @@ constexpr const char* kNotAPictureName = "the picture's file name is not a bare 
 constexpr const char* kGpuRefused = "the graphics card could not take the picture";
 
 }  // namespace
+
+double picture_frame_delay(Instant frame_start, Instant now) {
+  const double delay = frame_start + PICTURE_FRAME_INTERVAL - now;
+  return delay > 0.0 ? std::min(delay, PICTURE_FRAME_INTERVAL) : 0.0;
+}
 
 const TextureState& App::texture_for(const std::string& file, const Filter& filter, TextureSize size) {
   const std::string key = texture_key(file, filter, size);
@@ -45,7 +51,9 @@ const TextureState& App::texture_for(const std::string& file, const Filter& filt
       [key, file, generation = generation](std::string error) {
         return TextureResult{key, file, generation, std::move(error)};
       },
-      [repaint = repainter] { repaint->request_repaint(); });
+      [repaint = repainter, frame_started = pictures.frame_started_steady] {
+        repaint->request_repaint_after(picture_frame_delay(frame_started->load(), SteadyClock().now()));
+      });
   return *pictures.textures.find(key);
 }
 

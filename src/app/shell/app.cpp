@@ -118,6 +118,7 @@ void App::update(const FrameInput& frame_input) {
     pictures.upload_time = std::clamp(started - *pictures.frame_started - pictures.uploads_took,
                                       LEAST_UPLOAD_TIME, MOST_UPLOAD_TIME);
   pictures.frame_started = started;
+  pictures.frame_started_steady->store(SteadyClock().now());
   pictures.uploads_took = 0.0;
   FrameInput trimmed;
   const FrameInput& input = without_ring_key_typing(*this, frame_input, trimmed);

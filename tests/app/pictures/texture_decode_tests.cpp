@@ -22,10 +22,12 @@ namespace {
 
 using testing::full_frame;
 using testing::GifFrameSpec;
+using testing::gradient;
 using ::testing::HasSubstr;
 using testing::make_gif;
 using testing::noise;
 using testing::TempDir;
+using testing::turbo_jpeg;
 using testing::write_file;
 
 // Columns of a few values that repeat: cheap to encode at any size, and any shrink or copy that
@@ -189,6 +191,58 @@ TEST_F(TextureDecode, SmallVariantFitsInside512AndIsItsOwnPickingCopy) {
     EXPECT_EQ(size_of(*out->picking), *c.picking) << c.name;
     // A picture shown small is picked from what is shown.
     EXPECT_TRUE(*out->picking == out->picture) << c.name;
+  }
+}
+
+// What a small JPEG texture is by definition: the DCT-scaled whole decode, area-averaged to
+// the size the declared size gives, then filtered; or that decode's error.
+Result<Picture> small_by_whole_decode(const std::string& bytes, const Filter& filter) {
+  const auto info = read_picture_info(bytes);
+  if (!info) return info.error();
+  DecodeOptions options;
+  options.jpeg_fit = kSmallTextureSide;
+  auto decoded = decode_picture(bytes, options);
+  if (!decoded) return decoded.error();
+  PictureSize target{info->width, info->height};
+  if (target.width > kSmallTextureSide || target.height > kSmallTextureSide)
+    target = fit_size(target, {kSmallTextureSide, kSmallTextureSide});
+  Picture shown =
+      size_of(*decoded) == target ? std::move(*decoded) : reduce(*decoded, target.width, target.height);
+  return apply_filter(std::move(shown), filter);
+}
+
+TEST_F(TextureDecode, SmallJpegsAreTheAreaAverageOfTheScaledWholeDecode) {
+  const std::string cut = jpeg(noise(1100, 700, 11));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Filter filter = Filter::Plain{};
+  };
+  const Case cases[] = {
+      {"4:2:0 at 1/4", jpeg(noise(2403, 1601, 12))},
+      {"4:2:0 at 3/8, odd size", jpeg(noise(2001, 1337, 13))},
+      {"4:4:4 at 3/8", turbo_jpeg(noise(1600, 1201, 14), TJSAMP_444, 0)},
+      {"4:2:2 at 1/4, progressive, wide", turbo_jpeg(noise(4000, 30, 15), TJSAMP_422, TJFLAG_PROGRESSIVE)},
+      {"gray at 1/2", turbo_jpeg(gradient(1030, 700), TJSAMP_GRAY, 0)},
+      {"tall, in gray", jpeg(noise(300, 1900, 16)), Filter::Gray{}},
+      {"scaled to the size itself", jpeg(stripes(1024, 768))},
+      {"no larger than the size", jpeg(stripes(500, 300))},
+      {"CMYK", turbo_jpeg(noise(1200, 900, 17), TJSAMP_444, 0, true)},
+      {"stray bytes before the end", cut.substr(0, cut.size() - 2) + "xx\xFF\xD9"},
+      {"cut short", cut.substr(0, cut.size() / 2)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.bytes.empty()) << c.name;
+    const auto expected = small_by_whole_decode(c.bytes, c.filter);
+    const auto out =
+        decode_for_texture(file(std::string(c.name) + ".jpg", c.bytes), c.filter, TextureSize::Small);
+    ASSERT_EQ(out.ok(), expected.ok()) << c.name;
+    if (!out.ok()) {
+      EXPECT_EQ(out.error().text, expected.error().text) << c.name;
+      continue;
+    }
+    EXPECT_EQ(size_of(out->picture), size_of(*expected)) << c.name;
+    EXPECT_TRUE(out->picture == *expected) << c.name;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "app/pictures/anim.h"
@@ -48,7 +49,12 @@ TEST_F(Textures, FirstRequestDecodesOnAWorkerAndUploadsWithMipmaps) {
   EXPECT_TRUE(upload.mipmaps);
   EXPECT_EQ(upload.levels, 0u) << "the GPU makes a full-size picture's levels";
   EXPECT_EQ(app->pictures.pixels.at("a.png").width, 300u);  // the picking copy of a plain decode
-  EXPECT_GE(host.repaint->requests.load(), 1);              // the worker woke the window
+  // The worker asks once its result is sent, perhaps just after the frame took it.
+  for (int i = 0; i < 2000 && host.repaint->requests.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GE(host.repaint->requests.load(), 1);  // the worker woke the window
+  // and no frame ran before: at once
+  EXPECT_EQ(host.repaint->last_delay.load(), 0.0);
 
   // The gray variant is a job of its own and makes no picking copy.
   app->pictures.pixels.clear();
@@ -157,6 +163,38 @@ TEST_F(Textures, TheShareCountsTheWindowsPartOfTheFrameBefore) {
     imgui.frame([&] { app->update(input); });
     EXPECT_NEAR(app->pictures.upload_time, c.share, 1e-9);
   }
+}
+
+TEST(PictureFrames, APictureWaitsUntilAnIntervalAfterTheFrameBeforeBegan) {
+  const double interval = PICTURE_FRAME_INTERVAL;
+  const struct {
+    double since_frame;
+    double delay;
+  } cases[] = {
+      {0.0, interval},  {interval / 4, interval * 3 / 4},
+      {interval, 0.0},  {1.0, 0.0},  // after a pause: at once
+      {-5.0, interval},              // a clock that went back never holds a picture longer
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(picture_frame_delay(100.0, 100.0 + c.since_frame), c.delay, 1e-12) << c.since_frame;
+  EXPECT_EQ(picture_frame_delay(-std::numeric_limits<double>::infinity(), 100.0), 0.0) << "no frame yet";
+}
+
+TEST_F(Textures, DecodeWorkersAskForTheirFrameAnIntervalAfterTheFrameBefore) {
+  testing::HeadlessImGui imgui;
+  FrameInput input;
+  input.window_size = {1280, 800};
+  const double before = SteadyClock().now();
+  imgui.frame([&] { app->update(input); });
+  EXPECT_GE(app->pictures.frame_started_steady->load(), before);
+  // A frame that began just now, however long the decode takes.
+  app->pictures.frame_started_steady->store(SteadyClock().now() + 60.0);
+  const int requests = host.repaint->requests.load();
+  add_picture("a.png", 30, 20);
+  ASSERT_TRUE(ready_texture(settle("a.png")));
+  for (int i = 0; i < 2000 && host.repaint->requests.load() == requests; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(host.repaint->last_delay.load(), PICTURE_FRAME_INTERVAL);
 }
 
 TEST_F(Textures, ACloseIsSavedAtOnceWhilePicturesWait) {
