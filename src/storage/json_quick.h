@@ -238,8 +238,17 @@ struct Codec<std::vector<T>> {
     bool more = peek_line(c) != ']';
     // Lists of small values are mostly short (points, colours, tags): one allocation
     // rather than one for each doubling.
-    if constexpr (sizeof(T) <= 32)
+    if constexpr (sizeof(T) <= 32) {
       if (more) out.reserve(4);
+    } else if (more) {
+      // Records (the board's items): room for as many more as the first one's size says the
+      // rest of the text holds, never more memory than that text takes itself.
+      const char* first = c.p;
+      if (!Codec<T>::read(c, out.emplace_back()) || !separator(c, ']', more)) return false;
+      const auto rest = static_cast<std::size_t>(c.end - c.p);
+      const auto step = std::max(static_cast<std::size_t>(c.p - first), sizeof(T));
+      if (more) out.reserve(1 + rest / step);
+    }
     while (more)
       if (!Codec<T>::read(c, out.emplace_back()) || !separator(c, ']', more)) return false;
     ++c.p;
