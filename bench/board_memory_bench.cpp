@@ -97,17 +97,7 @@ int main(int argc, char** argv) {
   std::printf("%zu photographs of %u x %u ready in %.1f s\n", count, qv::bench::kWidth, qv::bench::kHeight,
               seconds_since(made));
 
-  qv::Board board;
-  const auto columns = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count) * 1.6)));
-  for (std::size_t i = 0; i < count; ++i) {
-    qv::Item item;
-    item.id = i + 1;
-    item.file = files[i].filename().string();
-    item.pos = {static_cast<float>(i % columns) * 420.0f, static_cast<float>(i / columns) * 320.0f};
-    item.size = {400.0f, 300.0f};
-    board.items.push_back(item);
-  }
-  board.next_id = count + 1;
+  qv::Board board = qv::bench::photo_rows(files);
   if (!qv::save_board(*store, board)) return 1;
 
   const qv::bench::HeadlessToolkit toolkit(kCanvas.max.x, kCanvas.max.y);

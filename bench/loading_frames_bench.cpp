@@ -45,18 +45,7 @@ constexpr double kShownTarget = 1.15;
 
 // The photographs in rows, seen whole in the default window.
 qv::Board fit_all_board(const std::vector<fs::path>& files) {
-  qv::Board board;
-  const auto columns =
-      static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(files.size()) * 1.6)));
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    qv::Item item;
-    item.id = i + 1;
-    item.file = files[i].filename().string();
-    item.pos = {static_cast<float>(i % columns) * 420.0f, static_cast<float>(i / columns) * 320.0f};
-    item.size = {400.0f, 300.0f};
-    board.items.push_back(item);
-  }
-  board.next_id = files.size() + 1;
+  qv::Board board = qv::bench::photo_rows(files);
   board.view = qv::fit_target(board.items, {}, {1280, 800});
   return board;
 }

@@ -16,6 +16,7 @@
 
 #include "codec/codec.h"
 #include "codec/picture.h"
+#include "storage/board.h"
 #include "storage/files.h"
 
 namespace qv::bench {
@@ -215,6 +216,23 @@ inline double peak_rss_mib() {
   while (std::getline(status, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
   return -1.0;
+}
+
+// The photographs as 400 × 300 items in rows, about as many rows as a wide window fits whole.
+inline qv::Board photo_rows(const std::vector<fs::path>& files) {
+  qv::Board board;
+  const auto columns =
+      static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(files.size()) * 1.6)));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    qv::Item item;
+    item.id = i + 1;
+    item.file = files[i].filename().string();
+    item.pos = {static_cast<float>(i % columns) * 420.0f, static_cast<float>(i / columns) * 320.0f};
+    item.size = {400.0f, 300.0f};
+    board.items.push_back(item);
+  }
+  board.next_id = files.size() + 1;
+  return board;
 }
 
 }  // namespace qv::bench
