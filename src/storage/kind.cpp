@@ -52,6 +52,19 @@ struct JsonSchema<Kind::Link> {
 
 namespace {
 
+// Reads the alternative of index `type` with `read(A&)` and, when that succeeds, makes it the
+// kind's value.
+template <class Read, std::size_t... I>
+bool read_alternative(std::size_t type, Kind& out, Read&& read, std::index_sequence<I...>) {
+  bool ok = false;
+  const auto one = [&](auto alternative) {
+    ok = read(alternative);
+    if (ok) out.value = std::move(alternative);
+  };
+  (void)((type == I ? (one(std::variant_alternative_t<I, Kind::Value>{}), true) : false) || ...);
+  return ok;
+}
+
 constexpr std::array<std::string_view, 8> kind_names{"Image",       "Palette", "Note",    "Frame",
                                                      "Placeholder", "File",    "Drawing", "Link"};
 
@@ -156,12 +169,11 @@ bool build_from_elements(JsonReader& r, const std::vector<Kept>& payload, A& out
 // reading through kept values would treat otherwise or refuse: an unknown, repeated or
 // missing field, a second tag, a value skipped unchecked, any error.
 template <class A>
-bool read_members(JsonReader& r, JsonReader::Members& m, Kind& out) {
+bool read_members(JsonReader& r, JsonReader::Members& m, A& alternative) {
   using namespace json_detail;
   constexpr std::size_t n = field_count<A>;
   static constexpr auto names = field_names<A>();
   const std::size_t skipped = r.skipped();
-  A alternative{};
   std::array<bool, n> seen{};
   std::string_view key;
   std::size_t expected = 0;
@@ -194,7 +206,6 @@ bool read_members(JsonReader& r, JsonReader::Members& m, Kind& out) {
   if (!complete) return false;
   r.advance();
   r.leave();
-  out.value = std::move(alternative);
   return true;
 }
 
@@ -207,26 +218,21 @@ bool read_tag_first(JsonReader& r, Kind& out, std::index_sequence<I...>) {
   std::string_view key;
   std::size_t type = 0;
   if (r.next_key(m, key, "type") != 2 || !read_type_name(r, type)) return false;
-  bool ok = false;
-  (void)((type == I ? (ok = read_members<std::variant_alternative_t<I, Kind::Value>>(r, m, out), true)
-                    : false) ||
-         ...);
-  return ok;
+  return read_alternative(
+      type, out, [&](auto& alternative) { return read_members(r, m, alternative); },
+      std::index_sequence<I...>{});
 }
 
 template <std::size_t... I>
 bool build(JsonReader& r, std::size_t type, const std::vector<Kept>& kept, bool from_list, Kind& out,
            std::index_sequence<I...>) {
-  bool ok = false;
-  auto one = [&](auto alternative) {
-    if (from_list)
-      ok = build_from_elements(r, kept, alternative);
-    else
-      ok = build_from_members(r, kept, alternative);
-    if (ok) out.value = std::move(alternative);
-  };
-  (void)((type == I ? (one(std::variant_alternative_t<I, Kind::Value>{}), true) : false) || ...);
-  return ok;
+  return read_alternative(
+      type, out,
+      [&](auto& alternative) {
+        return from_list ? build_from_elements(r, kept, alternative)
+                         : build_from_members(r, kept, alternative);
+      },
+      std::index_sequence<I...>{});
 }
 
 }  // namespace
@@ -287,27 +293,6 @@ bool JsonCodec<Kind>::read(JsonReader& r, Kind& out) {
 
 namespace json_quick {
 
-namespace {
-
-template <class A>
-bool read_alternative(Cursor& c, bool open, Kind& out) {
-  A alternative{};
-  if (!read_members(c, alternative, open)) return false;
-  out.value = std::move(alternative);
-  return true;
-}
-
-template <std::size_t... I>
-bool read_alternative(Cursor& c, std::size_t type, bool open, Kind& out, std::index_sequence<I...>) {
-  bool ok = false;
-  (void)((type == I ? (ok = read_alternative<std::variant_alternative_t<I, Kind::Value>>(c, open, out), true)
-                    : false) ||
-         ...);
-  return ok;
-}
-
-}  // namespace
-
 // Only the tag first, as the writer puts it; the fields after it as a record's.
 bool Codec<Kind>::read(Cursor& c, Kind& out) {
   if (peek(c) != '{') return false;
@@ -321,7 +306,9 @@ bool Codec<Kind>::read(Cursor& c, Kind& out) {
   if (peek(c) != '"' || !take_name(c, kind_names.data(), kind_names.size(), type) ||
       !separator(c, '}', open) || (open && peek(c) != '"'))
     return false;
-  return read_alternative(c, type, open, out, std::make_index_sequence<std::variant_size_v<Kind::Value>>{});
+  return read_alternative(
+      type, out, [&](auto& alternative) { return read_members(c, alternative, open); },
+      std::make_index_sequence<std::variant_size_v<Kind::Value>>{});
 }
 
 }  // namespace json_quick
