@@ -7,8 +7,8 @@
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
-# Waits up to 30 s for a helper window whose whole name is $1; sets $gwid.
-wait_window() { gwid=$(timeout 30 xdotool search --sync --name "^$1\$" | head -n 1) || fail "no window \"$1\""; }
+# Waits for a helper window whose whole name is $1; sets $gwid.
+wait_window() { gwid=$(wait_for_window "^$1\$") || fail "no window \"$1\""; }
 
 if [ "${1:-}" = "--inside-x" ]; then
   exe=$2 shots=$3 board=$4 clips=$5

@@ -19,7 +19,14 @@ if [ "${1:-}" = "--inside-x" ]; then
   shift 4
   "$exe" "$@" > "$shots/stdout.txt" 2> "$shots/stderr.txt" &
   pid=$!
-  wid=$(timeout 30 xdotool search --sync --name '^Quiverlen 0\.5\.0' | head -n 1) || fail "no window appeared"
+  # Polled: a window closing during a --sync search (the start-up's visual probe) fails it.
+  wid=
+  for _ in $(seq 300); do
+    wid=$(xdotool search --name '^Quiverlen 0\.5\.0' 2> /dev/null | head -n 1) || true
+    [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no window appeared: $(cat "$shots/stderr.txt")"
   title=$(xdotool getwindowname "$wid")
   [ "$title" = "Quiverlen 0.5.0 — $board" ] || fail "window title is '$title'"
   xprop -id "$wid" WM_CLASS | grep -q '"quiverlen"' || fail "application id: $(xprop -id "$wid" WM_CLASS)"
