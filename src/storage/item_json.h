@@ -87,6 +87,8 @@ template <>
 inline constexpr bool document<Item> = true;
 template <>
 inline constexpr bool document<std::vector<Item>> = true;
+template <>
+inline constexpr bool sized_by_text<Item> = true;
 }  // namespace json_quick
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 // JsonReader from its start, so every error and every other form stays that reader's. What
 // it accepts it must read to the very value JsonReader gives.
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -130,6 +131,11 @@ inline bool take_name(Cursor& c, const std::string_view* names, std::size_t coun
   return false;
 }
 
+// The one long list of a document (a board's items): reserved from the size of its first
+// element in the text. Never for lists inside records, each of which would take as much.
+template <class T>
+inline constexpr bool sized_by_text = false;
+
 template <class T, class = void>
 struct Codec;  // only what documents read the quick way are made of
 
@@ -236,9 +242,9 @@ struct Codec<std::vector<T>> {
     ++c.p;
     out.clear();
     bool more = peek_line(c) != ']';
-    // Lists of small values are mostly short (points, colours, tags): one allocation
-    // rather than one for each doubling.
-    if constexpr (sizeof(T) <= 32) {
+    // Lists inside a record are mostly short (points, colours, tags, marks): one
+    // allocation rather than one for each doubling.
+    if constexpr (!sized_by_text<T>) {
       if (more) out.reserve(4);
     } else if (more) {
       // Records (the board's items): room for as many more as the first one's size says the
@@ -323,26 +329,75 @@ struct Codec<std::map<K, V>, std::enable_if_t<std::is_unsigned_v<K>>> {
   }
 };
 
-// One declared field: read when the waiting key is its name. `open` says a key waits at
-// the cursor's quote; false when the record's "}" stands there.
-template <class T, class F>
-bool read_field(Cursor& c, T& out, const F& field, bool& open) {
-  if (!open || !key_is(c, field.name)) return field.need != JsonNeed::Required;
-  c.p += field.name.size() + 2;
-  if (peek(c) != ':') return false;
-  ++c.p;
+// A key as the writer puts it, with its colon and the space after: `"name": `.
+template <std::size_t N>
+constexpr std::array<char, N + 4> written_key(std::string_view name) {
+  std::array<char, N + 4> key{};
+  key[0] = '"';
+  for (std::size_t i = 0; i < N; ++i)
+    key[i + 1] = name[i];
+  key[N + 1] = '"';
+  key[N + 2] = ':';
+  key[N + 3] = ' ';
+  return key;
+}
+
+// Whether the N bytes at p are `text`'s, in overlapping words: with N known the words are
+// constants and the library's memcmp call is spared.
+template <std::size_t N>
+QV_QUICK_INLINE bool same_bytes(const char* p, const std::array<char, N>& text) {
+  auto word = [](const char* at, auto size) {
+    decltype(size) w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if constexpr (N >= 8) {
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i + 8 < N; i += 8)
+      differ |= word(p + i, std::uint64_t{}) ^ word(text.data() + i, std::uint64_t{});
+    differ |= word(p + N - 8, std::uint64_t{}) ^ word(text.data() + N - 8, std::uint64_t{});
+    return differ == 0;
+  } else {
+    static_assert(N >= 4);
+    return ((word(p, std::uint32_t{}) ^ word(text.data(), std::uint32_t{})) |
+            (word(p + N - 4, std::uint32_t{}) ^ word(text.data() + N - 4, std::uint32_t{}))) == 0;
+  }
+}
+
+// One declared field, the I-th of T's: read when the waiting key is its name. `open` says a
+// key waits at the cursor's quote; false when the record's "}" stands there. The name is a
+// constant here, so the writer's form of the key is one compare of known bytes.
+template <class T, std::size_t I>
+QV_QUICK_INLINE bool read_field(Cursor& c, T& out, bool& open) {
+  constexpr const auto& field = std::get<I>(JsonSchema<T>::fields);
+  using F = std::remove_cv_t<std::remove_reference_t<decltype(field)>>;
+  constexpr std::string_view name = field.name;
+  static constexpr auto key = written_key<name.size()>(name);
+  if (!open) return field.need != JsonNeed::Required;
+  if (static_cast<std::size_t>(c.end - c.p) >= key.size() && same_bytes(c.p, key)) {
+    c.p += key.size();
+  } else {
+    if (!key_is(c, name)) return field.need != JsonNeed::Required;
+    c.p += name.size() + 2;
+    if (peek(c) != ':') return false;
+    ++c.p;
+  }
   if (!Codec<typename F::Member>::read(c, out.*(field.member)) || !separator(c, '}', open)) return false;
   return !open || peek(c) == '"';
+}
+
+template <class T, std::size_t... I>
+QV_QUICK_INLINE bool read_fields(Cursor& c, T& out, bool& open, std::index_sequence<I...>) {
+  return (read_field<T, I>(c, out, open) && ...);
 }
 
 // The members of a record from the state read_field leaves, through its "}": every key
 // must be the next declared field's or a later one's, and every required field there.
 template <class T>
 bool read_members(Cursor& c, T& out, bool open) {
-  bool ok = true;
-  std::apply([&](const auto&... f) { ((ok = ok && read_field(c, out, f, open)), ...); },
-             JsonSchema<T>::fields);
-  if (!ok || open) return false;  // a key left over: unknown, repeated or out of order
+  constexpr std::size_t n = std::tuple_size_v<std::remove_cv_t<decltype(JsonSchema<T>::fields)>>;
+  if (!read_fields(c, out, open, std::make_index_sequence<n>{}) || open)
+    return false;  // a key left over: unknown, repeated or out of order
   ++c.p;
   return true;
 }

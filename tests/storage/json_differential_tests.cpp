@@ -183,5 +183,32 @@ TEST(JsonDifferential, SavedBoardsAreReadTheQuickWay) {
   }
 }
 
+// Only the board's items are reserved from the rest of the text: a list inside an item
+// (marks, tags, points) reserved so would take room for thousands, in every item.
+TEST(JsonDifferential, ListsInsideItemsTakeRoomForWhatTheyHold) {
+  Board board;
+  for (std::uint64_t id = 1; id <= 400; ++id) {
+    Item item;
+    item.id = id;
+    item.tags = {"a", "b", "c"};
+    for (int m = 0; m < 3; ++m)
+      item.marks.push_back(Mark{MarkShape::Pen, {{0.1f, 0.2f}, {0.3f, 0.4f}}, 1});
+    item.vanishing = {{1.0f, 2.0f}, {3.0f, 4.0f}};
+    board.items.push_back(std::move(item));
+  }
+  board.next_id = 401;
+  const std::string doc = *to_json(board);
+  Board quick;
+  ASSERT_TRUE(json_quick::read_document(doc, quick));
+  for (const Item& item : quick.items) {
+    EXPECT_LE(item.marks.capacity(), 8u);
+    EXPECT_LE(item.tags.capacity(), 8u);
+    EXPECT_LE(item.vanishing.capacity(), 8u);
+    for (const Mark& mark : item.marks)
+      EXPECT_LE(mark.points.capacity(), 8u);
+  }
+  EXPECT_LE(quick.items.capacity(), 2 * quick.items.size());
+}
+
 }  // namespace
 }  // namespace qv
