@@ -119,16 +119,60 @@ QV_QUICK_INLINE bool key_is(const Cursor& c, std::string_view name) {
          json_detail::same_name(name, {c.p + 1, n});
 }
 
-// At a string's opening quote: the index of the name it is, in plain bytes, consumed.
-// Names are plain: a string that spells one with escapes is JsonReader's to read.
-inline bool take_name(Cursor& c, const std::string_view* names, std::size_t count, std::size_t& index) {
-  for (index = 0; index < count; ++index) {
-    if (key_is(c, names[index])) {
-      c.p += names[index].size() + 2;
-      return true;
-    }
+// Whether the N bytes at p are `text`'s, in overlapping words: with N known the words are
+// constants and the library's memcmp call is spared.
+template <std::size_t N>
+QV_QUICK_INLINE bool same_bytes(const char* p, const std::array<char, N>& text) {
+  auto word = [](const char* at, auto size) {
+    decltype(size) w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if constexpr (N >= 8) {
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i + 8 < N; i += 8)
+      differ |= word(p + i, std::uint64_t{}) ^ word(text.data() + i, std::uint64_t{});
+    differ |= word(p + N - 8, std::uint64_t{}) ^ word(text.data() + N - 8, std::uint64_t{});
+    return differ == 0;
+  } else if constexpr (N >= 4) {
+    return ((word(p, std::uint32_t{}) ^ word(text.data(), std::uint32_t{})) |
+            (word(p + N - 4, std::uint32_t{}) ^ word(text.data() + N - 4, std::uint32_t{}))) == 0;
+  } else {
+    return std::memcmp(p, text.data(), N) == 0;
   }
-  return false;
+}
+
+// A name in quotes, followed by `tail` as the writer puts it after the name.
+template <std::size_t N, std::size_t T = 0>
+constexpr std::array<char, N + 2 + T> quoted(std::string_view name, std::string_view tail = {}) {
+  std::array<char, N + 2 + T> text{};
+  text[0] = '"';
+  for (std::size_t i = 0; i < N; ++i)
+    text[i + 1] = name[i];
+  text[N + 1] = '"';
+  for (std::size_t i = 0; i < T; ++i)
+    text[N + 2 + i] = tail[i];
+  return text;
+}
+
+template <const auto& Names, std::size_t I>
+QV_QUICK_INLINE bool name_is(const Cursor& c) {
+  static constexpr auto text = quoted<Names[I].size()>(Names[I]);
+  return static_cast<std::size_t>(c.end - c.p) >= text.size() && same_bytes(c.p, text);
+}
+
+template <const auto& Names, std::size_t... I>
+QV_QUICK_INLINE bool take_name(Cursor& c, std::size_t& index, std::index_sequence<I...>) {
+  if (!((name_is<Names, I>(c) && (index = I, true)) || ...)) return false;
+  c.p += Names[index].size() + 2;
+  return true;
+}
+
+// At a string's opening quote: the index of the name of `Names` it is, in plain bytes,
+// consumed. Names are plain: a string that spells one with escapes is JsonReader's to read.
+template <const auto& Names>
+QV_QUICK_INLINE bool take_name(Cursor& c, std::size_t& index) {
+  return take_name<Names>(c, index, std::make_index_sequence<std::size(Names)>{});
 }
 
 // The one long list of a document (a board's items): reserved from the size of its first
@@ -292,9 +336,8 @@ struct Codec<Vec2> {
 template <class E>
 struct Codec<E, std::enable_if_t<std::is_enum_v<E>, std::void_t<decltype(JsonNames<E>::names)>>> {
   QV_QUICK_INLINE static bool read(Cursor& c, E& out) {
-    constexpr auto& names = JsonNames<E>::names;
     std::size_t index = 0;
-    if (peek(c) != '"' || !take_name(c, names.data(), names.size(), index)) return false;
+    if (peek(c) != '"' || !take_name<JsonNames<E>::names>(c, index)) return false;
     out = static_cast<E>(index);
     return true;
   }
@@ -329,41 +372,6 @@ struct Codec<std::map<K, V>, std::enable_if_t<std::is_unsigned_v<K>>> {
   }
 };
 
-// A key as the writer puts it, with its colon and the space after: `"name": `.
-template <std::size_t N>
-constexpr std::array<char, N + 4> written_key(std::string_view name) {
-  std::array<char, N + 4> key{};
-  key[0] = '"';
-  for (std::size_t i = 0; i < N; ++i)
-    key[i + 1] = name[i];
-  key[N + 1] = '"';
-  key[N + 2] = ':';
-  key[N + 3] = ' ';
-  return key;
-}
-
-// Whether the N bytes at p are `text`'s, in overlapping words: with N known the words are
-// constants and the library's memcmp call is spared.
-template <std::size_t N>
-QV_QUICK_INLINE bool same_bytes(const char* p, const std::array<char, N>& text) {
-  auto word = [](const char* at, auto size) {
-    decltype(size) w;
-    std::memcpy(&w, at, sizeof w);
-    return w;
-  };
-  if constexpr (N >= 8) {
-    std::uint64_t differ = 0;
-    for (std::size_t i = 0; i + 8 < N; i += 8)
-      differ |= word(p + i, std::uint64_t{}) ^ word(text.data() + i, std::uint64_t{});
-    differ |= word(p + N - 8, std::uint64_t{}) ^ word(text.data() + N - 8, std::uint64_t{});
-    return differ == 0;
-  } else {
-    static_assert(N >= 4);
-    return ((word(p, std::uint32_t{}) ^ word(text.data(), std::uint32_t{})) |
-            (word(p + N - 4, std::uint32_t{}) ^ word(text.data() + N - 4, std::uint32_t{}))) == 0;
-  }
-}
-
 // One declared field, the I-th of T's: read when the waiting key is its name. `open` says a
 // key waits at the cursor's quote; false when the record's "}" stands there. The name is a
 // constant here, so the writer's form of the key is one compare of known bytes.
@@ -372,7 +380,7 @@ QV_QUICK_INLINE bool read_field(Cursor& c, T& out, bool& open) {
   constexpr const auto& field = std::get<I>(JsonSchema<T>::fields);
   using F = std::remove_cv_t<std::remove_reference_t<decltype(field)>>;
   constexpr std::string_view name = field.name;
-  static constexpr auto key = written_key<name.size()>(name);
+  static constexpr auto key = quoted<name.size(), 2>(name, ": ");
   if (!open) return field.need != JsonNeed::Required;
   if (static_cast<std::size_t>(c.end - c.p) >= key.size() && same_bytes(c.p, key)) {
     c.p += key.size();

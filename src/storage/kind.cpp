@@ -303,8 +303,8 @@ bool Codec<Kind>::read(Cursor& c, Kind& out) {
   ++c.p;
   std::size_t type = 0;
   bool open = false;
-  if (peek(c) != '"' || !take_name(c, kind_names.data(), kind_names.size(), type) ||
-      !separator(c, '}', open) || (open && peek(c) != '"'))
+  if (peek(c) != '"' || !take_name<kind_names>(c, type) || !separator(c, '}', open) ||
+      (open && peek(c) != '"'))
     return false;
   return read_alternative(
       type, out, [&](auto& alternative) { return read_members(c, alternative, open); },
