@@ -1,12 +1,16 @@
 // Feeds arbitrary bytes to the picture decoders. Whatever decodes must be a well-formed picture
-// within the budget, and a picture written as PNG must read back to the same pixels.
+// within the budget, a picture written as PNG must read back to the same pixels, and a JPEG
+// decoded row by row must give the whole decode's pixels.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "codec/codec.h"
+#include "codec/jpeg_rows.h"
 
 namespace {
 
@@ -18,6 +22,40 @@ void check(const qv::Picture& picture, const char* what) {
       picture.height > kBudget.max_side) {
     std::fprintf(stderr, "%s gave a %ux%u picture with %zu bytes\n", what, picture.width, picture.height,
                  picture.rgba.size());
+    std::abort();
+  }
+}
+
+// Rows as the sink is promised them: the size first and inside the budget, whole rows within
+// it; when every row came, the whole decode at the same scale succeeds with the same values.
+void check_rows(std::string_view bytes, std::uint32_t fit) {
+  std::uint32_t width = 0, height = 0, given = 0;
+  std::vector<std::uint8_t> rgb;
+  qv::JpegRowSink sink;
+  sink.begin = [&](std::uint32_t w, std::uint32_t h) {
+    if (w == 0 || h == 0 || w > kBudget.max_side || h > kBudget.max_side) {
+      std::fprintf(stderr, "decode_jpeg_rows began a %ux%u picture\n", w, h);
+      std::abort();
+    }
+    width = w;
+    height = h;
+    return true;
+  };
+  sink.rows = [&](const std::uint8_t* row, std::uint32_t count) {
+    if (row == nullptr || count == 0 || count > height - given) std::abort();
+    rgb.insert(rgb.end(), row, row + static_cast<std::size_t>(count) * width * 3);
+    given += count;
+  };
+  if (!qv::decode_jpeg_rows(bytes, sink, kBudget, fit)) return;
+  qv::DecodeOptions options;
+  options.budget = kBudget;
+  options.jpeg_fit = fit;
+  const auto whole = qv::decode_picture(bytes, options);
+  bool same = given == height && whole.ok() && whole->width == width && whole->height == height;
+  for (std::size_t i = 0; same && i < rgb.size() / 3; ++i)
+    same = std::equal(&rgb[i * 3], &rgb[i * 3 + 3], &whole->rgba[i * 4]);
+  if (!same) {
+    std::fprintf(stderr, "decode_jpeg_rows and decode_picture differ\n");
     std::abort();
   }
 }
@@ -44,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+
+  if (const auto format = qv::detect_format(bytes); format.ok() && *format == qv::PictureFormat::Jpeg)
+    check_rows(bytes, options.jpeg_fit);
 
   qv::GifOptions gif;
   gif.budget = kBudget;
