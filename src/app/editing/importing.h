@@ -51,6 +51,7 @@ struct DropRest {
   std::vector<std::filesystem::path> cards;
   std::vector<std::filesystem::path> folders;  // with pictures: each is walked again on the worker
   std::optional<std::filesystem::path> board_file;
+  bool hint_unreadable = false;  // a picture picked in a window: one that can't be read is said
 };
 // Names of the watched folder, given up on when they are taken whether they could be added or not.
 struct WatchedNames {

@@ -119,9 +119,11 @@ void App::finish_drop(const Rect& canvas, DropRest rest, std::vector<ImportedFil
                       std::vector<std::vector<ImportedFile>> folders) {
   // Where the drop was, on the board as it is shown now.
   const Vec2 point = board_to_screen(board.view, canvas.min, rest.board_point);
-  for (const ImportedFile& file : files)
-    if (file.outcome == ImportedFile::Outcome::Unreadable && file.path)
-      std::fprintf(stderr, "quiverlen: %s: %s\n", file.path->c_str(), file.reason.c_str());
+  for (const ImportedFile& file : files) {
+    if (file.outcome != ImportedFile::Outcome::Unreadable || !file.path) continue;
+    std::fprintf(stderr, "quiverlen: %s: %s\n", file.path->c_str(), file.reason.c_str());
+    if (rest.hint_unreadable) show_hint(trf("Can't read {}", file.path->string()));
+  }
   const std::size_t added = place_files(canvas, point, std::move(files));
   for (const fs::path& pdf : rest.pdfs)
     open_pdf(pdf, canvas, point);

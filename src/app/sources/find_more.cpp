@@ -309,15 +309,12 @@ std::optional<fs::path> show_find_more_window(App& app, FindMore& find_more) {
 }
 
 void add_find_more_result(App& app, const Rect& canvas, std::uint64_t query, const fs::path& picture) {
-  auto bytes = read_whole_file(picture);
-  if (!bytes) {
-    app.show_hint(trf("Can't read {}", picture.string()));
-    return;
-  }
-  const Vec2 point = find_more_drop_point(app.board.items, query, app.board.view, canvas);
-  std::vector<IncomingFile> files;
-  files.push_back(IncomingFile{std::move(*bytes), picture});
-  app.add_files_at(canvas, point, std::move(files));
+  // Copied by the import job, as a dropped picture is: a large file never holds up the frame.
+  DropRest rest;
+  rest.board_point = screen_to_board(app.board.view, canvas.min,
+                                     find_more_drop_point(app.board.items, query, app.board.view, canvas));
+  rest.hint_unreadable = true;
+  app.import_dropped({picture}, std::move(rest), canvas);
 }
 
 void show_find_more(App& app, const Rect& canvas) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/canvas/camera.h"
@@ -172,6 +174,16 @@ struct FindMoreWindow : ::testing::Test {
 
   void frame() { t.frame(); }
 
+  // A clicked result is copied by the import job; polled as the frame loop does.
+  void wait_for_imports() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (a.editing.imports_running > 0 && std::chrono::steady_clock::now() < deadline) {
+      a.poll_results(kCanvas);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(a.editing.imports_running, 0u) << "the copy did not arrive";
+  }
+
   // A picture of this board whose file exists.
   std::uint64_t add_picture(Vec2 pos, std::vector<std::string> tags = {}) {
     const auto stored = store_picture(a.store.path, *encode_png(testing::gradient(16, 8)), "png");
@@ -260,6 +272,8 @@ TEST_F(FindMoreWindow, AClickedResultLandsRightOfTheQuery) {
   const fs::path other = dir / "other.png";
   testing::write_file(other, *encode_png(testing::gradient(40, 20)));
   add_find_more_result(a, kCanvas, query, other);
+  EXPECT_EQ(a.board.items.size(), 1u) << "the file is read and stored on a worker, not in the frame";
+  wait_for_imports();
   ASSERT_EQ(a.board.items.size(), 2u);
   const Item& added = a.board.items.back();
   EXPECT_NE(added.file, a.board.items[0].file);
@@ -273,6 +287,7 @@ TEST_F(FindMoreWindow, AClickedResultLandsRightOfTheQuery) {
   // The query gone: the canvas centre.
   a.board.items.erase(a.board.items.begin());
   add_find_more_result(a, kCanvas, query, other);
+  wait_for_imports();
   const Item& centred = a.board.items.back();
   EXPECT_EQ(centred.pos + centred.size * 0.5f, kCanvas.center());
 }
@@ -284,6 +299,7 @@ TEST_F(FindMoreWindow, AResultDroppedOnAnEmptySlotFillsIt) {
   const fs::path other = dir / "other.png";
   testing::write_file(other, *encode_png(testing::gradient(40, 20)));
   add_find_more_result(a, kCanvas, query, other);
+  wait_for_imports();
   ASSERT_EQ(a.board.items.size(), 2u);
   EXPECT_TRUE(a.board.items[1].kind.is<Kind::Image>());
   EXPECT_FALSE(a.board.items[1].file.empty());
@@ -293,6 +309,7 @@ TEST_F(FindMoreWindow, AnUnreadableResultOnlyHints) {
   const std::uint64_t query = add_picture({100, 100});
   const fs::path gone = dir / "gone.png";
   add_find_more_result(a, kCanvas, query, gone);
+  wait_for_imports();
   EXPECT_EQ(a.board.items.size(), 1u);
   EXPECT_EQ(testing::hint_text(a), "Can't read " + gone.string());
 }
