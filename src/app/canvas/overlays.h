@@ -41,11 +41,11 @@ void top_panel_shown(TopPanels& stack, TopPanel panel, float bottom_y);
 // its own offset or 8 points above the top of the nearest one shown below it, whichever is
 // higher. A panel shown later in the frame than the one above it is known by its top of the
 // frame before.
-enum class BottomPanel : std::uint8_t { Hint, ExportNotice, AlignBar };
+enum class BottomPanel : std::uint8_t { Hint, ExportNotice, AlignBar, ReadOnlyNotice };
 struct BottomPanels {
   static constexpr float NOT_SHOWN = std::numeric_limits<float>::quiet_NaN();
-  std::array<float, 3> last_top{NOT_SHOWN, NOT_SHOWN, NOT_SHOWN};
-  std::array<float, 3> top{NOT_SHOWN, NOT_SHOWN, NOT_SHOWN};
+  std::array<float, 4> last_top{NOT_SHOWN, NOT_SHOWN, NOT_SHOWN, NOT_SHOWN};
+  std::array<float, 4> top{NOT_SHOWN, NOT_SHOWN, NOT_SHOWN, NOT_SHOWN};
 };
 // At the start of the host's frame; true when a panel's top moved or it came or went, so the
 // panels above it need another frame to follow.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/canvas/overlays.h"
 #include "app/shell/app.h"
 #include "i18n/i18n.h"
 #include "ui/widgets.h"
@@ -31,10 +32,13 @@ std::optional<ReadOnlyNotice> read_only_notice(const BoardStore& store) {
                             store.linked_folder.value_or(""))};
 }
 
-void read_only_notice_area(const ReadOnlyNotice& notice, Rect canvas) {
-  const ImVec2 room(std::max(canvas.width(), 1.0f), std::max(canvas.height() - kBottomGap, 1.0f));
-  const ImVec2 at(canvas.center().x, canvas.max.y - kBottomGap);
+float read_only_notice_area(const ReadOnlyNotice& notice, Rect canvas, std::optional<float> bottom) {
+  const float at_y = bottom.value_or(canvas.max.y - kBottomGap);
+  const ImVec2 room(std::max(canvas.width(), 1.0f), std::max(at_y - canvas.min.y, 1.0f));
+  const ImVec2 at(canvas.center().x, at_y);
+  float top = at_y;
   if (begin_framed_area("quiverlen-read-only", at, ImVec2(0.5f, 1.0f), kPadding, room)) {
+    top = ImGui::GetWindowPos().y;
     const float wrap = std::min(kMaxWidth, std::max(room.x - 2.0f * kPadding.x, 1.0f));
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
     strong_text(notice.title);
@@ -42,10 +46,15 @@ void read_only_notice_area(const ReadOnlyNotice& notice, Rect canvas) {
     ImGui::PopTextWrapPos();
   }
   end_framed_area();
+  return top;
 }
 
 void show_read_only_notice(App& app, Rect canvas) {
-  if (const auto notice = read_only_notice(app.store)) read_only_notice_area(*notice, canvas);
+  const auto notice = read_only_notice(app.store);
+  if (!notice) return;
+  BottomPanels& stack = app.canvas_state.bottom_panels;
+  const float bottom = bottom_panel_bottom(stack, BottomPanel::ReadOnlyNotice, canvas.max.y - kBottomGap);
+  bottom_panel_shown(stack, BottomPanel::ReadOnlyNotice, read_only_notice_area(*notice, canvas, bottom));
 }
 
 }  // namespace qv

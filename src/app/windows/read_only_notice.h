@@ -23,10 +23,12 @@ struct ReadOnlyNotice {
 // the unreadable notice shows.
 std::optional<ReadOnlyNotice> read_only_notice(const BoardStore& store);
 
-// Draws the notice in the area "quiverlen-read-only", centred above the hint line.
-void read_only_notice_area(const ReadOnlyNotice& notice, Rect canvas);
+// Draws the notice in the area "quiverlen-read-only", centred, its bottom at `bottom` (its own
+// place above the hint line when not given); gives its top.
+float read_only_notice_area(const ReadOnlyNotice& notice, Rect canvas, std::optional<float> bottom = {});
 
-// The overlay panel: shown while the open board is read-only here, nothing otherwise.
+// The overlay panel: shown while the open board is read-only here, nothing otherwise. The
+// highest of the bottom panels, above the align bar.
 void show_read_only_notice(App& app, Rect canvas);
 
 }  // namespace qv

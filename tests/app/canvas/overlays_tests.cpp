@@ -200,8 +200,9 @@ TEST(TopPanels, EachStandsAtItsPlaceOrBelowTheOneAboveLastFrame) {
   }
 }
 
-// The hint line, the export notice and the align bar, all at once, from the bottom up: none
-// covers another (a click meant for the board hit "Center" under the notice).
+// The hint line, the export notice, the align bar and the read-only notice, all at once, from
+// the bottom up: none covers another (a click meant for the board hit "Center" under the
+// export notice; the read-only notice lay over both).
 struct BottomPanelFrames : ::testing::Test, testing::AppFrames {};
 
 TEST_F(BottomPanelFrames, StackFromTheBottomUpWithoutCovering) {
@@ -209,6 +210,7 @@ TEST_F(BottomPanelFrames, StackFromTheBottomUpWithoutCovering) {
   a.board.next_id = 3;
   a.editing.selection = {1, 2};
   a.export_state.export_notice = dir / "exports" / "quiverlen-2025-01-02-030405.png";
+  a.store.open_elsewhere = true;
   const auto rect_of = [](const char* name) {
     const ImGuiWindow* window = ImGui::FindWindowByName(name);
     EXPECT_NE(window, nullptr) << name;
@@ -221,6 +223,7 @@ TEST_F(BottomPanelFrames, StackFromTheBottomUpWithoutCovering) {
     const ImRect notice = rect_of("quiverlen-export-notice");
     const ImRect bar = rect_of("quiverlen-align");
     EXPECT_LE(bar.Max.y, notice.Min.y - 8.0f + 0.5f) << hint;
+    EXPECT_LE(rect_of("quiverlen-read-only").Max.y, bar.Min.y - 8.0f + 0.5f) << hint;
     const float hint_top = a.canvas_state.bottom_panels.top[0];
     EXPECT_EQ(std::isnan(hint_top), !hint);
     if (hint) {
