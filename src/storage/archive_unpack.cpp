@@ -3,7 +3,6 @@
 // Unpacking one-file boards. libzip is opened with the first board file rather than linked.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
