@@ -12,6 +12,7 @@
 #include "filters/color_math.h"
 #include "library/signatures.h"
 #include "storage/store.h"
+#include "storage/unpack_folder.h"
 
 namespace qv::library {
 
@@ -113,7 +114,8 @@ std::optional<fs::path> next_board_folder(fs::directory_iterator& listing) {
     std::error_code ec;
     listing.increment(ec);
     if (ec) listing = fs::directory_iterator();  // the rest of the listing cannot be read
-    if (is_board_folder(path)) return path;
+    // An unpack still writing (or killed while writing) is no board yet.
+    if (!is_unpack_working_folder(path) && is_board_folder(path)) return path;
   }
   return std::nullopt;
 }

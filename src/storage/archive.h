@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "base/result.h"
 #include "storage/board.h"
@@ -42,13 +43,18 @@ bool is_board_file_path(const std::filesystem::path& path);
 Result<std::size_t> write_board_file(const std::filesystem::path& board_folder, const Board& board,
                                      const std::filesystem::path& destination);
 
+// Asked before each piece is written; false abandons the unpack. None means go on.
+using KeepGoing = std::function<bool()>;
+
 // Unpacks an archive into a new board folder under `boards_root`, named after the archive,
 // and returns that folder. The board opens without its watched folder and export folder.
 // Pictures are streamed to disk and counted as they come, so a bomb is refused however its
-// headers lie. A failure after the folder was made removes it again. Takes as long as the
-// pictures take to write: the board window runs it on a worker.
+// headers lie. Everything goes into a hidden working folder first (storage/unpack_folder.h),
+// which takes the board's name only once complete; a failure or an abandoned unpack removes
+// it again. Takes as long as the pictures take to write: the board window runs it on a worker.
 Result<std::filesystem::path> unpack_board_file(const std::filesystem::path& archive,
                                                 const std::filesystem::path& boards_root,
-                                                const ArchiveLimits& limits = {});
+                                                const ArchiveLimits& limits = {},
+                                                const KeepGoing& keep_going = {});
 
 }  // namespace qv

@@ -3,7 +3,6 @@
 // Unpacking one-file boards. libzip is opened with the first board file rather than linked.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
@@ -27,6 +26,7 @@
 #include "storage/archive_names.h"
 #include "storage/files.h"
 #include "storage/store.h"
+#include "storage/unpack_folder.h"
 #include "storage/user_files.h"
 
 namespace qv {
@@ -220,28 +220,17 @@ std::uint64_t room_under(const fs::path& folder, std::uint64_t margin) {
   return free > margin ? free - margin : 0;
 }
 
-// Creates the folder only when nothing is there yet, so an unpack never writes into (or, on
-// failure, removes) a folder that appeared since the name was chosen.
-Result<fs::path> make_board_folder(const fs::path& archive, const fs::path& boards_root) {
-  const std::string base = sanitize_board_name(file_stem_text(archive)).value_or("Board");
-  if (!boards_root.empty()) {
-    std::error_code ec;
-    fs::create_directories(boards_root, ec);
-    if (ec) return Error{ec.message()};
-  }
-  for (unsigned number = 1;; ++number) {
-    fs::path folder = boards_root / (number == 1 ? base : base + " " + std::to_string(number));
-    if (::mkdir(folder.c_str(), 0777) != 0) {
-      if (errno == EEXIST) continue;
-      return os_error(errno);
-    }
-    if (::mkdir((folder / "images").c_str(), 0777) != 0) {
-      const int err = errno;
-      ::rmdir(folder.c_str());
-      return os_error(err);
-    }
-    return folder;
-  }
+// The board's name as the archive's file name gives it.
+std::string board_folder_base(const fs::path& archive) {
+  return sanitize_board_name(file_stem_text(archive)).value_or("Board");
+}
+
+Error abandoned() {
+  return Error{"stopped before it was done"};
+}
+
+bool going_on(const KeepGoing& keep_going) {
+  return !keep_going || keep_going();
 }
 
 // A file of the new folder, opened for writing; a link there is never followed.
@@ -266,7 +255,7 @@ struct Written {
 // Streams one picture entry to its file. The sizes are judged before the first byte, as the
 // directory gives them, and again as the bytes come, since a header may lie.
 Result<void> extract_picture(zip_t* archive, zip_uint64_t index, zip_file_t* file, const fs::path& path,
-                             const ArchiveLimits& limits, Written& written) {
+                             const ArchiveLimits& limits, const KeepGoing& keep_going, Written& written) {
   const EntrySizes sizes = entry_sizes(archive, index);
   const std::uint64_t allowance = ratio_allowance(sizes.packed, limits);
   const auto check = [&](std::uint64_t entry, std::uint64_t pictures) -> Result<void> {
@@ -290,6 +279,7 @@ Result<void> extract_picture(zip_t* archive, zip_uint64_t index, zip_file_t* fil
                            entry += piece.size();
                            written.pictures += piece.size();
                            if (auto fits = check(entry, written.pictures); !fits) return fits;
+                           if (!going_on(keep_going)) return abandoned();
                            if (const int err = write_all(fd.get(), piece); err != 0) return os_error(err);
                            return {};
                          });
@@ -298,7 +288,8 @@ Result<void> extract_picture(zip_t* archive, zip_uint64_t index, zip_file_t* fil
 }
 
 Result<void> extract_board_archive(zip_t* archive, const Board& board, const fs::path& images,
-                                   const fs::path& folder, const ArchiveLimits& limits) {
+                                   const fs::path& folder, const ArchiveLimits& limits,
+                                   const KeepGoing& keep_going) {
   std::set<std::string, std::less<>> shown;
   for (const Item& item : board.items) {
     if (!item.file.empty()) shown.insert(item.file);
@@ -316,12 +307,14 @@ Result<void> extract_board_archive(zip_t* archive, const Board& board, const fs:
     if (!std::string_view(name).starts_with(kPrefix)) continue;
     const std::string_view rest = std::string_view(name).substr(kPrefix.size());
     if (!is_bare_picture_name(rest) || !shown.contains(rest)) continue;
-    auto extracted = extract_picture(archive, index, file.get(), images / std::string(rest), limits, written);
+    auto extracted =
+        extract_picture(archive, index, file.get(), images / std::string(rest), limits, keep_going, written);
     if (!extracted) return extracted;
   }
   auto json = board_to_json(board);
   if (!json) return std::move(json).error();
   if (written.pictures + json->size() > written.room) return no_room();
+  if (!going_on(keep_going)) return abandoned();
   Fd fd(create_new_file(folder / "board.json"));
   if (fd.get() < 0) return os_error(errno);
   if (const int err = write_all(fd.get(), *json); err != 0) return os_error(err);
@@ -340,7 +333,7 @@ Result<void> extract_board_archive(zip_t* archive, const Board& board, const fs:
 }  // namespace
 
 Result<fs::path> unpack_board_file(const fs::path& archive, const fs::path& boards_root,
-                                   const ArchiveLimits& limits) {
+                                   const ArchiveLimits& limits, const KeepGoing& keep_going) {
   auto zip = open_archive(archive);
   if (!zip) return std::move(zip).error();
   std::size_t renumbered = 0;
@@ -349,13 +342,26 @@ Result<fs::path> unpack_board_file(const fs::path& archive, const fs::path& boar
   // A board from elsewhere must not make this program watch or write a folder its sender chose.
   board->watch.reset();
   board->export_dir.reset();
-  auto folder = make_board_folder(archive, boards_root);
-  if (!folder) return folder;
-  auto extracted = extract_board_archive(zip->get(), *board, *folder / "images", *folder, limits);
-  if (!extracted) {
+  if (!boards_root.empty()) {
     std::error_code ec;
-    fs::remove_all(*folder, ec);
+    fs::create_directories(boards_root, ec);
+    if (ec) return Error{ec.message()};
+  }
+  remove_unpack_leftovers(boards_root);
+  auto working = make_unpack_working_folder(boards_root);
+  if (!working) return working;
+  auto extracted =
+      extract_board_archive(zip->get(), *board, *working / "images", *working, limits, keep_going);
+  // Everything is written and flushed: the last moment to let go before the board shows.
+  if (extracted && !going_on(keep_going)) extracted = abandoned();
+  if (!extracted) {
+    remove_unpack_working_folder(*working);
     return std::move(extracted).error();
+  }
+  auto folder = move_unpacked_into_place(*working, board_folder_base(archive));
+  if (!folder) {
+    remove_unpack_working_folder(*working);
+    return folder;
   }
   // Its board.json is written with the fresh ids, so only this reading can tell.
   report_renumbered(archive, renumbered);

@@ -22,8 +22,8 @@ Error os_error(int code) {
   return Error{std::strerror(code)};
 }
 
-// Random, so writers in other processes (other machines on a shared folder, other PID
-// namespaces) do not meet; O_EXCL catches the rare repeat.
+}  // namespace
+
 std::string random_suffix() {
   std::uint64_t value = 0;
   if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
@@ -36,8 +36,6 @@ std::string random_suffix() {
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
   return text;
 }
-
-}  // namespace
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {
   return read_whole_file_at(AT_FDCWD, path.c_str());

@@ -47,6 +47,11 @@ std::optional<std::vector<std::string>> folder_names(int dir);
 // The bytes of the entry `name` of the open folder `dir`, as read_whole_file reads a path.
 Result<std::string> read_whole_file_at(int dir, const char* name);
 
+// 16 random lower-case hex digits for a temporary name, so writers in other processes (other
+// machines on a shared folder, other PID namespaces) do not meet; an exclusive create catches
+// the rare repeat.
+std::string random_suffix();
+
 // Low-level steps the writers share: 0 on success, else the errno of the failure.
 int write_all(int fd, std::string_view bytes);  // retries short writes and EINTR
 int fsync_retrying(int fd);

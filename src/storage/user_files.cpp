@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "storage/files.h"
+#include "storage/unpack_folder.h"
 
 namespace qv {
 namespace fs = std::filesystem;
@@ -80,7 +81,7 @@ std::vector<fs::path> load_recent(const UserFolders& folders) {
   std::vector<fs::path> boards = std::move(recent).value().boards;
   std::erase_if(boards, [](const fs::path& p) {
     std::error_code ec;
-    return !fs::is_directory(p, ec);
+    return is_unpack_working_folder(p) || !fs::is_directory(p, ec);
   });
   return boards;
 }
@@ -161,6 +162,8 @@ void add_recent(const fs::path& folder) {
 }
 
 void add_recent(const fs::path& folder, const UserFolders& folders) {
+  // A board file's unpack in the making is not a board to come back to.
+  if (is_unpack_working_folder(folder)) return;
   std::error_code ec;
   fs::path canonical = fs::canonical(folder, ec);
   if (ec) canonical = folder;

@@ -112,6 +112,17 @@ TEST(BoardFolders, WhatCountsAndHowRepeatsGo) {
             (std::vector<fs::path>{dir / "alias", dir / "linked", dir / "nowhere", dir / "elsewhere"}));
 }
 
+// A board file's unpack gets board.json before the folder takes its name: until then (or for
+// good, when the program was killed in between) it is no board to search.
+TEST(BoardFolders, UnpackInTheMakingIsNotListed) {
+  TempDir dir;
+  write_file(dir / "Refs" / "board.json", "{}");
+  write_file(dir / ".quiverlen-unpacking-0123456789abcdef" / "board.json", "{}");
+  std::vector<fs::path> found;
+  collect_board_folders(found, dir.path());
+  EXPECT_EQ(found, std::vector<fs::path>{dir / "Refs"});
+}
+
 // A boards root with the open board and three others, and an alias of the open board:
 //   open: q.png (the query), and u.png in memory only
 //   A:    the query's mirror image, u.png, p.png

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "i18n/i18n.h"
+#include "storage/unpack_folder.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -517,6 +519,125 @@ TEST_F(BoardFileTest, UnpackedFolderIsNamedAfterTheArchive) {
   ASSERT_TRUE(unpacked.ok()) << unpacked.error().text;
   EXPECT_EQ(*unpacked, boards / "Refs 3");
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
+// What the boards window or a listing of the boards folder could take for a board: every name
+// under `folder` that is not hidden.
+std::vector<std::string> visible_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const std::string& name : listing(folder))
+    if (!name.starts_with(".")) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> hidden_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().native().starts_with(".")) names.push_back(it->path().filename().native());
+  return names;
+}
+
+// Three pictures: the unpack asks to go on once per picture, before board.json, and before the
+// board takes its name.
+TEST_F(BoardFileTest, UnpackShowsTheBoardOnlyOnceItIsComplete) {
+  Board board;
+  for (std::uint64_t i = 1; i <= 3; ++i) {
+    add_picture(std::to_string(i) + ".png", std::string(1000, 'p'));
+    board.items.push_back(picture(i, std::to_string(i) + ".png"));
+  }
+  board.next_id = 4;
+  pack(board, 3);
+
+  int asked = 0;
+  auto unpacked = unpack_board_file(dir / "Refs.quiverlen", root, {}, [&] {
+    ++asked;
+    // Were the program killed now, this is what it would leave.
+    EXPECT_EQ(visible_names(root), std::vector<std::string>{}) << "at question " << asked;
+    const std::vector<std::string> hidden = hidden_names(root);
+    EXPECT_EQ(hidden.size(), 1u);
+    for (const std::string& name : hidden)
+      EXPECT_TRUE(is_unpack_working_name(name)) << name;
+    return true;
+  });
+  ASSERT_TRUE(unpacked.ok()) << unpacked.error().text;
+  EXPECT_EQ(asked, 5);
+  EXPECT_EQ(*unpacked, root / "Refs");
+  EXPECT_EQ(listing(root),
+            (std::vector<std::string>{"Refs", "Refs/board.json", "Refs/images", "Refs/images/1.png",
+                                      "Refs/images/2.png", "Refs/images/3.png"}));
+
+  // Abandoned at any point, nothing at all is left.
+  const struct {
+    const char* what;
+    int stop_at;
+  } cases[] = {
+      {"on the first picture", 1},
+      {"on the last picture", 3},
+      {"before board.json", 4},
+      {"with everything written", 5},
+  };
+  const fs::path boards = dir / "abandoned";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int question = 0;
+    auto stopped =
+        unpack_board_file(dir / "Refs.quiverlen", boards, {}, [&] { return ++question < c.stop_at; });
+    EXPECT_FALSE(stopped.ok());
+    EXPECT_EQ(question, c.stop_at);
+    EXPECT_EQ(listing(boards), std::vector<std::string>{});
+  }
+}
+
+TEST_F(BoardFileTest, NameTakenWhileUnpackingIsNeverReplaced) {
+  add_picture("a.png", "a");
+  const std::string zip = pack(board_of({picture(1, "a.png")}), 1);
+  const fs::path archive = archive_file(zip);
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& boards)> take;
+    std::vector<std::string> taken;  // what the boards root holds besides the new board
+    const char* expected;
+  } cases[] = {
+      {"an empty folder", [](const fs::path& b) { fs::create_directories(b / "Refs"); }, {"Refs"}, "Refs 2"},
+      {"a folder with a file",
+       [](const fs::path& b) { write_file(b / "Refs" / "mine.txt", "mine"); },
+       {"Refs", "Refs/mine.txt"},
+       "Refs 2"},
+      {"a file", [](const fs::path& b) { write_file(b / "Refs", "a file"); }, {"Refs"}, "Refs 2"},
+      {"a dangling link",
+       [](const fs::path& b) { fs::create_symlink(b / "nowhere", b / "Refs"); },
+       {"Refs"},
+       "Refs 2"},
+      {"two names",
+       [](const fs::path& b) {
+         fs::create_directories(b / "Refs");
+         fs::create_directories(b / "Refs 2");
+       },
+       {"Refs", "Refs 2"},
+       "Refs 3"},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path boards = dir / ("taken" + std::to_string(round++));
+    bool taken = false;
+    auto unpacked = unpack_board_file(archive, boards, {}, [&] {
+      if (!taken) c.take(boards);
+      taken = true;
+      return true;
+    });
+    ASSERT_TRUE(unpacked.ok()) << unpacked.error().text;
+    EXPECT_EQ(*unpacked, boards / c.expected);
+    EXPECT_EQ(read_file(*unpacked / "images" / "a.png"), "a");
+    std::vector<std::string> expected = c.taken;
+    for (const char* name : {"", "/board.json", "/images", "/images/a.png"})
+      expected.push_back(c.expected + std::string(name));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(boards), expected);
+  }
+  EXPECT_EQ(read_file(dir / "taken1" / "Refs" / "mine.txt"), "mine");
+  EXPECT_EQ(read_file(dir / "taken2" / "Refs"), "a file");
 }
 
 TEST_F(BoardFileTest, OnlyPicturesTheBoardShowsReachTheDisk) {

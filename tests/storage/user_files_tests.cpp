@@ -262,6 +262,21 @@ TEST_F(UserFilesTest, RecentDropsWhatIsNoLongerAFolder) {
             recent_json({fresh, root_ / "to-folder", kept, kept}));
 }
 
+// An unpack in the making (or left by a killed program) is hidden: it is never a board to go
+// back to, however it got into the list.
+TEST_F(UserFilesTest, RecentNeverListsAnUnpackInTheMaking) {
+  const fs::path kept = folder("kept");
+  const fs::path working = folder(".quiverlen-unpacking-0123456789abcdef");
+  testing::write_file(working / "board.json", "{}");
+  add_recent(working);
+  EXPECT_FALSE(fs::exists(config() / "recent.json"));
+
+  testing::write_file(config() / "recent.json", recent_json({working, kept}));
+  EXPECT_EQ(load_recent(), std::vector<fs::path>{kept});
+  add_recent(kept);
+  EXPECT_EQ(testing::read_file(config() / "recent.json"), recent_json({kept}));
+}
+
 TEST_F(UserFilesTest, RecentFileContents) {
   const fs::path a = folder("a");
   const std::string listed = R"({"boards": [")" + a.native() + R"("]})";

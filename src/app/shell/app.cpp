@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -63,6 +64,12 @@ App::App(BoardStore opened, WindowHost& window, const Clock& time)
   std::tie(snip_tx, snip_rx) = channel<SnipResult>();
   std::tie(import_tx, import_rx) = channel<FileImport>();
   canvas_state.help_open = help_open_for(store, board);
+}
+
+App::~App() {
+  // A stalled read (a network share gone away) is not waited for long; its job still removes
+  // its folder if the process lives on, and a leftover of a killed one stays hidden.
+  abandon_board_files(board_files, std::chrono::seconds(5));
 }
 
 void App::show_hint(std::string text) {

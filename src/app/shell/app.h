@@ -44,6 +44,10 @@ inline constexpr const char* READ_ONLY_BOARD_HINT = "This board is read-only her
 
 struct App : HostedApp {
   App(BoardStore store, WindowHost& host, const Clock& clock);
+  // Board files still unpacking stop and leave nothing behind.
+  ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   void update(const FrameInput& input) override;
   std::array<float, 4> clear_color() const override { return {0.0f, 0.0f, 0.0f, 0.0f}; }

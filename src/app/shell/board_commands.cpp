@@ -1,5 +1,7 @@
 // Commands on whole boards: saving, switching to another board folder, one-file boards.
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "app/canvas/canvas.h"
@@ -112,8 +114,10 @@ void App::open_board_file(const std::filesystem::path& file) {
   show_hint(std::string(tr("Opening the board file…")));
   start_job(
       cpu_pool(), board_files.tx,
-      [file, root = boards_root(), generation = generation, request] {
-        return BoardFileUnpacked{generation, request, unpack_board_file(file, root)};
+      [file, root = boards_root(), generation = generation, request, unpack = board_files.unpack,
+       abandoned = board_files.abandoned] {
+        return BoardFileUnpacked{generation, request,
+                                 unpack(file, root, [abandoned] { return !*abandoned; })};
       },
       [generation = generation, request](std::string error) {
         return BoardFileUnpacked{generation, request, Error{std::move(error)}};
@@ -136,6 +140,19 @@ void App::take_board_file_results() {
     }
     // The boards window may have been opened meanwhile: its lists were the old board's.
     if (switch_board(std::move(*unpacked->folder)) && windows.boards_open) open_boards_window();
+  }
+}
+
+void abandon_board_files(BoardFiles& files, std::chrono::milliseconds within) {
+  *files.abandoned = true;
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  while (files.running > 0) {
+    while (auto unpacked = files.rx.try_recv()) {
+      if (files.running > 0) --files.running;
+      if (unpacked->folder) add_recent(*unpacked->folder);
+    }
+    if (files.running == 0 || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 

@@ -5,13 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "app/shell/app.h"
+#include "storage/archive.h"
+#include "storage/unpack_folder.h"
+#include "storage/user_files.h"
 #include "support/app_frames.h"
+#include "support/test_app.h"
 
 namespace qv {
 namespace {
@@ -73,6 +79,57 @@ TEST(BoardFileUnpack, FramesAndInputGoOnWhileItRunsAndItsResultComesAfter) {
   }
   EXPECT_TRUE(testing::hint_text(a).starts_with(failed)) << testing::hint_text(a);
   EXPECT_EQ(a.store.path, open_board);
+}
+
+// What the stand-in unpack shares with the test; the job holds it too, so it may outlive the test.
+struct HeldUnpack {
+  std::promise<void> reached;
+  std::atomic<bool> first{true};
+  std::atomic<bool> told_to_stop{false};
+};
+
+// The real unpack, held on its first picture until it is told to stop (or for 10 s).
+UnpackBoardFile held_unpack(std::shared_ptr<HeldUnpack> held) {
+  return [held](const fs::path& file, const fs::path& root, const KeepGoing& keep_going) {
+    return unpack_board_file(file, root, {}, [held, &keep_going] {
+      if (held->first.exchange(false)) {
+        held->reached.set_value();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (keep_going() && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(1ms);
+      }
+      if (keep_going()) return true;
+      held->told_to_stop = true;
+      return false;
+    });
+  };
+}
+
+TEST(BoardFileUnpack, ClosingTheWindowMidWayLeavesNoHalfMadeBoard) {
+  testing::TestApp t;
+  t.app->check_updates = false;
+  testing::write_file(t.dir / "board" / "images" / "a.png", std::string(1000, 'a'));
+  Board board;
+  Item item;
+  item.id = 1;
+  item.file = "a.png";
+  board.items.push_back(item);
+  board.next_id = 2;
+  ASSERT_TRUE(write_board_file(t.dir / "board", board, t.dir / "Refs.quiverlen").ok());
+  auto held = std::make_shared<HeldUnpack>();
+  auto reached = held->reached.get_future();
+  t.app->board_files.unpack = held_unpack(held);
+
+  t.app->open_board_file(t.dir / "Refs.quiverlen");
+  ASSERT_EQ(reached.wait_for(10s), std::future_status::ready);
+  const fs::path root = boards_root();
+  EXPECT_FALSE(fs::exists(root / "Refs"));
+  EXPECT_EQ(testing::names_in(root).size(), 1u);  // the working folder, hidden
+
+  t.app.reset();
+  EXPECT_TRUE(held->told_to_stop);
+  EXPECT_EQ(testing::names_in(root), std::vector<std::string>{});
+  EXPECT_EQ(load_recent(), std::vector<fs::path>{});
 }
 
 }  // namespace
