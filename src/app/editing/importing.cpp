@@ -154,6 +154,33 @@ void App::import_files(std::vector<fs::path> files, ImportPurpose purpose) {
       [repaint = repainter] { repaint->request_repaint(); });
 }
 
+void App::import_bytes(PictureBytes bytes, DropRest rest) {
+  ++editing.imports_running;
+  start_job(
+      file_pool(), import_tx,
+      [board = store.path, bytes = std::move(bytes), rest, generation = generation]() mutable {
+        FileImport import{generation, rest, {}, {}};
+        if (auto* pixels = std::get_if<Picture>(&bytes)) {
+          // Pixels without a path are the clipboard's: a failed encode is said as a failed paste.
+          auto png = encode_png(*pixels);
+          bytes = std::string();
+          if (!png) {
+            import.files.push_back(failed(std::nullopt, ImportedFile::Outcome::Unreadable, png.error().text));
+            return import;
+          }
+          bytes = std::move(*png);
+        }
+        import.files.push_back(import_picture_bytes(board, std::get<std::string>(bytes), std::nullopt));
+        return import;
+      },
+      [rest, generation = generation](const std::string& error) {
+        FileImport import{generation, rest, {}, {}};
+        import.files.push_back(failed(std::nullopt, ImportedFile::Outcome::Refused, error));
+        return import;
+      },
+      [repaint = repainter] { repaint->request_repaint(); });
+}
+
 void App::take_file_imports(const Rect& canvas) {
   while (auto import = import_rx.try_recv()) {
     if (editing.imports_running > 0) --editing.imports_running;

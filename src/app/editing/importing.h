@@ -2,7 +2,7 @@
 
 // Files handed in to the board (dropped or pasted pictures, the watched folder's, grabbed
 // frames): looked at by their header first, then copied into images/ while hashing, on a worker.
-// Bytes already in memory (downloads, snips, the clipboard) take the same checks.
+// Bytes already in memory (downloads, snips, the clipboard) take the same checks on the same worker.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/vec2.h"
+#include "codec/picture.h"
 
 namespace qv {
 
@@ -52,6 +53,7 @@ struct DropRest {
   std::vector<std::filesystem::path> folders;  // with pictures: each is walked again on the worker
   std::optional<std::filesystem::path> board_file;
   bool hint_unreadable = false;  // a picture picked in a window: one that can't be read is said
+  std::string hint_when_added;   // said once at least one picture was laid out (a snip's)
 };
 // Names of the watched folder, given up on when they are taken whether they could be added or not.
 struct WatchedNames {
@@ -65,6 +67,10 @@ struct IncomingFrames {
 };
 
 using ImportPurpose = std::variant<DropRest, WatchedNames, IncomingFrames>;
+
+// A picture handed in from memory: a file's bytes (a download, a snip), or pixels still to be
+// encoded as a PNG (the clipboard's).
+using PictureBytes = std::variant<std::string, Picture>;
 
 // The one message of an import job.
 struct FileImport {

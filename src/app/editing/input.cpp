@@ -120,11 +120,17 @@ void App::finish_drop(const Rect& canvas, DropRest rest, std::vector<ImportedFil
   // Where the drop was, on the board as it is shown now.
   const Vec2 point = board_to_screen(board.view, canvas.min, rest.board_point);
   for (const ImportedFile& file : files) {
-    if (file.outcome != ImportedFile::Outcome::Unreadable || !file.path) continue;
+    if (file.outcome != ImportedFile::Outcome::Unreadable) continue;
+    // Only the clipboard's pixels come without a path and can fail to be read: their encoding.
+    if (!file.path) {
+      show_hint(trf("Couldn't paste the picture: {}", file.reason));
+      continue;
+    }
     std::fprintf(stderr, "quiverlen: %s: %s\n", file.path->c_str(), file.reason.c_str());
     if (rest.hint_unreadable) show_hint(trf("Can't read {}", file.path->string()));
   }
   const std::size_t added = place_files(canvas, point, std::move(files));
+  if (added > 0 && !rest.hint_when_added.empty()) show_hint(std::move(rest.hint_when_added));
   for (const fs::path& pdf : rest.pdfs)
     open_pdf(pdf, canvas, point);
   if (!rest.cards.empty()) {

@@ -76,11 +76,10 @@ bool paste_picture(App& app, const Rect& canvas, Vec2 target) {
   // Too few bytes: a picture the clipboard could not hand over, taken as none.
   if (!clipboard_picture_whole(held)) return false;
   held.rgba.resize(std::size_t{held.width} * held.height * 4);
-  const auto png = encode_png(Picture{held.width, held.height, std::move(held.rgba)});
-  if (!png) return false;
-  std::vector<IncomingFile> files;
-  files.push_back(IncomingFile{std::move(*png), std::nullopt});
-  app.add_files_at(canvas, target, std::move(files));
+  // Encoding a screen-sized picture takes longer than a frame: the import job does it.
+  DropRest rest;
+  rest.board_point = screen_to_board(app.board.view, canvas.min, target);
+  app.import_bytes(Picture{held.width, held.height, std::move(held.rgba)}, std::move(rest));
   return true;
 }
 

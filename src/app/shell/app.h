@@ -145,7 +145,9 @@ struct App : HostedApp {
 
   // --- adding pictures, slots, cards and notes (adding.cpp)
   // Fills the slot under the point with the first file, lays the pictures out around the
-  // point and makes cards of the other files with paths. Gives the pictures laid out.
+  // point and makes cards of the other files with paths. Gives the pictures laid out. Stores in
+  // the frame: the program hands its bytes to import_bytes; this serves callers that must have
+  // the items at once.
   std::size_t add_files_at(const Rect& canvas, Vec2 screen_point, std::vector<IncomingFile> files);
   // The same for files already looked at and stored (an import job's).
   std::size_t place_files(const Rect& canvas, Vec2 screen_point, std::vector<ImportedFile> files);
@@ -177,6 +179,9 @@ struct App : HostedApp {
 
   // --- files handed in (importing.cpp): stored by a job on the file pool, placed when it answers
   void import_files(std::vector<std::filesystem::path> files, ImportPurpose purpose);
+  // A picture in memory, encoded when it is pixels and stored by the same worker, after what was
+  // handed in before it; placed at `rest.board_point` when it answers, as a drop is.
+  void import_bytes(PictureBytes bytes, DropRest rest);
   void take_file_imports(const Rect& canvas);
   void take_incoming_frames(const Rect& canvas, IncomingFrames frames, std::vector<ImportedFile> files);
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/canvas/camera.h"
 #include "app/shell/app.h"
 #include "base/jobs.h"
 #include "codec/codec.h"
@@ -101,10 +102,10 @@ namespace {
 
 void take_snip_result(App& app, const Rect& canvas, SnipResult snip) {
   if (auto* bytes = std::get_if<std::string>(&snip.result)) {
-    std::vector<IncomingFile> files;
-    files.push_back(IncomingFile{std::move(*bytes), std::nullopt});
-    if (app.add_files_at(canvas, canvas.center(), std::move(files)) > 0)
-      app.show_hint(std::string(tr("Snip added")));
+    DropRest rest;
+    rest.board_point = screen_to_board(app.board.view, canvas.min, canvas.center());
+    rest.hint_when_added = tr("Snip added");
+    app.import_bytes(std::move(*bytes), std::move(rest));
   } else if (auto* error = std::get_if<Error>(&snip.result)) {
     app.show_hint(trf("Couldn't snip: {}", error->text));
   } else {

@@ -81,17 +81,18 @@ void take_link_preview(App& app, std::uint64_t id, LinkPreview preview) {
   if (changed) stamp_change(app);
 }
 
-void take_download(App& app, const Rect& canvas, Vec2 screen_point, const std::string& address,
+// `point`: where it was asked for, on the board.
+void take_download(App& app, const Rect& canvas, Vec2 point, const std::string& address,
                    PictureDownload download) {
   switch (download.outcome) {
     case PictureDownload::Outcome::Picture: {
-      std::vector<IncomingFile> files;
-      files.push_back(IncomingFile{std::move(download.bytes), std::nullopt});
-      app.add_files_at(canvas, screen_point, std::move(files));
+      DropRest rest;
+      rest.board_point = point;
+      app.import_bytes(std::move(download.bytes), std::move(rest));
       break;
     }
     case PictureDownload::Outcome::NoPicture:
-      app.add_link_card(canvas.min, screen_point, address,
+      app.add_link_card(canvas.min, board_to_screen(app.board.view, canvas.min, point), address,
                         download.title.empty() ? std::nullopt : std::optional<std::string>(download.title));
       break;
     case PictureDownload::Outcome::Failed:
@@ -135,8 +136,7 @@ void take_picture_downloads(App& app, const Rect& canvas) {
     if (app.sources.downloads_pending > 0) --app.sources.downloads_pending;
     auto& [address, generation, point, download] = *message;
     if (generation != app.generation) continue;
-    take_download(app, canvas, board_to_screen(app.board.view, canvas.min, point), address,
-                  std::move(download));
+    take_download(app, canvas, point, address, std::move(download));
   }
 }
 

@@ -7,9 +7,16 @@
 #include <fstream>
 #include <functional>
 
+#include "app/canvas/camera.h"
+#include "app/editing/paste_copy.h"
 #include "app/shell/app.h"
+#include "app/sources/snip.h"
+#include "app/sources/sources.h"
+#include "app/sources/web_material.h"
 #include "codec/codec.h"
+#include "storage/files.h"
 #include "storage/picture_stream.h"
+#include "support/fake_clipboard.h"
 #include "support/imports.h"
 #include "support/pictures.h"
 #include "support/test_app.h"
@@ -174,6 +181,76 @@ TEST_F(Importing, ADropIsStoredOffTheFrameAndPlacedWhereItWasDropped) {
   ASSERT_TRUE(app->switch_board(dir / "other"));
   testing::settle_imports(*app, canvas);
   EXPECT_TRUE(app->board.items.empty());
+}
+
+// A way a picture arrives in memory, asked for at a screen point.
+struct InMemoryRoad {
+  const char* what;
+  Vec2 point;
+  std::function<void(App&, const Rect&, Vec2, const Picture&)> hand_in;
+  const char* hint;  // once it is placed
+};
+
+TEST_F(Importing, PicturesInMemoryAreStoredOffTheFrameAndPlacedWhereTheyWereAsked) {
+  const Picture picture = testing::noise(12, 8, 3);
+  const InMemoryRoad roads[] = {
+      {"a clipboard picture, encoded by the job",
+       {300, 200},
+       [](App& a, const Rect& on, Vec2 point, const Picture& p) {
+         auto clipboard = std::make_shared<testing::FakeClipboard>();
+         clipboard->held_picture = ClipboardPicture{p.width, p.height, p.rgba};
+         a.clipboard = clipboard;
+         paste(a, on, point, std::nullopt);
+       },
+       ""},
+      {"a downloaded picture",
+       {450, 250},
+       [](App& a, const Rect& on, Vec2 point, const Picture& p) {
+         PictureDownload download;
+         download.outcome = PictureDownload::Outcome::Picture;
+         download.bytes = *encode_png(p);
+         a.download_tx.send({"https://example.com/a.png", a.generation,
+                             screen_to_board(a.board.view, on.min, point), download});
+         take_picture_downloads(a, on);
+       },
+       ""},
+      {"a screen snip, at the canvas centre", canvas.center(),
+       [](App& a, const Rect& on, Vec2, const Picture& p) {
+         a.sources.snipping = true;
+         a.snip_tx.send(SnipResult{*encode_png(p)});
+         receive_snips(a, on);
+       },
+       "Snip added"},
+  };
+  for (const InMemoryRoad& road : roads) {
+    SCOPED_TRACE(road.what);
+    testing::TestApp fresh;
+    App& a = *fresh.app;
+    const Vec2 asked = screen_to_board(a.board.view, canvas.min, road.point);
+    road.hand_in(a, canvas, road.point, picture);
+    EXPECT_TRUE(a.board.items.empty()) << "nothing is encoded or stored in the frame";
+    EXPECT_EQ(a.editing.imports_running, 1u);
+    a.board.view.offset = {50, -20};  // the board moved on meanwhile
+    testing::settle_imports(a, canvas);
+    ASSERT_EQ(a.board.items.size(), 1u);
+    const Item& item = a.board.items[0];
+    EXPECT_EQ(item.pos + item.size * 0.5f, asked) << "on the board point where it was asked for";
+    EXPECT_EQ(testing::hint_text(a), road.hint);
+    const auto stored = read_whole_file(a.store.path / "images" / item.file);
+    ASSERT_TRUE(stored);
+    const auto decoded = decode_picture(*stored);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, picture);
+
+    // Handed in again, then another board opened before the answer: neither board gets it.
+    road.hand_in(a, canvas, road.point, picture);
+    ASSERT_TRUE(a.switch_board(fresh.dir / "other"));
+    testing::settle_imports(a, canvas);
+    EXPECT_TRUE(a.board.items.empty());
+    EXPECT_EQ(a.editing.imports_running, 0u);
+    ASSERT_TRUE(a.switch_board(fresh.dir / "board"));
+    EXPECT_EQ(a.board.items.size(), 1u) << "the answer was for the board as it was then";
+  }
 }
 
 }  // namespace

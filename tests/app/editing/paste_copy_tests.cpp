@@ -101,6 +101,7 @@ struct Clip : ::testing::Test, testing::TestApp {
 TEST_F(Clip, APictureIsPastedAndTheTextIgnored) {
   hold(testing::noise(6, 4, 1));
   paste(*app, canvas, {300, 200}, "https://example.com/page");
+  testing::settle_imports(*app, canvas);
   ASSERT_EQ(app->board.items.size(), 1u);
   const Item& item = app->board.items[0];
   EXPECT_TRUE(item.kind.is<Kind::Image>());
@@ -116,6 +117,7 @@ TEST_F(Clip, TheOneSelectedSlotTakesThePicture) {
   app->editing.selection = {slot};
   hold(testing::noise(4, 4, 2));
   paste(*app, canvas, {10, 10}, std::nullopt);
+  testing::settle_imports(*app, canvas);
   ASSERT_EQ(app->board.items.size(), 1u);
   EXPECT_TRUE(app->board.items[0].kind.is<Kind::Image>());
 
@@ -124,6 +126,7 @@ TEST_F(Clip, TheOneSelectedSlotTakesThePicture) {
   app->board.items.back().locked = true;
   app->editing.selection = {locked};
   paste(*app, canvas, {10, 10}, std::nullopt);
+  testing::settle_imports(*app, canvas);
   ASSERT_EQ(app->board.items.size(), 3u);
   EXPECT_TRUE(app->board.items[1].kind.is<Kind::Placeholder>());
   EXPECT_EQ(centre_of(app->board.items[2]), (Vec2{850, 150}));

@@ -48,6 +48,7 @@ TEST_F(Polling, LateResultsOfAnOldBoardOnlyLowerTheCounters) {
   // The same download for this board is added.
   app->download_tx.send({"https://example.com/a.png", app->generation, Vec2{0, 0}, download});
   poll();
+  testing::settle_imports(*app, canvas);
   EXPECT_EQ(pictures(), 1u);
   EXPECT_EQ(app->sources.downloads_pending, 0u);
 }
@@ -107,6 +108,7 @@ TEST_F(Polling, SnipsRestoreTheWindow) {
   EXPECT_EQ(app->canvas_state.hint->text, "Snip cancelled");
   app->snip_tx.send(SnipResult{png(20, 20, 3)});
   poll();
+  testing::settle_imports(*app, canvas);
   EXPECT_EQ(app->canvas_state.hint->text, "Snip added");
   app->snip_tx.send(SnipResult{Error{"no tool"}});
   poll();

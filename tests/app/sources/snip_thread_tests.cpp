@@ -82,10 +82,12 @@ struct Snips : ::testing::Test, testing::TestApp {
     app->desktop = desktop;
     app->sources.snip_timer = time.timer();
   }
-  // Polls until the snip's message is in; the bound only keeps a fault from hanging the run.
+  // Polls until the snip's message is in and its picture stored; the bound only keeps a fault
+  // from hanging the run.
   void wait_for_result() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (app->sources.snipping && std::chrono::steady_clock::now() < deadline) {
+    while ((app->sources.snipping || app->editing.imports_running > 0) &&
+           std::chrono::steady_clock::now() < deadline) {
       app->poll_results(canvas);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -193,7 +195,8 @@ TEST_F(Snips, ThePictureComesOnTheClipboard) {
 
     start_snip(a);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (a.sources.snipping && std::chrono::steady_clock::now() < deadline) {
+    while ((a.sources.snipping || a.editing.imports_running > 0) &&
+           std::chrono::steady_clock::now() < deadline) {
       a.poll_results(canvas);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -80,7 +80,8 @@ TEST_F(Fetching, ADownloadLandsWhileEveryPreviewHangs) {
   start_picture_download(*app, canvas.min, server.address("/red.png"), {600, 400});
   EXPECT_EQ(app->canvas_state.hint->text, "Downloading picture…");
   EXPECT_EQ(app->sources.downloads_pending, 1u);
-  ASSERT_TRUE(poll_until([&] { return app->sources.downloads_pending == 0; }));
+  ASSERT_TRUE(
+      poll_until([&] { return app->sources.downloads_pending == 0 && app->editing.imports_running == 0; }));
   const Item& added = app->board.items.back();
   EXPECT_TRUE(added.kind.is<Kind::Image>());
   EXPECT_EQ(added.pos + added.size * 0.5f, (Vec2{600, 400}));  // centred on the point
