@@ -36,6 +36,7 @@ const TextureState& App::texture_for(const std::string& file, const Filter& filt
     return *pictures.textures.find(key);
   }
   pictures.textures.set(key, TextureLoading{});
+  pictures.decodes_running->fetch_add(1);
   start_job(
       cpu_pool(), texture_tx,
       [key, file, path = *path, filter, size, generation = generation] {
@@ -51,8 +52,11 @@ const TextureState& App::texture_for(const std::string& file, const Filter& filt
       [key, file, generation = generation](std::string error) {
         return TextureResult{key, file, generation, std::move(error)};
       },
-      [repaint = repainter, frame_started = pictures.frame_started_steady] {
-        repaint->request_repaint_after(picture_frame_delay(frame_started->load(), SteadyClock().now()));
+      [repaint = repainter, frame_started = pictures.frame_started_steady,
+       running = pictures.decodes_running] {
+        const bool last = running->fetch_sub(1) == 1;
+        repaint->request_repaint_after(
+            last ? 0.0 : picture_frame_delay(frame_started->load(), SteadyClock().now()));
       });
   return *pictures.textures.find(key);
 }

@@ -187,14 +187,28 @@ TEST_F(Textures, DecodeWorkersAskForTheirFrameAnIntervalAfterTheFrameBefore) {
   const double before = SteadyClock().now();
   imgui.frame([&] { app->update(input); });
   EXPECT_GE(app->pictures.frame_started_steady->load(), before);
-  // A frame that began just now, however long the decode takes.
-  app->pictures.frame_started_steady->store(SteadyClock().now() + 60.0);
-  const int requests = host.repaint->requests.load();
-  add_picture("a.png", 30, 20);
-  ASSERT_TRUE(ready_texture(settle("a.png")));
-  for (int i = 0; i < 2000 && host.repaint->requests.load() == requests; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(host.repaint->last_delay.load(), PICTURE_FRAME_INTERVAL);
+  const struct {
+    const char* file;
+    std::size_t others;  // decodes still running besides this one
+    double delay;
+  } cases[] = {
+      {"a.png", 1, PICTURE_FRAME_INTERVAL},  // shares the frame with the pictures still to come
+      {"b.png", 0, 0.0},                     // the last one: nothing else is coming
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    // A frame that began just now, however long the decode takes.
+    app->pictures.frame_started_steady->store(SteadyClock().now() + 60.0);
+    app->pictures.decodes_running->fetch_add(c.others);
+    const int requests = host.repaint->requests.load();
+    add_picture(c.file, 30, 20);
+    ASSERT_TRUE(ready_texture(settle(c.file)));
+    for (int i = 0; i < 2000 && host.repaint->requests.load() == requests; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(host.repaint->last_delay.load(), c.delay);
+    app->pictures.decodes_running->fetch_sub(c.others);
+  }
+  EXPECT_EQ(app->pictures.decodes_running->load(), 0u);
 }
 
 TEST_F(Textures, ACloseIsSavedAtOnceWhilePicturesWait) {
