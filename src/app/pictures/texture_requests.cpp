@@ -70,7 +70,10 @@ void App::take_texture_results() {
     if (!message) break;
     if (uploads > 0 && (uploads >= MOST_UPLOADS_PER_FRAME || clock.now() - start >= pictures.upload_time)) {
       pictures.next_upload = std::move(message);
-      repainter->request_repaint();
+      // Paced as the decodes' own frames are: a frame cut short would otherwise start the
+      // next at once, and the window drew every picture again after a few uploads each.
+      repainter->request_repaint_after(
+          picture_frame_delay(pictures.frame_started_steady->load(), SteadyClock().now()));
       break;
     }
     if (take_texture_result(std::move(*message))) ++uploads;

@@ -131,6 +131,34 @@ TEST_F(Textures, AFrameUploadsABoundedShareAndLaterFramesTheRest) {
   }
 }
 
+TEST_F(Textures, TheRestOfACutShortFrameWaitsForTheNextPictureFrame) {
+  app->pictures.uploader = std::make_shared<SlowUploader>(clock, 0.003);
+  const struct {
+    const char* name;
+    double started;  // the frame's start from now, on the steady clock: later is just now, however slow
+    double delay;
+  } cases[] = {
+      {"a frame that began just now", 60.0, PICTURE_FRAME_INTERVAL},
+      {"a frame long ago", -60.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->pictures.textures.clear();
+    app->pictures.upload_time = LEAST_UPLOAD_TIME;
+    for (std::size_t i = 0; i < 10; ++i)
+      app->texture_tx.send(TextureResult{waiting_key(i), waiting_key(i), app->generation,
+                                         DecodedTexture{make_picture(4, 4), {}, {}}});
+    app->pictures.frame_started_steady->store(SteadyClock().now() + c.started);
+    const int repaints = host.repaint->requests.load();
+    app->take_texture_results();
+    ASSERT_TRUE(app->pictures.next_upload) << "cut short";
+    EXPECT_GT(host.repaint->requests.load(), repaints);
+    EXPECT_EQ(host.repaint->last_delay.load(), c.delay);
+    while (app->pictures.next_upload)
+      app->take_texture_results();
+  }
+}
+
 TEST_F(Textures, TheShareCountsTheWindowsPartOfTheFrameBefore) {
   testing::HeadlessImGui imgui;
   auto uploader = std::make_shared<SlowUploader>(clock, 0.001);
