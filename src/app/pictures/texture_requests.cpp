@@ -90,13 +90,12 @@ bool App::take_texture_result(TextureResult result) {
   }
   auto& decoded = std::get<DecodedTexture>(result.result);
   // The larger copy stays: a picture seen large and then small keeps its finer copy.
-  if (decoded.picking) {
+  const auto keep_picking = [&](Picture& picking) {
     auto [kept, inserted] = pictures.pixels.try_emplace(result.file);
-    if (inserted || decoded.picking->pixel_count() >= kept->second.pixel_count())
-      kept->second = std::move(*decoded.picking);
-  }
-  if (result.key.ends_with(SMALL_TEXTURE_SUFFIX))
-    if (const auto average = average_color(decoded.picture)) pictures.average_colors[result.file] = *average;
+    if (inserted || picking.pixel_count() >= kept->second.pixel_count()) kept->second = std::move(picking);
+  };
+  if (decoded.picking) keep_picking(*decoded.picking);
+  if (decoded.average) pictures.average_colors[result.file] = *decoded.average;
   Texture texture = upload_texture(pictures.uploader, decoded.picture, decoded.mipmaps, result.key);
   if (texture) {
     pictures.textures.set(result.key, std::move(texture));
@@ -104,6 +103,8 @@ bool App::take_texture_result(TextureResult result) {
   } else {
     pictures.textures.set(result.key, std::string(kGpuRefused));
   }
+  // The GPU has its own copy now: the pixels themselves become the picking copy.
+  if (decoded.picking_is_picture) keep_picking(decoded.picture);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "app/pictures/anim.h"
 #include "app/shell/app.h"
 #include "codec/codec.h"
+#include "codec/transform.h"
 #include "support/env.h"
 #include "support/fake_host.h"
 #include "support/imgui_frame.h"
@@ -311,6 +312,23 @@ TEST_F(Textures, TheFinerPickingCopyStays) {
   EXPECT_EQ(app->pictures.pixels.at("p.jpg").width, 8u);
   send("p.jpg", 16);
   EXPECT_EQ(app->pictures.pixels.at("p.jpg").width, 16u);
+}
+
+TEST_F(Textures, ASmallPictureBecomesItsOwnPickingCopyOnceUploaded) {
+  const Picture shown = testing::noise(6, 4, 3);
+  DecodedTexture decoded{shown, std::nullopt, mipmap_levels(shown)};
+  decoded.picking_is_picture = true;
+  decoded.average = Color{1, 2, 3};
+  app->texture_tx.send(TextureResult{"p.jpg@small", "p.jpg", app->generation, std::move(decoded)});
+  app->take_texture_results();
+  const Texture* texture = ready_texture(*app->pictures.textures.find("p.jpg@small"));
+  ASSERT_TRUE(texture && *texture);
+  const auto& upload = host.uploader->live.at((*texture)->id());
+  EXPECT_EQ(upload.width, 6u) << "uploaded before it moved";
+  EXPECT_EQ(upload.levels, mipmap_levels(shown).size());
+  ASSERT_TRUE(app->pictures.pixels.contains("p.jpg"));
+  EXPECT_TRUE(app->pictures.pixels.at("p.jpg") == shown);
+  EXPECT_EQ(app->pictures.average_colors.at("p.jpg"), (Color{1, 2, 3})) << "as the job found it";
 }
 
 TEST_F(Textures, SwitchingBoardsReleasesEveryTexture) {
