@@ -68,7 +68,7 @@ Vec2 PointerVelocity::at(std::uint32_t now_ms) const {
   return (last.pos - first->pos) / seconds;
 }
 
-void FrameInputBuilder::add(const SDL_Event& event) {
+bool FrameInputBuilder::add(const SDL_Event& event) {
   switch (event.type) {
     case SDL_MOUSEMOTION: {
       const Vec2 pos{static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
@@ -111,18 +111,23 @@ void FrameInputBuilder::add(const SDL_Event& event) {
       drop_root_.reset();
       break;
     case SDL_SYSWMEVENT:
-      if (event.syswm.msg == nullptr) break;
+      // SDL hands on every X event here, its own wake-ups too; what else they mean comes as
+      // events of their own.
+      if (event.syswm.msg == nullptr) return false;
       if (const auto xdnd = read_xdnd(*event.syswm.msg)) {
         add_xdnd(*xdnd);
-      } else if (drop_answer_due_) {
+        return true;
+      }
+      if (drop_answer_due_) {
         if (const auto list = read_dropped_uri_list(*event.syswm.msg)) {
           drop_answer_due_ = false;
           for (std::string& line : web_lines_of_uri_list(*list))
             pending_.dropped_texts.push_back(std::move(line));
           dropped_at_root_ = drop_root_;
+          return true;
         }
       }
-      break;
+      return false;
     case SDL_QUIT:  // also what SDL makes of SIGINT and SIGTERM
       pending_.close_requested = true;
       break;
@@ -132,6 +137,7 @@ void FrameInputBuilder::add(const SDL_Event& event) {
     default:
       break;
   }
+  return true;
 }
 
 void FrameInputBuilder::add_xdnd(const XdndMessage& message) {

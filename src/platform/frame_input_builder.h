@@ -45,7 +45,9 @@ class FrameInputBuilder {
   // Points per wheel notch; touchpads send fractions of a notch.
   static constexpr float kScrollPerNotch = 40.0f;
 
-  void add(const SDL_Event& event);
+  // False for an event that gives the App nothing to see: a window-manager message that is no
+  // drag-and-drop, such as SDL's own wake-up of a loop that waits for events.
+  bool add(const SDL_Event& event);
   // A drag-and-drop message read from a window-manager event.
   void add_xdnd(const XdndMessage& message);
   // The frame's input. Pointer position, held buttons and focus carry over to the next frame.

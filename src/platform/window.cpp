@@ -302,8 +302,7 @@ std::string SdlWindow::run(const std::function<std::unique_ptr<HostedApp>(Window
     held_key_ups_.clear();
     std::vector<SDL_Scancode> pressed;
     while (pending) {
-      if (event.type != wake_event_) {
-        input_.add(event);
+      if (event.type != wake_event_ && input_.add(event)) {
         if (event.type == SDL_KEYDOWN) pressed.push_back(event.key.keysym.scancode);
         const bool tapped = event.type == SDL_KEYUP && std::find(pressed.begin(), pressed.end(),
                                                                  event.key.keysym.scancode) != pressed.end();

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// After gtest: Xlib's macros (None, Bool, …) would break its headers.
+#include <SDL_syswm.h>
+
 namespace qv {
 namespace {
 
@@ -265,6 +268,34 @@ TEST(FrameInputBuilder, TheDropPointIsTheDragsLastPosition) {
     // The point belongs to that drop only.
     builder.add(drop);
     EXPECT_EQ(builder.take(window).drop_point, std::nullopt);
+  }
+}
+
+TEST(FrameInputBuilder, WindowManagerEventsWithoutADragAreNoInput) {
+  // SDL hands on every X event it reads, its wake-up of a waiting loop too: counted as input,
+  // each started frames that nothing asked for.
+  SDL_SysWMmsg property{};
+  property.subsystem = SDL_SYSWM_X11;
+  property.msg.x11.event.type = PropertyNotify;
+  SDL_Event wm{};
+  wm.type = SDL_SYSWMEVENT;
+  wm.syswm.msg = &property;
+  SDL_Event empty_wm{};
+  empty_wm.type = SDL_SYSWMEVENT;
+  const struct {
+    const char* name;
+    SDL_Event event;
+    bool input;
+  } cases[] = {
+      {"a property change", wm, false},
+      {"a message without its X event", empty_wm, false},
+      {"pointer motion", motion(1, 5, 5), true},
+      {"a key", key(SDLK_a, SDL_SCANCODE_A, 0), true},
+      {"a close", window(SDL_WINDOWEVENT_CLOSE), true},
+  };
+  for (const auto& c : cases) {
+    FrameInputBuilder builder;
+    EXPECT_EQ(builder.add(c.event), c.input) << c.name;
   }
 }
 

@@ -73,8 +73,8 @@ inline constexpr std::size_t MOST_UPLOADS_PER_FRAME = 256;
 // A decoded picture's frame starts no sooner than this after the frame before began, so the
 // pictures that arrive meanwhile share it: while a board of many pictures loads, the window
 // (and a software renderer's threads) draws about 30 frames a second instead of as many as it
-// can, and leaves those cores to the decodes. Input still brings its frame at once, and a
-// picture arriving after a pause is shown at once.
+// can, and leaves those cores to the decodes. Input still brings its frame at once, and so do
+// a picture arriving after a pause and the last of the decodes running.
 inline constexpr double PICTURE_FRAME_INTERVAL = 1.0 / 30.0;  // seconds
 // How long a picture arriving at `now` waits for its frame when the last frame began at
 // `frame_start`, both on one clock: 0 to PICTURE_FRAME_INTERVAL.
@@ -90,6 +90,9 @@ struct Pictures {
   // The same on the steady clock that the window's repaints run on, for the decode workers.
   std::shared_ptr<std::atomic<double>> frame_started_steady =
       std::make_shared<std::atomic<double>>(-std::numeric_limits<double>::infinity());
+  // Texture decodes started whose results are not yet sent: the last of them brings its frame
+  // at once, as no other picture is coming to share it.
+  std::shared_ptr<std::atomic<std::size_t>> decodes_running = std::make_shared<std::atomic<std::size_t>>(0);
   std::map<std::filesystem::path, TextureState> thumbnails;
   std::unordered_map<std::string, Pixels> pixels;
   std::unordered_map<std::uint64_t, std::string> last_shown_keys;

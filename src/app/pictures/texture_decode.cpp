@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/pictures/textures.h"
 #include "base/text.h"
 #include "codec/jpeg_rows.h"
 #include "codec/transform.h"
@@ -90,9 +91,12 @@ Result<DecodedTexture> decode_texture_bytes(std::string bytes, const Filter& fil
     out.picture = shrink_to(std::move(*decoded), size == TextureSize::Full ? full : small);
   }
   // A picture shown small is picked from small: a board of a thousand photographs keeps a
-  // quarter of the memory, and the copy still holds more pixels than the screen shows.
-  if (plain) out.picking = size == TextureSize::Full ? copy_shrunk(out.picture, picking) : out.picture;
+  // quarter of the memory, and the copy still holds more pixels than the screen shows. Plain,
+  // the shown picture is that copy: the App keeps it after the upload.
+  if (plain && size == TextureSize::Full) out.picking = copy_shrunk(out.picture, picking);
+  out.picking_is_picture = plain && size == TextureSize::Small;
   out.picture = apply_filter(std::move(out.picture), filter);
+  if (size == TextureSize::Small) out.average = average_color(out.picture);
   // The many small pictures of a large board would each stall the window's frame while the GPU
   // made their levels (a software renderer makes them on the same thread). A full-size
   // picture's levels would cost its job a fifth more time and a third more memory: the GPU

@@ -14,6 +14,7 @@
 #include "codec/codec.h"
 #include "codec/picture.h"
 #include "filters/filters.h"
+#include "storage/kind.h"
 
 namespace qv {
 
@@ -36,6 +37,11 @@ struct DecodedTexture {
   // Small only: the picture's mipmap levels (mipmap_levels), made here so the main thread only
   // copies them to the GPU. None: the GPU makes them.
   std::vector<Picture> mipmaps;
+  // Small and plain: `picture` is its own picking copy, kept once it is uploaded instead of a
+  // copy made here.
+  bool picking_is_picture = false;
+  // Small only: average_color of `picture`, so the window's thread does not sample it.
+  std::optional<Color> average = std::nullopt;
 };
 
 // The format comes from the content, never from the name. Errors: the system's reason for a

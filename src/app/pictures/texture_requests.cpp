@@ -36,6 +36,7 @@ const TextureState& App::texture_for(const std::string& file, const Filter& filt
     return *pictures.textures.find(key);
   }
   pictures.textures.set(key, TextureLoading{});
+  pictures.decodes_running->fetch_add(1);
   start_job(
       cpu_pool(), texture_tx,
       [key, file, path = *path, filter, size, generation = generation] {
@@ -51,8 +52,11 @@ const TextureState& App::texture_for(const std::string& file, const Filter& filt
       [key, file, generation = generation](std::string error) {
         return TextureResult{key, file, generation, std::move(error)};
       },
-      [repaint = repainter, frame_started = pictures.frame_started_steady] {
-        repaint->request_repaint_after(picture_frame_delay(frame_started->load(), SteadyClock().now()));
+      [repaint = repainter, frame_started = pictures.frame_started_steady,
+       running = pictures.decodes_running] {
+        const bool last = running->fetch_sub(1) == 1;
+        repaint->request_repaint_after(
+            last ? 0.0 : picture_frame_delay(frame_started->load(), SteadyClock().now()));
       });
   return *pictures.textures.find(key);
 }
@@ -66,7 +70,10 @@ void App::take_texture_results() {
     if (!message) break;
     if (uploads > 0 && (uploads >= MOST_UPLOADS_PER_FRAME || clock.now() - start >= pictures.upload_time)) {
       pictures.next_upload = std::move(message);
-      repainter->request_repaint();
+      // Paced as the decodes' own frames are: a frame cut short would otherwise start the
+      // next at once, and the window drew every picture again after a few uploads each.
+      repainter->request_repaint_after(
+          picture_frame_delay(pictures.frame_started_steady->load(), SteadyClock().now()));
       break;
     }
     if (take_texture_result(std::move(*message))) ++uploads;
@@ -83,13 +90,12 @@ bool App::take_texture_result(TextureResult result) {
   }
   auto& decoded = std::get<DecodedTexture>(result.result);
   // The larger copy stays: a picture seen large and then small keeps its finer copy.
-  if (decoded.picking) {
+  const auto keep_picking = [&](Picture& picking) {
     auto [kept, inserted] = pictures.pixels.try_emplace(result.file);
-    if (inserted || decoded.picking->pixel_count() >= kept->second.pixel_count())
-      kept->second = std::move(*decoded.picking);
-  }
-  if (result.key.ends_with(SMALL_TEXTURE_SUFFIX))
-    if (const auto average = average_color(decoded.picture)) pictures.average_colors[result.file] = *average;
+    if (inserted || picking.pixel_count() >= kept->second.pixel_count()) kept->second = std::move(picking);
+  };
+  if (decoded.picking) keep_picking(*decoded.picking);
+  if (decoded.average) pictures.average_colors[result.file] = *decoded.average;
   Texture texture = upload_texture(pictures.uploader, decoded.picture, decoded.mipmaps, result.key);
   if (texture) {
     pictures.textures.set(result.key, std::move(texture));
@@ -97,6 +103,8 @@ bool App::take_texture_result(TextureResult result) {
   } else {
     pictures.textures.set(result.key, std::string(kGpuRefused));
   }
+  // The GPU has its own copy now: the pixels themselves become the picking copy.
+  if (decoded.picking_is_picture) keep_picking(decoded.picture);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pictures/textures.h"
 #include "codec/codec.h"
 #include "codec/transform.h"
 
@@ -186,11 +187,12 @@ TEST_F(TextureDecode, SmallVariantFitsInside512AndIsItsOwnPickingCopy) {
     ASSERT_TRUE(out.ok()) << c.name << ": " << out.error().text;
     EXPECT_EQ(size_of(out->picture), c.shown) << c.name;
     EXPECT_TRUE(out->mipmaps == mipmap_levels(out->picture)) << c.name << ": the levels of what is shown";
-    ASSERT_EQ(out->picking.has_value(), c.picking.has_value()) << c.name;
+    EXPECT_EQ(out->average, average_color(out->picture)) << c.name;
+    // A picture shown small is picked from what is shown: the picture itself, not a copy.
+    EXPECT_FALSE(out->picking) << c.name;
+    ASSERT_EQ(out->picking_is_picture, c.picking.has_value()) << c.name;
     if (!c.picking) continue;
-    EXPECT_EQ(size_of(*out->picking), *c.picking) << c.name;
-    // A picture shown small is picked from what is shown.
-    EXPECT_TRUE(*out->picking == out->picture) << c.name;
+    EXPECT_EQ(size_of(out->picture), *c.picking) << c.name;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "app/pictures/anim.h"
 #include "app/shell/app.h"
 #include "codec/codec.h"
+#include "codec/transform.h"
 #include "support/env.h"
 #include "support/fake_host.h"
 #include "support/imgui_frame.h"
@@ -131,6 +132,34 @@ TEST_F(Textures, AFrameUploadsABoundedShareAndLaterFramesTheRest) {
   }
 }
 
+TEST_F(Textures, TheRestOfACutShortFrameWaitsForTheNextPictureFrame) {
+  app->pictures.uploader = std::make_shared<SlowUploader>(clock, 0.003);
+  const struct {
+    const char* name;
+    double started;  // the frame's start from now, on the steady clock: later is just now, however slow
+    double delay;
+  } cases[] = {
+      {"a frame that began just now", 60.0, PICTURE_FRAME_INTERVAL},
+      {"a frame long ago", -60.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->pictures.textures.clear();
+    app->pictures.upload_time = LEAST_UPLOAD_TIME;
+    for (std::size_t i = 0; i < 10; ++i)
+      app->texture_tx.send(TextureResult{waiting_key(i), waiting_key(i), app->generation,
+                                         DecodedTexture{make_picture(4, 4), {}, {}}});
+    app->pictures.frame_started_steady->store(SteadyClock().now() + c.started);
+    const int repaints = host.repaint->requests.load();
+    app->take_texture_results();
+    ASSERT_TRUE(app->pictures.next_upload) << "cut short";
+    EXPECT_GT(host.repaint->requests.load(), repaints);
+    EXPECT_EQ(host.repaint->last_delay.load(), c.delay);
+    while (app->pictures.next_upload)
+      app->take_texture_results();
+  }
+}
+
 TEST_F(Textures, TheShareCountsTheWindowsPartOfTheFrameBefore) {
   testing::HeadlessImGui imgui;
   auto uploader = std::make_shared<SlowUploader>(clock, 0.001);
@@ -187,14 +216,28 @@ TEST_F(Textures, DecodeWorkersAskForTheirFrameAnIntervalAfterTheFrameBefore) {
   const double before = SteadyClock().now();
   imgui.frame([&] { app->update(input); });
   EXPECT_GE(app->pictures.frame_started_steady->load(), before);
-  // A frame that began just now, however long the decode takes.
-  app->pictures.frame_started_steady->store(SteadyClock().now() + 60.0);
-  const int requests = host.repaint->requests.load();
-  add_picture("a.png", 30, 20);
-  ASSERT_TRUE(ready_texture(settle("a.png")));
-  for (int i = 0; i < 2000 && host.repaint->requests.load() == requests; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(host.repaint->last_delay.load(), PICTURE_FRAME_INTERVAL);
+  const struct {
+    const char* file;
+    std::size_t others;  // decodes still running besides this one
+    double delay;
+  } cases[] = {
+      {"a.png", 1, PICTURE_FRAME_INTERVAL},  // shares the frame with the pictures still to come
+      {"b.png", 0, 0.0},                     // the last one: nothing else is coming
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    // A frame that began just now, however long the decode takes.
+    app->pictures.frame_started_steady->store(SteadyClock().now() + 60.0);
+    app->pictures.decodes_running->fetch_add(c.others);
+    const int requests = host.repaint->requests.load();
+    add_picture(c.file, 30, 20);
+    ASSERT_TRUE(ready_texture(settle(c.file)));
+    for (int i = 0; i < 2000 && host.repaint->requests.load() == requests; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(host.repaint->last_delay.load(), c.delay);
+    app->pictures.decodes_running->fetch_sub(c.others);
+  }
+  EXPECT_EQ(app->pictures.decodes_running->load(), 0u);
 }
 
 TEST_F(Textures, ACloseIsSavedAtOnceWhilePicturesWait) {
@@ -269,6 +312,23 @@ TEST_F(Textures, TheFinerPickingCopyStays) {
   EXPECT_EQ(app->pictures.pixels.at("p.jpg").width, 8u);
   send("p.jpg", 16);
   EXPECT_EQ(app->pictures.pixels.at("p.jpg").width, 16u);
+}
+
+TEST_F(Textures, ASmallPictureBecomesItsOwnPickingCopyOnceUploaded) {
+  const Picture shown = testing::noise(6, 4, 3);
+  DecodedTexture decoded{shown, std::nullopt, mipmap_levels(shown)};
+  decoded.picking_is_picture = true;
+  decoded.average = Color{1, 2, 3};
+  app->texture_tx.send(TextureResult{"p.jpg@small", "p.jpg", app->generation, std::move(decoded)});
+  app->take_texture_results();
+  const Texture* texture = ready_texture(*app->pictures.textures.find("p.jpg@small"));
+  ASSERT_TRUE(texture && *texture);
+  const auto& upload = host.uploader->live.at((*texture)->id());
+  EXPECT_EQ(upload.width, 6u) << "uploaded before it moved";
+  EXPECT_EQ(upload.levels, mipmap_levels(shown).size());
+  ASSERT_TRUE(app->pictures.pixels.contains("p.jpg"));
+  EXPECT_TRUE(app->pictures.pixels.at("p.jpg") == shown);
+  EXPECT_EQ(app->pictures.average_colors.at("p.jpg"), (Color{1, 2, 3})) << "as the job found it";
 }
 
 TEST_F(Textures, SwitchingBoardsReleasesEveryTexture) {
