@@ -379,12 +379,7 @@ Result<std::size_t> write_board_file(const fs::path& board_folder, const Board& 
   }
   if (::rename(temporary.c_str(), destination.c_str()) != 0) return os_error(errno);
   // Makes the rename itself durable; the archive is in place either way.
-  const fs::path parent = destination.parent_path();
-  const int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    (void)fsync_retrying(dir);
-    ::close(dir);
-  }
+  sync_folder(destination.parent_path());
   return count;
 }
 

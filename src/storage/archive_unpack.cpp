@@ -320,13 +320,8 @@ Result<void> extract_board_archive(zip_t* archive, const Board& board, const fs:
   if (const int err = write_all(fd.get(), *json); err != 0) return os_error(err);
   if (auto finished = finish_file(fd); !finished) return finished;
   // The new entries themselves last only once their folders are flushed too.
-  for (const fs::path& dir : {images, folder}) {
-    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-      (void)fsync_retrying(dir_fd);
-      ::close(dir_fd);
-    }
-  }
+  sync_folder(images);
+  sync_folder(folder);
   return {};
 }
 

@@ -178,4 +178,9 @@ int fsync_retrying(int fd) {
   return 0;
 }
 
+void sync_folder(const std::filesystem::path& folder) {
+  Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) (void)fsync_retrying(dir.get());
+}
+
 }  // namespace qv

@@ -55,5 +55,8 @@ std::string random_suffix();
 // Low-level steps the writers share: 0 on success, else the errno of the failure.
 int write_all(int fd, std::string_view bytes);  // retries short writes and EINTR
 int fsync_retrying(int fd);
+// Makes the names made or moved in `folder` (the empty path: the working folder) last; the
+// entries stand either way, so a failure is not reported.
+void sync_folder(const std::filesystem::path& folder);
 
 }  // namespace qv

@@ -30,13 +30,6 @@ fs::path folder_or_here(const fs::path& root) {
   return root.empty() ? fs::path(".") : root;
 }
 
-void sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder_or_here(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)fsync_retrying(fd);
-  ::close(fd);
-}
-
 // Moves `from` to `to` only when nothing is at `to`: 0, EEXIST when the name is taken, or the
 // failure's errno.
 int rename_without_replacing(const fs::path& from, const fs::path& to) {
