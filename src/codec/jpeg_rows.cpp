@@ -58,6 +58,9 @@ bool guarded(Decoder& decoder, Step&& step) {
 
 bool decode_jpeg_rows(std::string_view bytes, const JpegRowSink& sink, const DecodeBudget& budget,
                       std::uint32_t fit) {
+  // Only what decode_picture reads: TurboJPEG refuses some headers libjpeg takes (components
+  // sampled in a way it has no name for).
+  if (!read_picture_info(bytes)) return false;
   Decoder decoder;
   decoder.info.err = jpeg_std_error(&decoder.errors);
   decoder.errors.error_exit = stop;

@@ -9,6 +9,7 @@
 
 #include "codec/codec.h"
 #include "codec/transform.h"
+#include "storage/files.h"
 
 #include "support/pictures.h"
 
@@ -102,6 +103,10 @@ TEST(JpegRows, DeclinesWhatOnlyTheWholeDecodeMayAnswer) {
       {"stray bytes before the end", jpeg.substr(0, jpeg.size() - 2) + "xx\xFF\xD9", {}},
       {"over the budget", jpeg, small},
       {"not a JPEG", *encode_png(noise(8, 8, 5)), {}},
+      // libjpeg decodes it; TurboJPEG's header refuses its components' sampling.
+      {"sampling TurboJPEG has no name for",
+       *read_whole_file(QUIVERLEN_FIXTURES "/../../fuzz/corpus/codec/unnamed-sampling.jpg"),
+       {}},
   };
   for (const Case& c : cases)
     EXPECT_FALSE(collect(c.bytes, c.budget).decoded) << c.name;
